@@ -1,0 +1,38 @@
+#include <cstdio>
+#include <string_view>
+
+#include "console/Console.h"
+
+void Console::WriteNumber(long long number) {
+  char text[24];
+  const int length = std::snprintf(text, sizeof text, "%lld", number);
+  WriteText(std::string_view(text, static_cast<std::size_t>(length)));
+}
+
+void Console::WriteUnsigned(unsigned long long number) {
+  char text[24];
+  const int length = std::snprintf(text, sizeof text, "%llu", number);
+  WriteText(std::string_view(text, static_cast<std::size_t>(length)));
+}
+
+ErrorAddress AddressOf(const std::source_location& site) {
+  // The segment names the source file (a hash of its name as the build was
+  // given it, which -ffile-prefix-map keeps free of the build directory);
+  // the offset is the line.
+  std::uint32_t hash = 2166136261u;
+  for (const char* c = site.file_name(); *c != '\0'; ++c) {
+    hash = (hash ^ static_cast<std::uint8_t>(*c)) * 16777619u;
+  }
+  return ErrorAddress{static_cast<std::uint16_t>(hash ^ (hash >> 16)),
+                      static_cast<std::uint16_t>(site.line())};
+}
+
+void RuntimeError(Console& console, int errorCode, std::source_location site) {
+  const ErrorAddress address = AddressOf(site);
+  char text[48];
+  const int length = std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.",
+                                   errorCode % 1000, address.Segment, address.Offset);
+  console.WriteText(std::string_view(text, static_cast<std::size_t>(length)));
+  console.WriteLine();
+  console.EndProgram(errorCode);
+}

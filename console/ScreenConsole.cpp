@@ -1,0 +1,97 @@
+#include "console/ScreenConsole.h"
+
+void ScreenConsole::CheckBreak() {
+  if (breaking_ || !TakeBreak()) return;
+  breaking_ = true;
+  DropKeys();
+  model_.Write("^C\r\n", colour_);
+  OnOutput("^C\r\n");
+  Exit(255);
+}
+
+void ScreenConsole::WriteText(std::string_view text) {
+  CheckBreak();
+  model_.Write(text, colour_);
+  OnOutput(text);
+}
+
+bool ScreenConsole::PushKey(char key) {
+  if (keyCount_ == kKeyBufferSize) return false;
+  keys_[(keyHead_ + keyCount_) % kKeyBufferSize] = key;
+  ++keyCount_;
+  return true;
+}
+
+bool ScreenConsole::PushExtendedKey(std::uint8_t scanCode) {
+  // Both halves or neither: a lone prefix would change the next key's meaning.
+  if (kKeyBufferSize - keyCount_ < 2) return false;
+  PushKey(kExtendedKey);
+  PushKey(static_cast<char>(scanCode));
+  return true;
+}
+
+char ScreenConsole::GetKey() {
+  CheckBreak();
+  if (keyCount_ == 0) {
+    Present();
+    while (keyCount_ == 0) {
+      FetchKeys(true);
+      CheckBreak();
+    }
+  }
+  const char key = keys_[keyHead_];
+  keyHead_ = (keyHead_ + 1) % kKeyBufferSize;
+  --keyCount_;
+  return key;
+}
+
+bool ScreenConsole::KeyWaiting() {
+  CheckBreak();
+  if (keyCount_ == 0) FetchKeys(false);
+  CheckBreak();
+  return keyCount_ != 0;
+}
+
+std::size_t ScreenConsole::ReadLineInto(char* buffer, std::size_t limit) {
+  std::size_t length = 0;
+  for (;;) {
+    const char key = GetKey();
+    const auto code = static_cast<std::uint8_t>(key);
+    if (key == kExtendedKey) {
+      GetKey();  // a key without a character: its scan code goes with it
+    } else if (code == 13) {
+      WriteLine();
+      return length;
+    } else if (code == 8) {
+      if (length > 0) {
+        --length;
+        WriteText("\b \b");
+      }
+    } else if (code == 27) {
+      for (; length > 0; --length) WriteText("\b \b");
+    } else if (code >= 32 && length < limit) {
+      buffer[length++] = key;
+      WriteText(std::string_view(&key, 1));
+    }
+  }
+}
+
+void ScreenConsole::ClearScreen() {
+  CheckBreak();
+  model_.ClearWindow(colour_);
+}
+
+void ScreenConsole::ClearLineEnd() {
+  CheckBreak();
+  model_.ClearLineEnd(colour_);
+}
+
+void ScreenConsole::PauseMs(std::uint16_t milliseconds) {
+  CheckBreak();
+  Present();
+  Sleep(milliseconds);
+}
+
+void ScreenConsole::SetTextWindow(int left, int top, int right, int bottom) {
+  model_.SetWindow(left, top, right, bottom);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/Console.h"
+
+struct Cell {
+  std::uint8_t Glyph = ' ';     // code page 437
+  std::uint8_t Attribute = 7;   // foreground + 16 x background
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// The 80 x 25 text screen: cells, the text window, the cursor. All output
+// semantics live here, so that every console back-end shows the same screen.
+class ScreenModel {
+ public:
+  static constexpr int kColumns = 80;
+  static constexpr int kRows = 25;
+
+  ScreenModel();
+
+  void Write(std::string_view bytes, std::uint8_t attribute);
+  void ClearWindow(std::uint8_t attribute);
+  void ClearLineEnd(std::uint8_t attribute);
+  // Ignored (false) unless 1 <= left <= right <= 80 and 1 <= top <= bottom <= 25.
+  bool SetWindow(int left, int top, int right, int bottom);
+  WindowCorners Window() const { return window_; }
+
+  // 0-based screen coordinates.
+  int CursorRow() const { return cursorRow_; }
+  int CursorColumn() const { return cursorColumn_; }
+  const Cell& At(int row, int column) const { return rows_[order_[row]][column]; }
+
+  // A row's glyphs with trailing blanks dropped, and the whole screen as such
+  // rows joined by '\n' with trailing empty rows dropped.
+  std::string RowText(int row) const;
+  std::string Text() const;
+
+  // Bells rung so far; a presenter sounds the ones it has not yet sounded.
+  std::uint64_t Bells() const { return bells_; }
+
+  // Rows changed since the presenter last took them.
+  std::bitset<kRows> TakeDirtyRows();
+  void MarkAllDirty() { dirty_.set(); }
+
+ private:
+  void Put(std::uint8_t glyph, std::uint8_t attribute);
+  void LineFeed(std::uint8_t attribute);
+  void ScrollUp(std::uint8_t attribute);
+  Cell* RowCells(int row) { return rows_[order_[row]].data(); }
+
+  // Rows are reached through order_, so that scrolling a full-width window
+  // moves indices, not cells: a long listing scrolls once per line.
+  std::array<std::array<Cell, kColumns>, kRows> rows_{};
+  std::array<std::uint8_t, kRows> order_{};
+  WindowCorners window_{};
+  int cursorRow_ = 0;
+  int cursorColumn_ = 0;
+  std::uint64_t bells_ = 0;
+  std::bitset<kRows> dirty_;
+};

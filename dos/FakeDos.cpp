@@ -1,0 +1,196 @@
+#include "dos/FakeDos.h"
+
+#include <algorithm>
+
+namespace {
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c == '/') c = '\\';
+  }
+  return upper;
+}
+}  // namespace
+
+std::string FakeDos::Canonical(std::string_view dosName) const {
+  std::string name = Upper(dosName.substr(0, 79));
+  std::string drive = currentDirectory_.substr(0, 2);
+  if (name.size() >= 2 && name[1] == ':') {
+    drive = name.substr(0, 2);
+    name.erase(0, 2);
+  }
+  std::vector<std::string> parts;
+  if (name.empty() || name[0] != '\\') {
+    const std::string base = drive == currentDirectory_.substr(0, 2)
+                                 ? currentDirectory_.substr(3)
+                                 : std::string();
+    std::size_t start = 0;
+    while (start < base.size()) {
+      const std::size_t end = std::min(base.find('\\', start), base.size());
+      if (end > start) parts.push_back(base.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    const std::size_t end = std::min(name.find('\\', start), name.size());
+    const std::string part = name.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string canonical = drive + "\\";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) canonical += '\\';
+    canonical += parts[i];
+  }
+  return canonical;
+}
+
+void FakeDos::AddFile(std::string_view dosName, std::string contents) {
+  files_[Canonical(dosName)] = std::move(contents);
+}
+
+std::string& FakeDos::Contents(std::string_view dosName) { return files_.at(Canonical(dosName)); }
+
+void FakeDos::AddDirectory(std::string_view dosName) { directories_.insert(Canonical(dosName)); }
+
+void FakeDos::FailOpen(std::string_view dosName, DosError error) {
+  openFailures_[Canonical(dosName)] = error;
+}
+
+bool FakeDos::TakeFileError(DosError& error) {
+  error = nextFileError_;
+  nextFileError_ = DosErrors::kNone;
+  return error != DosErrors::kNone;
+}
+
+DosResult<FileHandle> FakeDos::OpenRead(std::string_view dosName) {
+  openedNames_.emplace_back(dosName);
+  const std::string name = Canonical(dosName);
+  if (const auto failure = openFailures_.find(name); failure != openFailures_.end()) {
+    const DosError error = failure->second;
+    openFailures_.erase(failure);
+    return {kNoHandle, error};
+  }
+  if (!files_.contains(name)) {
+    const std::string parent = name.substr(0, name.rfind('\\'));
+    const bool parentExists = directories_.contains(parent.size() == 2 ? parent + "\\" : parent);
+    return {kNoHandle, parentExists ? DosErrors::kFileNotFound : DosErrors::kPathNotFound};
+  }
+  const FileHandle handle = nextHandle_++;
+  open_[handle] = OpenFile{name, 0};
+  return {handle};
+}
+
+DosResult<std::size_t> FakeDos::Read(FileHandle file, char* buffer, std::size_t size) {
+  DosError error;
+  if (TakeFileError(error)) return {0, error};
+  const auto open = open_.find(file);
+  if (open == open_.end()) return {0, DosErrors::kInvalidHandle};
+  const std::string& contents = files_[open->second.Name];
+  if (open->second.Position >= contents.size()) return {0};
+  const std::size_t count =
+      std::min<std::size_t>(size, contents.size() - open->second.Position);
+  std::copy_n(contents.data() + open->second.Position, count, buffer);
+  open->second.Position += count;
+  return {count};
+}
+
+DosError FakeDos::Seek(FileHandle file, std::uint64_t offset) {
+  DosError error;
+  if (TakeFileError(error)) return error;
+  const auto open = open_.find(file);
+  if (open == open_.end()) return DosErrors::kInvalidHandle;
+  open->second.Position = offset;
+  return DosErrors::kNone;
+}
+
+DosResult<std::uint64_t> FakeDos::FileSize(FileHandle file) {
+  DosError error;
+  if (TakeFileError(error)) return {0, error};
+  const auto open = open_.find(file);
+  if (open == open_.end()) return {0, DosErrors::kInvalidHandle};
+  return {files_[open->second.Name].size()};
+}
+
+DosError FakeDos::Close(FileHandle file) {
+  DosError error;
+  if (TakeFileError(error)) return error;
+  return open_.erase(file) == 1 ? DosErrors::kNone : DosErrors::kInvalidHandle;
+}
+
+void FakeDos::AddDevice(std::string_view dosName) { devices_.insert(Upper(dosName)); }
+
+DosResult<FileHandle> FakeDos::OpenDevice(std::string_view dosName) {
+  const std::string name = Upper(dosName);
+  if (!devices_.contains(name)) return {kNoHandle, DosErrors::kFileNotFound};
+  const FileHandle handle = nextHandle_++;
+  openDevices_[handle] = name;
+  return {handle};
+}
+
+DosError FakeDos::WriteDevice(FileHandle device, std::string_view bytes) {
+  const auto open = openDevices_.find(device);
+  if (open == openDevices_.end()) return DosErrors::kInvalidHandle;
+  if (deviceWriteError_ != DosErrors::kNone) return deviceWriteError_;
+  deviceWrites_.push_back({open->second, std::string(bytes), clock_.NowMs});
+  return DosErrors::kNone;
+}
+
+DosError FakeDos::CloseDevice(FileHandle device) {
+  return openDevices_.erase(device) == 1 ? DosErrors::kNone : DosErrors::kInvalidHandle;
+}
+
+DosError FakeDos::ChangeDirectory(std::string_view dosPath) {
+  const std::string target = Canonical(dosPath);
+  if (!directories_.contains(target)) return DosErrors::kPathNotFound;
+  currentDirectory_ = target;
+  return DosErrors::kNone;
+}
+
+void FakeDos::SetEnvironment(std::string_view name, std::string_view value) {
+  const std::string key = Upper(name);
+  for (auto& entry : environment_) {
+    if (entry.first == key) {
+      entry.second = value;
+      return;
+    }
+  }
+  environment_.emplace_back(key, value);
+}
+
+std::string FakeDos::EnvironmentValue(std::string_view name) {
+  const std::string key = Upper(name);
+  for (const auto& entry : environment_) {
+    if (entry.first == key) return entry.second.substr(0, 255);
+  }
+  return {};
+}
+
+std::string FakeDos::SearchPathList(std::string_view fileName, std::string_view directories) {
+  if (files_.contains(Canonical(fileName))) return std::string(fileName);
+  std::size_t start = 0;
+  while (start < directories.size()) {
+    const std::size_t end = std::min(directories.find(';', start), directories.size());
+    std::string candidate(directories.substr(start, end - start));
+    if (!candidate.empty()) {
+      if (candidate.back() != '\\' && candidate.back() != ':') candidate += '\\';
+      candidate += fileName;
+      if (files_.contains(Canonical(candidate))) return candidate;
+    }
+    start = end + 1;
+  }
+  return {};
+}
+
+std::string FakeDos::FullPathName(std::string_view fileName) { return Canonical(fileName); }
+
+void FakeDos::RunProgram(std::string_view programPath, std::string_view commandTail) {
+  runs_.push_back({std::string(programPath.substr(0, 79)), std::string(commandTail.substr(0, 126))});
+  lastExitCode_ = OnRun ? OnRun(runs_.back()) : 0;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "dos/Dos.h"
+
+// DOS services on a POSIX host: drive letters mapped to host directories,
+// COMn to host devices, the interpreter and programs run as child processes.
+// Each area lives in a file of its own: PosixFiles.cpp, PosixSerial.cpp,
+// PosixChild.cpp.
+class PosixDos : public Dos {
+ public:
+  PosixDos();
+  ~PosixDos() override;
+  PosixDos(const PosixDos&) = delete;
+  PosixDos& operator=(const PosixDos&) = delete;
+
+  // The console hands the terminal over to child programs through this.
+  void SetChildTerminal(ChildTerminal* terminal) { childTerminal_ = terminal; }
+
+  // Files and directories (PosixFiles.cpp).
+  DosResult<FileHandle> OpenRead(std::string_view dosName) override;
+  DosResult<std::size_t> Read(FileHandle file, char* buffer, std::size_t size) override;
+  DosError Seek(FileHandle file, std::uint64_t offset) override;
+  DosResult<std::uint64_t> FileSize(FileHandle file) override;
+  DosError Close(FileHandle file) override;
+  std::string CurrentDirectory() override;
+  DosError ChangeDirectory(std::string_view dosPath) override;
+
+  // Serial devices (PosixSerial.cpp).
+  DosResult<FileHandle> OpenDevice(std::string_view dosName) override;
+  DosError WriteDevice(FileHandle device, std::string_view bytes) override;
+  DosError CloseDevice(FileHandle device) override;
+
+  // Environment, search, child programs (PosixChild.cpp).
+  std::string EnvironmentValue(std::string_view name) override;
+  std::string SearchPathList(std::string_view fileName, std::string_view directories) override;
+  std::string FullPathName(std::string_view fileName) override;
+  void RunProgram(std::string_view programPath, std::string_view commandTail) override;
+  std::uint16_t LastExitCode() override;
+  std::uint64_t LargestFreeBlock() override;
+  void ExchangeInterruptVectors() override;
+
+ private:
+  ChildTerminal* childTerminal_ = nullptr;
+
+  // --- serial state (PosixSerial.cpp) ---
+  struct SerialPort;
+  SerialPort* serial_ = nullptr;
+
+  // --- child state (PosixChild.cpp) ---
+  std::uint16_t lastExitCode_ = 0;
+  bool vectorsExchanged_ = false;
+};

@@ -1,0 +1,7 @@
+#pragma once
+
+#include "app/Program.h"
+
+// Rebuilds TodayNumeric, TodayFrontDoor and HeaderLine from one reading of
+// the clock and one of the date.
+void BuildDateStamps(Program& program);

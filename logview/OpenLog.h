@@ -1,0 +1,7 @@
+#pragma once
+
+#include "app/Program.h"
+
+// Opens LogName (completed with SpitfirePath unless the Front Door log was
+// chosen), asks where to start, lists it and closes it.
+void OpenLogAndChooseStart(Program& program);
