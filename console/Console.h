@@ -3,16 +3,17 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <source_location>
 #include <string_view>
 
 #include "console/FixedString.h"
 
 struct DateValue {
-  std::uint16_t Year = 1980;  // four digits
-  std::uint8_t Month = 1;     // 1..12
-  std::uint8_t Day = 1;       // 1..31
-  std::uint8_t DayOfWeek = 2; // 0 = Sunday
+  std::uint16_t Year = 1980;   // four digits
+  std::uint8_t Month = 1;      // 1..12
+  std::uint8_t Day = 1;        // 1..31
+  std::uint8_t DayOfWeek = 2;  // 0 = Sunday
 };
 
 struct TimeValue {
@@ -51,8 +52,7 @@ class Console {
   void WriteText(char c) { WriteText(std::string_view(&c, 1)); }
   void WriteText(bool value) { WriteText(value ? std::string_view("TRUE") : "FALSE"); }
   template <std::integral T>
-    requires(!std::same_as<T, char> && !std::same_as<T, bool>)
-  void WriteText(T number) {
+  requires(!std::same_as<T, char> && !std::same_as<T, bool>) void WriteText(T number) {
     if constexpr (std::is_signed_v<T>) {
       WriteNumber(static_cast<long long>(number));
     } else {
@@ -85,19 +85,29 @@ class Console {
   virtual DateValue TodayDate() = 0;
   virtual TimeValue ClockTime() = 0;
 
-  [[noreturn]] virtual void EndProgram(int exitCode) = 0;
+  // Ends the program with that exit code, no message.
+  [[noreturn]] void EndProgram(int exitCode) {
+    Finish(exitCode);
+    std::abort();  // Finish never returns; this only tells the compiler so.
+  }
 
   // While child programs run the screen is not ours: output then goes out as
   // a plain stream, and on the way back the screen is drawn whole again.
   virtual void BeginStreamOutput() = 0;
   virtual void EndStreamOutput() = 0;
 
+ protected:
+  // Ends the program; must not return.
+  virtual void Finish(int exitCode) = 0;
+
  private:
   void WriteNumber(long long number);
   void WriteUnsigned(unsigned long long number);
 };
 
-constexpr char UpperCaseChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+constexpr char UpperCaseChar(char c) {
+  return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
 
 // The one way a guarded operation ends the program: "Runtime error NNN at
 // SSSS:OOOO." and exit code NNN. The call site names the failing operation.

@@ -24,7 +24,6 @@ class ScreenConsole : public Console {
   WindowCorners TextWindow() const override { return model_.Window(); }
   std::uint8_t TextColour() const override { return colour_; }
   void SetTextColour(std::uint8_t attribute) override { colour_ = attribute; }
-  [[noreturn]] void EndProgram(int exitCode) override { Exit(exitCode); }
 
   const ScreenModel& Screen() const { return model_; }
 
@@ -48,6 +47,8 @@ class ScreenConsole : public Console {
   // Ctrl-Break since the last look; taking it clears it.
   virtual bool TakeBreak() { return false; }
   [[noreturn]] virtual void Exit(int exitCode) = 0;
+
+  void Finish(int exitCode) override { Exit(exitCode); }
 
   // Ends the program as Ctrl-Break does, if one is pending.
   void CheckBreak();

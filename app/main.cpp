@@ -1,0 +1,53 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/Arguments.h"
+#include "app/Driver.h"
+#include "console/HostConsole.h"
+#include "dos/PosixDos.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: orvantis [FD-LOG-PATH]\n";
+
+constexpr const char* kHelp =
+    "usage: orvantis [FD-LOG-PATH]\n"
+    "\n"
+    "Sysop's console for a Spitfire BBS with the Front Door mailer: reads the\n"
+    "board's logs and screens a page at a time, browses the user records, takes\n"
+    "the modem off hook and back, and drops to a small shell.\n"
+    "\n"
+    "Start it in the node directory, where SFNODE.DAT lies. FD-LOG-PATH is the\n"
+    "Front Door log (a DOS name); without it the program asks, FD.LOG by default.\n"
+    "\n"
+    "Settings (environment):\n"
+    "  ORVANTIS_DRIVE_<L>  host directory that DOS drive L: stands for (default /)\n"
+    "  ORVANTIS_COM<n>     host device that COMn stands for (default /dev/ttyS<n-1>)\n"
+    "  COMSPEC             the shell's command interpreter (default /bin/sh)\n"
+    "  NO_COLOR            no colour on the terminal\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments = SplitArguments(argc, argv);
+  if (arguments.size() == 1 && arguments[0] == "--help") {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (arguments.size() == 1 && arguments[0] == "--version") {
+    std::printf("%.*s\n", static_cast<int>(kVersionText.size()), kVersionText.data());
+    return 0;
+  }
+  if (arguments.size() >= 2) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+
+  auto console = OpenHostConsole();
+  PosixDos dos;
+  dos.SetChildTerminal(console.get());
+  Program program(*console, dos);
+  RunDriver(program, static_cast<int>(arguments.size()),
+            arguments.empty() ? std::string_view() : std::string_view(arguments[0]));
+}

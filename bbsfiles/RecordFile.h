@@ -1,0 +1,30 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "bbsfiles/RecordLayout.h"
+#include "dos/Dos.h"
+
+// Reads exactly `size` bytes at the file position, over as many reads as the
+// host needs; the end of the file first is a record read cut short (100).
+inline DosError ReadRecord(Dos& dos, FileHandle file, char* record, std::size_t size) {
+  std::size_t have = 0;
+  while (have < size) {
+    const DosResult<std::size_t> got = dos.Read(file, record + have, size - have);
+    if (!got.Ok()) return got.Error;
+    if (got.Value == 0) return DosErrors::kShortRead;
+    have += got.Value;
+  }
+  return DosErrors::kNone;
+}
+
+// A length-prefixed string of a record, cut to the field's room: a damaged
+// length byte never reaches past the field.
+inline std::string_view FieldText(const char* record, const StringField& field) {
+  const std::size_t length =
+      std::min<std::size_t>(static_cast<std::uint8_t>(record[field.Offset]), field.Room);
+  return {record + field.Offset + 1, length};
+}
