@@ -1,4 +1,4 @@
 #include "dos/PosixDos.h"
 
 PosixDos::PosixDos() = default;
-PosixDos::~PosixDos() = default;
+PosixDos::~PosixDos() { ReleaseSerial(); }

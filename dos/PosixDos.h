@@ -47,8 +47,11 @@ class PosixDos : public Dos {
   ChildTerminal* childTerminal_ = nullptr;
 
   // --- serial state (PosixSerial.cpp) ---
+  // The one port open, if any; a port still open at the end is closed as
+  // CloseDevice would.
   struct SerialPort;
   SerialPort* serial_ = nullptr;
+  void ReleaseSerial();
 
   // --- child state (PosixChild.cpp) ---
   std::uint16_t lastExitCode_ = 0;
