@@ -125,11 +125,21 @@ TEST(ViewLogMenu, UsersChoiceGoesToTheBrowser) {
 TEST(ViewLogMenu, ShellChoiceRunsInWhiteAndRestoresTheColour) {
   Board board;
   board.console.SetTextColour(0x1E);
-  board.dos.SetLargestFreeBlock(5 * 64);  // too little: the shell returns at once
+  board.console.Type("Sexit\r");
+  ViewLogMenu(board.program);
+  EXPECT_EQ(board.AfterMenu().substr(0, 5), "DOS\r\n");
+  // The shell clears the screen on its way out in the colour it was entered
+  // with, which the wrapper made bright white; then the menu's colour is back.
+  EXPECT_EQ(board.console.Screen().At(0, 0).Attribute, 15);
+  EXPECT_EQ(board.console.TextColour(), 0x1E);
+}
+
+TEST(ViewLogMenu, ShellWithTooLittleMemoryShowsNothing) {
+  Board board;
+  board.dos.SetLargestFreeBlock(5 * 64 + 63);
   board.console.Type("S");
   ViewLogMenu(board.program);
   EXPECT_EQ(board.AfterMenu(), "DOS\r\n");
-  EXPECT_EQ(board.console.TextColour(), 0x1E);
 }
 
 }  // namespace
