@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "dos/DosNames.h"
+
 namespace {
 std::string Upper(std::string_view text) {
   std::string upper(text);
@@ -173,22 +175,14 @@ std::string FakeDos::EnvironmentValue(std::string_view name) {
 }
 
 std::string FakeDos::SearchPathList(std::string_view fileName, std::string_view directories) {
-  if (files_.contains(Canonical(fileName))) return std::string(fileName);
-  std::size_t start = 0;
-  while (start < directories.size()) {
-    const std::size_t end = std::min(directories.find(';', start), directories.size());
-    std::string candidate(directories.substr(start, end - start));
-    if (!candidate.empty()) {
-      if (candidate.back() != '\\' && candidate.back() != ':') candidate += '\\';
-      candidate += fileName;
-      if (files_.contains(Canonical(candidate))) return candidate;
-    }
-    start = end + 1;
-  }
-  return {};
+  return SearchDirectoryList(fileName, directories, [this](std::string_view candidate) {
+    return files_.contains(Canonical(candidate));
+  });
 }
 
-std::string FakeDos::FullPathName(std::string_view fileName) { return Canonical(fileName); }
+std::string FakeDos::FullPathName(std::string_view fileName) {
+  return ExpandDosName(fileName, currentDirectory_);
+}
 
 void FakeDos::RunProgram(std::string_view programPath, std::string_view commandTail) {
   runs_.push_back({std::string(programPath.substr(0, 79)), std::string(commandTail.substr(0, 126))});
