@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Code page 437 as the screen shows it: every one of the 256 codes is a
+// visible glyph (the control codes too), so no data byte can act on the
+// terminal. 0 is a blank and 255 a no-break space.
+std::string_view Cp437Glyph(std::uint8_t code);
+
+// The code of a typed non-ASCII character, if code page 437 has it. Only
+// codes 128 to 255: the glyphs of 1 to 31 would type as control keys.
+std::optional<std::uint8_t> Cp437FromUnicode(char32_t character);
+
+// Output as a text stream: every byte as its glyph, except bell, backspace,
+// line feed and carriage return, which keep their meaning.
+void AppendStreamText(std::string_view bytes, std::string& out);

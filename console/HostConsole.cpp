@@ -1,0 +1,287 @@
+#include "console/HostConsole.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+#include "console/Cp437.h"
+
+namespace {
+
+constexpr std::size_t kStreamFlushBytes = 64 * 1024;
+
+std::uint64_t Milliseconds(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000 +
+         static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
+}
+// Cheap enough to ask after every write; a few milliseconds coarse.
+std::uint64_t CoarseNowMs() {
+  return Milliseconds(CLOCK_MONOTONIC_COARSE);
+}
+std::uint64_t NowMs() {
+  return Milliseconds(CLOCK_MONOTONIC);
+}
+
+bool ColourWanted() {
+  const char* noColour = std::getenv("NO_COLOR");
+  return noColour == nullptr || *noColour == '\0';
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EAGAIN) {
+      pollfd ready{fd, POLLOUT, 0};
+      poll(&ready, 1, 100);
+      continue;
+    }
+    if (written <= 0) return;  // the terminal is gone: nothing to show it on
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<HostConsole> OpenHostConsole() {
+  return std::make_unique<HostConsole>(STDIN_FILENO, STDOUT_FILENO);
+}
+
+HostConsole::HostConsole(int inputFd, int outputFd)
+    : inputFd_(inputFd),
+      outputFd_(outputFd),
+      inputTerminal_(isatty(inputFd) == 1),
+      outputTerminal_(isatty(outputFd) == 1),
+      modes_(inputFd, outputFd) {
+  if (inputTerminal_ || outputTerminal_) {
+    caps_ = LoadTerminalCapabilities(nullptr, outputTerminal_ ? outputFd : inputFd);
+  }
+  if (caps_) decoder_ = KeyDecoder(caps_->Keys);
+  if (outputTerminal_ && caps_ && caps_->CanDraw()) {
+    presenter_ = std::make_unique<TerminalPresenter>(*caps_, ColourWanted());
+    out_ += caps_->CursorNormal;
+    if (inputTerminal_) out_ += caps_->KeypadOn;
+    UpdateTerminalSize();
+    UpdateLeaveBytes();
+  }
+  modes_.EnterProgramMode();
+}
+
+HostConsole::~HostConsole() {
+  Leave();
+}
+
+void HostConsole::UpdateTerminalSize() {
+  winsize size{};
+  if (ioctl(outputFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    terminalRows_ = size.ws_row;
+    terminalColumns_ = size.ws_col;
+  } else {
+    terminalRows_ = ScreenModel::kRows;  // a size unknown is taken to fit
+    terminalColumns_ = ScreenModel::kColumns;
+  }
+}
+
+void HostConsole::UpdateLeaveBytes() {
+  if (Presenting()) {
+    modes_.SetLeaveBytes(presenter_->LeaveBytes(Screen(), terminalRows_));
+  } else if (caps_ && outputTerminal_) {
+    modes_.SetLeaveBytes(caps_->Normal + caps_->KeypadOff + caps_->CursorNormal);
+  }
+}
+
+void HostConsole::Flush() {
+  if (out_.empty()) return;
+  WriteAll(outputFd_, out_);
+  out_.clear();
+}
+
+void HostConsole::PresentNow() {
+  if (Presenting()) {
+    // The size is asked at every present, so a SIGWINCH only has to wake us.
+    modes_.TakeResize();
+    UpdateTerminalSize();
+    presenter_->Present(Model(), terminalRows_, terminalColumns_, out_);
+    UpdateLeaveBytes();
+  }
+  Flush();
+  lastPresentMs_ = CoarseNowMs();
+}
+
+void HostConsole::Present() {
+  PresentNow();
+}
+
+void HostConsole::OnOutput(std::string_view bytes) {
+  if (!Presenting()) AppendStreamText(bytes, out_);
+  if (out_.size() >= kStreamFlushBytes) Flush();
+  if (CoarseNowMs() - lastPresentMs_ >= kPresentIntervalMs) PresentNow();
+}
+
+void HostConsole::BeginStreamOutput() {
+  if (streaming_) return;
+  PresentNow();
+  streaming_ = true;
+  if (presenter_) presenter_->ResetAttributes(out_);
+  UpdateLeaveBytes();
+}
+
+void HostConsole::EndStreamOutput() {
+  if (!streaming_) return;
+  Flush();
+  streaming_ = false;
+  if (presenter_) presenter_->Invalidate(Screen());
+  Model().MarkAllDirty();
+}
+
+void HostConsole::BeforeChild() {
+  PresentNow();
+  if (caps_ && outputTerminal_ && inputTerminal_) WriteAll(outputFd_, caps_->KeypadOff);
+  modes_.RestoreStartModes();
+}
+
+void HostConsole::AfterChild() {
+  modes_.EnterProgramMode();
+  if (caps_ && outputTerminal_ && inputTerminal_) WriteAll(outputFd_, caps_->KeypadOn);
+  // The child may have changed the size, or rung the bell of a listing.
+  UpdateTerminalSize();
+}
+
+void HostConsole::MoveWaitingKeys() {
+  while (!waiting_.empty()) {
+    const DecodedKey key = waiting_.front();
+    const bool taken =
+        key.Extended ? PushExtendedKey(key.Code) : PushKey(static_cast<char>(key.Code));
+    if (!taken) return;  // the buffer is full; the rest wait here, in order
+    waiting_.pop_front();
+  }
+}
+
+void HostConsole::ReadDecoded(const char* bytes, std::size_t count) {
+  const std::uint64_t now = NowMs();
+  for (std::size_t i = 0; i < count; ++i) decoder_.Add(static_cast<std::uint8_t>(bytes[i]), now);
+}
+
+void HostConsole::ReadRawByte(std::uint8_t byte) {
+  if (zeroPending_) {
+    zeroPending_ = false;
+    QueueKey({true, byte});
+  } else if (byte == 0) {
+    zeroPending_ = true;
+  } else {
+    QueueKey({false, byte});
+  }
+}
+
+void HostConsole::ReadKeyboard(int timeoutMs) {
+  pollfd fds[2] = {{inputFd_, POLLIN, 0}, {modes_.WakeFd(), POLLIN, 0}};
+  const int ready = poll(fds, modes_.WakeFd() >= 0 ? 2 : 1, inputEnded_ ? 0 : timeoutMs);
+  if (ready <= 0) return;
+  if (fds[1].revents != 0) {
+    modes_.DrainWake();
+    if (Presenting()) PresentNow();  // a resize: draw for the new size
+  }
+  if (fds[0].revents == 0) return;
+  // Off a terminal, one byte at a time: what the program does not read stays
+  // for the programs the shell runs.
+  char bytes[4096];
+  const ssize_t count = read(inputFd_, bytes, inputTerminal_ ? sizeof bytes : 1);
+  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (count <= 0) {
+    inputEnded_ = true;
+    return;
+  }
+  if (inputTerminal_) {
+    ReadDecoded(bytes, static_cast<std::size_t>(count));
+  } else {
+    ReadRawByte(static_cast<std::uint8_t>(bytes[0]));
+  }
+}
+
+void HostConsole::FetchKeys(bool wait) {
+  MoveWaitingKeys();
+  if (!wait) {
+    // KeyWaiting in a busy loop: look at the device at most once a tick,
+    // and keep the screen fresh meanwhile.
+    const std::uint64_t now = CoarseNowMs();
+    if (now - lastPresentMs_ >= kPresentIntervalMs) PresentNow();
+    if (now == lastLookMs_ && !decoder_.Pending()) return;
+    lastLookMs_ = now;
+  }
+  for (;;) {
+    int timeoutMs = wait ? -1 : 0;
+    if (decoder_.Pending()) {
+      const std::uint64_t now = NowMs();
+      const std::uint64_t deadline = decoder_.DeadlineMs();
+      timeoutMs = wait ? static_cast<int>(deadline > now ? deadline - now : 0) : 0;
+    }
+    ReadKeyboard(timeoutMs);
+    decoder_.Timeout(NowMs());
+    for (const DecodedKey& key : decoder_.TakeKeys()) QueueKey(key);
+    MoveWaitingKeys();
+    if (!wait || KeysQueued() > 0 || modes_.BreakPending()) return;
+    if (inputEnded_ && waiting_.empty() && !decoder_.Pending()) {
+      RuntimeError(*this, 100);  // the end of the input is a failed read
+    }
+  }
+}
+
+void HostConsole::Sleep(std::uint16_t milliseconds) {
+  const std::uint64_t end = NowMs() + milliseconds;
+  for (;;) {
+    const std::uint64_t now = NowMs();
+    if (now >= end || modes_.BreakPending()) return;
+    pollfd wake{modes_.WakeFd(), POLLIN, 0};
+    if (poll(&wake, wake.fd >= 0 ? 1 : 0, static_cast<int>(end - now)) > 0) {
+      modes_.DrainWake();
+      if (Presenting()) PresentNow();
+    }
+  }
+}
+
+void HostConsole::Leave() {
+  if (left_) return;
+  left_ = true;
+  if (Presenting()) {
+    PresentNow();
+    out_ += presenter_->LeaveBytes(Screen(), terminalRows_);
+  } else if (caps_ && outputTerminal_) {
+    out_ += caps_->Normal;
+    if (Screen().CursorColumn() != 0) out_ += "\r\n";
+    out_ += caps_->KeypadOff;
+    out_ += caps_->CursorNormal;
+  }
+  Flush();
+  modes_.Release();
+}
+
+void HostConsole::Exit(int exitCode) {
+  Leave();
+  std::exit(exitCode);
+}
+
+DateValue HostConsole::TodayDate() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return DateValue{
+      static_cast<std::uint16_t>(local.tm_year + 1900), static_cast<std::uint8_t>(local.tm_mon + 1),
+      static_cast<std::uint8_t>(local.tm_mday), static_cast<std::uint8_t>(local.tm_wday)};
+}
+
+TimeValue HostConsole::ClockTime() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::tm local{};
+  localtime_r(&now.tv_sec, &local);
+  return TimeValue{static_cast<std::uint8_t>(local.tm_hour),
+                   static_cast<std::uint8_t>(local.tm_min), static_cast<std::uint8_t>(local.tm_sec),
+                   static_cast<std::uint8_t>(now.tv_nsec / 10000000)};
+}

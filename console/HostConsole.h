@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/KeyDecoder.h"
+#include "console/ScreenConsole.h"
+#include "console/TerminalCapabilities.h"
+#include "console/TerminalModes.h"
+#include "console/TerminalPresenter.h"
+#include "dos/Dos.h"
+
+// The console on the host's standard input and output. A terminal on the
+// output shows the screen model as a picture; anything else gets the output
+// as a text stream. A terminal on the input gives keys through the key
+// decoder; anything else gives one key a byte.
+class HostConsole : public ScreenConsole, public ChildTerminal {
+ public:
+  HostConsole(int inputFd, int outputFd);
+  ~HostConsole() override;
+  HostConsole(const HostConsole&) = delete;
+  HostConsole& operator=(const HostConsole&) = delete;
+
+  DateValue TodayDate() override;
+  TimeValue ClockTime() override;
+  void BeginStreamOutput() override;
+  void EndStreamOutput() override;
+
+  void BeforeChild() override;
+  void AfterChild() override;
+
+  // Output is brought up to the terminal at least this often while it runs.
+  static constexpr std::uint64_t kPresentIntervalMs = 30;
+
+ protected:
+  void FetchKeys(bool wait) override;
+  void Present() override;
+  void OnOutput(std::string_view bytes) override;
+  void Sleep(std::uint16_t milliseconds) override;
+  bool TakeBreak() override { return modes_.TakeBreak(); }
+  [[noreturn]] void Exit(int exitCode) override;
+
+ private:
+  bool Presenting() const { return presenter_ && !streaming_; }
+  void PresentNow();
+  void Flush();
+  void Leave();
+  void QueueKey(DecodedKey key) { waiting_.push_back(key); }
+  void MoveWaitingKeys();
+  // Reads what the keyboard has; waits up to timeoutMs (-1: no limit).
+  void ReadKeyboard(int timeoutMs);
+  void ReadDecoded(const char* bytes, std::size_t count);
+  void ReadRawByte(std::uint8_t byte);
+  void UpdateTerminalSize();
+  void UpdateLeaveBytes();
+
+  int inputFd_;
+  int outputFd_;
+  bool inputTerminal_;
+  bool outputTerminal_;
+  TerminalModes modes_;
+  std::optional<TerminalCapabilities> caps_;
+  std::unique_ptr<TerminalPresenter> presenter_;
+  KeyDecoder decoder_;
+  std::deque<DecodedKey> waiting_;
+  std::string out_;
+  bool streaming_ = false;
+  bool inputEnded_ = false;
+  bool zeroPending_ = false;
+  bool left_ = false;
+  int terminalRows_ = 0;
+  int terminalColumns_ = 0;
+  std::uint64_t lastPresentMs_ = 0;
+  std::uint64_t lastLookMs_ = 0;
+};
+
+// The console of the running program, on standard input and output.
+std::unique_ptr<HostConsole> OpenHostConsole();

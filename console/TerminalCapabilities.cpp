@@ -1,0 +1,116 @@
+#include "console/TerminalCapabilities.h"
+
+#include <curses.h>
+#include <term.h>
+
+#include <utility>
+
+namespace {
+
+// tputs hands its bytes to a function without a context; this is where the
+// one running expansion collects them.
+std::string* expansionTarget = nullptr;
+
+int CollectByte(int byte) {
+  expansionTarget->push_back(static_cast<char>(byte));
+  return byte;
+}
+
+// A capability string with padding applied, as the terminal should get it.
+std::string Expand(const char* capability) {
+  if (capability == nullptr || capability == reinterpret_cast<const char*>(-1)) return {};
+  std::string bytes;
+  expansionTarget = &bytes;
+  tputs(capability, 1, CollectByte);
+  expansionTarget = nullptr;
+  return bytes;
+}
+
+const char* Raw(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return nullptr;
+  return value;
+}
+
+std::string String(const char* name) {
+  return Expand(Raw(name));
+}
+
+bool Flag(const char* name) {
+  return tigetflag(name) > 0;
+}
+
+struct KeyName {
+  const char* Capability;
+  std::uint8_t ScanCode;
+};
+constexpr KeyName kKeyNames[] = {
+    {"kf1", 59},   {"kf2", 60},   {"kf3", 61},   {"kf4", 62},   {"kf5", 63},   {"kf6", 64},
+    {"kf7", 65},   {"kf8", 66},   {"kf9", 67},   {"kf10", 68},  {"kf11", 133}, {"kf12", 134},
+    {"khome", 71}, {"kcuu1", 72}, {"kpp", 73},   {"kcub1", 75}, {"kcuf1", 77}, {"kend", 79},
+    {"kcud1", 80}, {"knp", 81},   {"kich1", 82}, {"kdch1", 83},
+};
+
+}  // namespace
+
+std::optional<TerminalCapabilities> LoadTerminalCapabilities(const char* termType, int fd) {
+  int error = 0;
+  if (setupterm(const_cast<char*>(termType), fd, &error) != OK) return std::nullopt;
+
+  TerminalCapabilities caps;
+  caps.Colours = tigetnum("colors");
+  if (caps.Colours < 0) caps.Colours = 0;
+  caps.AutoMargins = Flag("am");
+  caps.EatsNewline = Flag("xenl");
+  caps.BackgroundErase = Flag("bce");
+  caps.Clear = String("clear");
+  caps.ClearLineEnd = String("el");
+  caps.Normal = String("sgr0");
+  caps.Bold = String("bold");
+  caps.CursorNormal = String("cnorm");
+  caps.Bell = String("bel");
+  caps.KeypadOn = String("smkx");
+  caps.KeypadOff = String("rmkx");
+
+  if (const char* setaf = Raw("setaf")) {
+    const int count = caps.Colours >= 16 ? 16 : (caps.Colours >= 8 ? 8 : 0);
+    for (int colour = 0; colour < count; ++colour) {
+      caps.Foreground[colour] = Expand(tiparm(setaf, colour));
+    }
+  }
+  if (const char* setab = Raw("setab")) {
+    if (caps.Colours >= 8) {
+      for (int colour = 0; colour < 8; ++colour) {
+        caps.Background[colour] = Expand(tiparm(setab, colour));
+      }
+    }
+  }
+  if (const char* cup = Raw("cup")) {
+    caps.CursorTo.reserve(TerminalCapabilities::kCursorRows * TerminalCapabilities::kCursorColumns);
+    for (int row = 0; row < TerminalCapabilities::kCursorRows; ++row) {
+      for (int column = 0; column < TerminalCapabilities::kCursorColumns; ++column) {
+        caps.CursorTo.push_back(Expand(tiparm(cup, row, column)));
+      }
+    }
+  }
+  for (const KeyName& key : kKeyNames) {
+    if (const char* bytes = Raw(key.Capability)) caps.Keys.push_back({bytes, key.ScanCode});
+  }
+  AddOtherCursorKeyForms(caps.Keys);
+  // Everything is copied out; the description itself is not needed again.
+  del_curterm(cur_term);
+  return caps;
+}
+
+void AddOtherCursorKeyForms(std::vector<KeySequence>& keys) {
+  const std::size_t listed = keys.size();
+  for (std::size_t i = 0; i < listed; ++i) {
+    const std::string& bytes = keys[i].Bytes;
+    if (bytes.size() != 3 || bytes[0] != '\x1b' || (bytes[1] != 'O' && bytes[1] != '[')) continue;
+    std::string other = bytes;
+    other[1] = bytes[1] == 'O' ? '[' : 'O';
+    bool known = false;
+    for (const auto& key : keys) known = known || key.Bytes == other;
+    if (!known) keys.push_back({std::move(other), keys[i].ScanCode});
+  }
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <termios.h>
+
+#include <string_view>
+
+// Owns the terminal for the run: saves its modes at start and gives them
+// back on every way out, a signal included. Program mode reads single keys
+// without echo; Ctrl-C stays a signal and is taken as Ctrl-Break.
+//
+// Signal handlers must reach this state, so there is one instance at a time.
+class TerminalModes {
+ public:
+  // inputFd: the keyboard (its modes are saved if it is a terminal);
+  // outputFd: where the leave bytes go on an abnormal end.
+  TerminalModes(int inputFd, int outputFd);
+  ~TerminalModes();
+  TerminalModes(const TerminalModes&) = delete;
+  TerminalModes& operator=(const TerminalModes&) = delete;
+
+  bool InputIsTerminal() const { return inputIsTerminal_; }
+  const termios& StartModes() const { return start_; }
+
+  // Single keys, no echo, Enter as 13, Ctrl-C a signal, every other control
+  // key a key (no flow control, no suspend or quit characters).
+  void EnterProgramMode();
+  // The modes of the start, for a child program or the end.
+  void RestoreStartModes();
+
+  // Bytes that put the terminal right (attributes, keypad, cursor below the
+  // picture), written by a signal handler before the modes are restored.
+  void SetLeaveBytes(std::string_view bytes);
+  // After a normal end: no leave bytes, start modes back.
+  void Release();
+
+  bool TakeBreak();
+  bool BreakPending() const;
+  bool TakeResize();
+  // Readable when a signal has come in since the last DrainWake, so that a
+  // poll() cannot miss it.
+  int WakeFd() const;
+  void DrainWake();
+
+  static termios ProgramModesFrom(const termios& start);
+
+ private:
+  int inputFd_;
+  bool inputIsTerminal_ = false;
+  bool released_ = false;
+  termios start_{};
+};
