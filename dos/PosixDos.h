@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "dos/Dos.h"
+#include "dos/DosPath.h"
 
 // DOS services on a POSIX host: drive letters mapped to host directories,
 // COMn to host devices, the interpreter and programs run as child processes.
@@ -45,6 +46,17 @@ class PosixDos : public Dos {
 
  private:
   ChildTerminal* childTerminal_ = nullptr;
+
+  // --- files state (PosixFiles.cpp) ---
+  // The host path of a DOS name, resolved against the working directory.
+  DosResult<std::string> HostPath(std::string_view dosName);
+  // The drive map, read from the environment at the first use.
+  const DriveMap& Drives();
+  DriveMap drives_;
+  bool drivesLoaded_ = false;
+  // The drive last made current: it shows the working directory when other
+  // drives hold it as closely.
+  char chosenDrive_ = '\0';
 
   // --- serial state (PosixSerial.cpp) ---
   // The one port open, if any; a port still open at the end is closed as
