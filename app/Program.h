@@ -29,6 +29,10 @@ struct Program {
   FixedString<40> SearchText;
   FileHandle LogFile = kNoHandle;
   std::uint16_t LineCount = 0;
+  // The listing's state, shared with its page prompt.
+  bool NonStop = false;
+  bool StopListing = false;
+  char PromptKey = '\0';
 
   // The port dialogues' pair: the chosen port and whether the modem was taken
   // off hook at start-up.

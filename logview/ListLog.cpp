@@ -1,0 +1,112 @@
+#include "logview/ListLog.h"
+
+#include <cstdint>
+#include <string_view>
+
+#include "logview/LogReader.h"
+
+namespace {
+
+constexpr std::uint16_t kPageLines = 22;
+constexpr std::uint64_t kLinesPerDot = 50;
+
+// The search's progress: a dot before lines 1, 51, 101 and so on. The reader
+// reports a whole block of lines at a time, so the dots due for it go out in
+// one write rather than one write for every fifty lines.
+class SearchDots final : public LogReader::Progress {
+ public:
+  explicit SearchDots(Console& console) : console_(console) {}
+
+  // Writes the dots due once `lines` lines have been read.
+  void LinesRead(std::uint64_t lines) override {
+    const std::uint64_t due = lines == 0 ? 0 : (lines - 1) / kLinesPerDot + 1;
+    constexpr std::string_view kDots =
+        "................................................................";
+    while (written_ < due) {
+      const std::uint64_t count = std::min<std::uint64_t>(due - written_, kDots.size());
+      console_.WriteText(kDots.substr(0, count));
+      written_ += count;
+    }
+  }
+
+ private:
+  Console& console_;
+  std::uint64_t written_ = 0;
+};
+
+// Puts the cursor back at the start of the prompt's line and blanks it, so
+// that the next output takes the prompt's place.
+void ErasePrompt(Console& console) {
+  console.WriteText("\r");
+  console.ClearLineEnd();
+}
+
+void WriteLine(Console& console, std::string_view text) {
+  console.WriteText(text);
+  console.WriteLine();
+}
+
+}  // namespace
+
+void ListLog(Program& program) {
+  Console& console = program.console;
+  program.LineCount = 0;
+  program.NonStop = false;
+  program.StopListing = false;
+  LogReader reader(program.dos, program.LogFile);
+  LogLine line;
+
+  if (program.SearchFirst) {
+    console.WriteText("Searching! Please stand by...");
+    SearchDots dots(console);
+    dots.LinesRead(1);  // the first dot comes before the first line is read
+    const LogReader::SearchResult search =
+        Guard(program, reader.ReadUntil(program.SearchText, line, dots));
+    dots.LinesRead(search.Lines);
+    console.WriteLine();
+    if (search.Found) {
+      WriteLine(console, line);
+    } else {
+      console.WriteText(program.SearchText);
+      WriteLine(console, " Not Found!");
+    }
+  }
+
+  console.WriteLine();
+  do {
+    if (program.NonStop) {
+      program.LineCount = 0;
+    } else {
+      ++program.LineCount;
+    }
+    Guard(program, reader.ReadLine(line));
+    // The key is only looked at: it answers the next prompt that reads one.
+    if (console.KeyWaiting()) program.StopListing = true;
+    WriteLine(console, line);
+    if (program.LineCount == kPageLines) MorePrompt(program);
+    if (Guard(program, reader.AtEnd())) {
+      program.StopListing = true;
+      console.WriteText("END: <Any KEY To Continue>");
+      program.PromptKey = console.GetKey();
+      ErasePrompt(console);
+    }
+  } while (!program.StopListing);
+}
+
+void MorePrompt(Program& program) {
+  Console& console = program.console;
+  console.WriteText("MORE: <S>top, <N>onstop, < ENTER > to continue?");
+  program.PromptKey = console.GetKey();
+  switch (UpperCaseChar(program.PromptKey)) {
+    case 'S':
+      program.StopListing = true;
+      break;
+    case 'N':
+      program.NonStop = true;
+      break;
+    default:
+      program.LineCount = 0;
+      break;
+  }
+  ErasePrompt(console);
+}

@@ -1,0 +1,204 @@
+#include "logview/LogReader.h"
+
+#include <algorithm>
+#include <cstring>
+
+LogReader::LogReader(Dos& dos, FileHandle file, std::size_t blockSize, ScanFunction scan)
+    : dos_(dos),
+      file_(file),
+      blockSize_(std::clamp<std::size_t>(blockSize, 1, kBlockSize)),
+      scan_(scan) {}
+
+DosResult<LogReader::Refilled> LogReader::Refill(std::size_t keepFrom) {
+  const std::size_t kept = end_ - keepFrom;
+  const std::size_t newBegin = kReserve - kept;
+  std::memmove(buffer_.data() + newBegin, buffer_.data() + keepFrom, kept);
+  const std::ptrdiff_t shift =
+      static_cast<std::ptrdiff_t>(keepFrom) - static_cast<std::ptrdiff_t>(newBegin);
+  begin_ = newBegin;
+  end_ = kReserve;
+  position_ = static_cast<std::size_t>(
+      std::max<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(position_) - shift, newBegin));
+  // Read, not mapped: a log cut short while mapped would fault on the pages it lost.
+  const DosResult<std::size_t> got = dos_.Read(file_, buffer_.data() + end_, blockSize_);
+  if (!got.Ok()) return {{}, got.Error};
+  const std::size_t bytes = std::min(got.Value, blockSize_);
+  end_ += bytes;
+  return {{shift, bytes}};
+}
+
+DosResult<bool> LogReader::Fill() {
+  if (position_ < end_) return {true};
+  const DosResult<Refilled> refilled = Refill(end_);
+  if (!refilled.Ok()) return {false, refilled.Error};
+  return {refilled.Value.Bytes != 0};
+}
+
+DosError LogReader::ReadLine(LogLine& line) {
+  line = std::string_view();
+  for (;;) {
+    const DosResult<bool> filled = Fill();
+    if (!filled.Ok()) return filled.Error;
+    if (!filled.Value) return DosErrors::kNone;
+    if (afterCarriageReturn_) {
+      afterCarriageReturn_ = false;
+      if (buffer_[position_] == kLineFeed) {
+        ++position_;
+        continue;
+      }
+    }
+    const char* from = buffer_.data() + position_;
+    std::size_t span = end_ - position_;
+    const char* lineEnd = static_cast<const char*>(std::memchr(from, kCarriageReturn, span));
+    if (lineEnd != nullptr) span = static_cast<std::size_t>(lineEnd - from);
+    const char* fileEnd = static_cast<const char*>(std::memchr(from, kEndOfFile, span));
+    if (fileEnd != nullptr) span = static_cast<std::size_t>(fileEnd - from);
+    line += std::string_view(from, span);
+    position_ += span;
+    if (fileEnd != nullptr) return DosErrors::kNone;  // the Ctrl-Z stays: the file ends there
+    if (lineEnd != nullptr) {
+      ++position_;
+      afterCarriageReturn_ = true;
+      return DosErrors::kNone;
+    }
+  }
+}
+
+DosResult<bool> LogReader::AtEnd() {
+  for (;;) {
+    const DosResult<bool> filled = Fill();
+    if (!filled.Ok()) return {false, filled.Error};
+    if (!filled.Value) return {true};
+    if (afterCarriageReturn_) {
+      afterCarriageReturn_ = false;
+      if (buffer_[position_] == kLineFeed) {
+        ++position_;
+        continue;
+      }
+    }
+    return {buffer_[position_] == kEndOfFile};
+  }
+}
+
+std::ptrdiff_t LogReader::LineStartOf(std::size_t at, std::ptrdiff_t floor) const {
+  const auto signedAt = static_cast<std::ptrdiff_t>(at);
+  const std::ptrdiff_t low = std::max({signedAt - static_cast<std::ptrdiff_t>(kLookBehind), floor,
+                                       static_cast<std::ptrdiff_t>(begin_)});
+  const void* lineEnd =
+      memrchr(buffer_.data() + low, kCarriageReturn, static_cast<std::size_t>(signedAt - low));
+  if (lineEnd == nullptr) return low == floor ? floor : -1;
+  std::ptrdiff_t start = static_cast<const char*>(lineEnd) - buffer_.data() + 1;
+  if (buffer_[static_cast<std::size_t>(start)] == kLineFeed) ++start;
+  return start;
+}
+
+LogReader::SearchResult LogReader::EndOfSearch(std::size_t at, std::ptrdiff_t floor,
+                                               std::uint64_t lineEnds) {
+  // Whether a last line without a line end follows the last carriage return:
+  // it is read as a line of its own.
+  bool lastLineOpen = true;
+  afterCarriageReturn_ = false;
+  const auto signedAt = static_cast<std::ptrdiff_t>(at);
+  const std::ptrdiff_t low = std::max({signedAt - static_cast<std::ptrdiff_t>(kLookBehind), floor,
+                                       static_cast<std::ptrdiff_t>(begin_)});
+  if (const void* lineEnd = memrchr(buffer_.data() + low, kCarriageReturn,
+                                    static_cast<std::size_t>(signedAt - low))) {
+    std::size_t start =
+        static_cast<std::size_t>(static_cast<const char*>(lineEnd) - buffer_.data()) + 1;
+    afterCarriageReturn_ = start == at;
+    if (start < at && buffer_[start] == kLineFeed) ++start;
+    lastLineOpen = start < at;
+  }
+  position_ = at;
+  // Even an empty file gives one line: the empty read at its end.
+  return {false, std::max<std::uint64_t>(lineEnds + (lastLineOpen ? 1 : 0), 1)};
+}
+
+DosResult<LogReader::SearchResult> LogReader::ReadUntilNotEmpty(LogLine& line, Progress& progress) {
+  for (std::uint64_t lines = 1;; ++lines) {
+    if (const DosError error = ReadLine(line); error != DosErrors::kNone) return {{}, error};
+    if (!line.Empty()) return {{true, lines}};
+    const DosResult<bool> atEnd = AtEnd();
+    if (!atEnd.Ok()) return {{}, atEnd.Error};
+    if (atEnd.Value) return {{false, lines}};
+    if (lines % 4096 == 0) progress.LinesRead(lines);
+  }
+}
+
+DosResult<LogReader::SearchResult> LogReader::ReadUntil(std::string_view needle, LogLine& line,
+                                                        Progress& progress) {
+  if (needle.empty()) return ReadUntilNotEmpty(line, progress);
+  // Lines hold no carriage return and no Ctrl-Z, and keep at most 80
+  // characters: a needle beyond that is looked for in vain, to the end.
+  const bool findable = needle.size() <= kKeptCharacters &&
+                        needle.find_first_of(std::string_view("\r\x1a", 2)) == needle.npos;
+  const Prefilter filter = findable ? ChoosePrefilter(needle) : EndOnlyPrefilter();
+  const std::size_t candidateBytes = findable ? needle.size() : 1;
+
+  // The line feed of a carriage return already taken belongs to it.
+  if (afterCarriageReturn_) {
+    const DosResult<bool> filled = Fill();
+    if (!filled.Ok()) return {{}, filled.Error};
+    if (filled.Value) {
+      afterCarriageReturn_ = false;
+      if (buffer_[position_] == kLineFeed) ++position_;
+    }
+  }
+
+  // The search's first line begins at `floor`; positions are buffer indices,
+  // and `floor` moves out in front of the buffer as blocks go by.
+  auto floor = static_cast<std::ptrdiff_t>(position_);
+  std::size_t scanFrom = position_;
+  std::uint64_t lineEnds = 0;
+  const char* data = buffer_.data();
+  for (;;) {
+    // Candidates are looked at only where the whole needle is in the buffer.
+    const std::size_t limit =
+        std::max(scanFrom, end_ >= candidateBytes - 1 ? end_ - (candidateBytes - 1) : 0);
+    while (scanFrom < limit) {
+      const std::size_t at = scan_(data, scanFrom, limit, filter, lineEnds);
+      if (at == limit) break;
+      if (data[at] == kEndOfFile) {
+        line = std::string_view();
+        return {EndOfSearch(at, floor, lineEnds)};
+      }
+      const std::ptrdiff_t start = LineStartOf(at, floor);
+      const bool inKept = start >= 0 && static_cast<std::ptrdiff_t>(at) >= start &&
+                          at - static_cast<std::size_t>(start) + needle.size() <= kKeptCharacters;
+      if (inKept && std::memcmp(data + at, needle.data(), needle.size()) == 0) {
+        position_ = static_cast<std::size_t>(start);
+        afterCarriageReturn_ = false;
+        if (const DosError error = ReadLine(line); error != DosErrors::kNone) return {{}, error};
+        return {{true, lineEnds + 1}};
+      }
+      if (start >= 0 && (static_cast<std::ptrdiff_t>(at) < start || inKept)) {
+        scanFrom = at + 1;
+        continue;
+      }
+      // The rest of this line lies beyond its kept characters: go on at its
+      // end (or at a Ctrl-Z within it).
+      const std::size_t rest = limit - at - 1;
+      const char* next =
+          static_cast<const char*>(std::memchr(data + at + 1, kCarriageReturn, rest));
+      const std::size_t upTo = next != nullptr ? static_cast<std::size_t>(next - data) : limit;
+      const char* eof =
+          static_cast<const char*>(std::memchr(data + at + 1, kEndOfFile, upTo - at - 1));
+      scanFrom = eof != nullptr ? static_cast<std::size_t>(eof - data) : upTo;
+    }
+    scanFrom = std::max(scanFrom, limit);
+    progress.LinesRead(lineEnds);
+
+    const std::size_t keepFrom = std::max(limit > kLookBehind ? limit - kLookBehind : 0, begin_);
+    const DosResult<Refilled> refilled = Refill(keepFrom);
+    if (!refilled.Ok()) return {{}, refilled.Error};
+    floor -= refilled.Value.Shift;
+    scanFrom =
+        static_cast<std::size_t>(static_cast<std::ptrdiff_t>(scanFrom) - refilled.Value.Shift);
+    if (refilled.Value.Bytes == 0) {
+      // The end: the last few bytes, too few for the needle, still count.
+      const std::size_t at = scan_(data, scanFrom, end_, EndOnlyPrefilter(), lineEnds);
+      line = std::string_view();
+      return {EndOfSearch(at, floor, lineEnds)};
+    }
+  }
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "console/FixedString.h"
+#include "dos/Dos.h"
+#include "logview/Search.h"
+
+// The characters of a log line that are kept; the rest of a longer line is
+// skipped.
+inline constexpr std::size_t kKeptCharacters = 80;
+using LogLine = FixedString<kKeptCharacters>;
+
+// Reads an open text file as lines, front to back, in one pass through one
+// fixed buffer, so that memory stays the same whatever the file's size.
+//
+// A line ends at a carriage return, and a line feed right after it goes with
+// it; a line feed anywhere else is a character. A Ctrl-Z or the physical end
+// ends the file. The end is looked for afresh at every call: a log that the
+// board appends to while it is read gives its new lines as they come, and one
+// cut short ends at its new end.
+class LogReader {
+ public:
+  static constexpr std::size_t kBlockSize = 64 * 1024;
+
+  // `blockSize` (1 to kBlockSize) is the most read at a time: tests use small
+  // ones to put line ends and needles across block boundaries. `scan` is the
+  // search's inner loop.
+  LogReader(Dos& dos, FileHandle file, std::size_t blockSize = kBlockSize,
+            ScanFunction scan = FastestScan());
+  LogReader(const LogReader&) = delete;
+  LogReader& operator=(const LogReader&) = delete;
+
+  // The next line's first 80 characters; the rest of it and its line end are
+  // skipped. At the end of the file: an empty line.
+  DosError ReadLine(LogLine& line);
+  // True when no character remains or the next one is a Ctrl-Z.
+  DosResult<bool> AtEnd();
+
+  // Hears of the lines a search has read so far, once for each block.
+  class Progress {
+   public:
+    virtual void LinesRead(std::uint64_t lines) = 0;
+
+   protected:
+    ~Progress() = default;
+  };
+  struct SearchResult {
+    bool Found = false;
+    std::uint64_t Lines = 0;  // lines read, the matching one included
+  };
+  // Reads lines as ReadLine and AtEnd would, until one whose kept characters
+  // hold `needle` (an empty needle: until one that holds any character) or
+  // until the end of the file. `line` receives the matching line, and reading
+  // goes on after it. Each block is looked at in one pass, the lines only
+  // where the needle may be.
+  DosResult<SearchResult> ReadUntil(std::string_view needle, LogLine& line, Progress& progress);
+
+ private:
+  // Room in front of each block for the bytes of the previous one that a
+  // search still needs; blocks themselves land on an aligned address.
+  static constexpr std::size_t kReserve = 256;
+  // How far before a candidate its line may begin and still keep it among its
+  // first 80 characters: those, a carriage return and its line feed.
+  static constexpr std::size_t kLookBehind = kKeptCharacters + 2;
+
+  struct Refilled {
+    std::ptrdiff_t Shift = 0;  // how far the kept bytes moved towards the front
+    std::size_t Bytes = 0;     // bytes read
+  };
+  // Keeps the bytes from `keepFrom` on, in front of the reserve's end, and
+  // reads the next block after them.
+  DosResult<Refilled> Refill(std::size_t keepFrom);
+  // Makes sure a byte is at position_ unless the file has none left.
+  DosResult<bool> Fill();
+  // Where the line holding the candidate at `at` begins, or -1 when it begins
+  // too far back for the candidate to lie among its kept characters.
+  std::ptrdiff_t LineStartOf(std::size_t at, std::ptrdiff_t floor) const;
+  // The search's end at `at` (a Ctrl-Z or the end of what could be read),
+  // with `lineEnds` carriage returns passed since `floor`.
+  SearchResult EndOfSearch(std::size_t at, std::ptrdiff_t floor, std::uint64_t lineEnds);
+  DosResult<SearchResult> ReadUntilNotEmpty(LogLine& line, Progress& progress);
+
+  Dos& dos_;
+  FileHandle file_;
+  std::size_t blockSize_;
+  ScanFunction scan_;
+  std::size_t begin_ = kReserve;  // buffer_[begin_, end_) holds file bytes
+  std::size_t end_ = kReserve;
+  std::size_t position_ = kReserve;  // the next byte to read
+  // The last byte taken was a carriage return: a line feed next goes with it.
+  bool afterCarriageReturn_ = false;
+  alignas(64) std::array<char, kReserve + kBlockSize> buffer_;
+};
