@@ -128,7 +128,13 @@ void KeyDecoder::Escape(std::uint8_t byte) {
 
 void KeyDecoder::Dropping(std::uint8_t byte) {
   pending_.push_back(static_cast<char>(byte));
-  if (ShapeOfPending() == Shape::kComplete || pending_.size() >= kLongestSequence) Reset();
+  if (ShapeOfPending() == Shape::kComplete) {
+    Reset();
+  } else if (pending_.size() >= kLongestSequence) {
+    // Still no end: only the introducer and the latest byte tell where it
+    // ends, so the middle need not be kept.
+    pending_.erase(2, pending_.size() - 3);
+  }
 }
 
 // Where an escape sequence the table does not know ends, so that it can be

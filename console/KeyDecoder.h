@@ -24,7 +24,7 @@ struct KeySequence {
 class KeyDecoder {
  public:
   static constexpr std::uint64_t kEscapeTimeoutMs = 50;
-  // Longer than any key a terminal sends; a run past this is not a key.
+  // Longer than any key a terminal sends.
   static constexpr std::size_t kLongestSequence = 32;
 
   // Sequences that do not start with Escape are ignored: the control

@@ -1,0 +1,312 @@
+// The console's behaviour over the screen model, through the test console.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "console/FixedString.h"
+#include "console/TestConsole.h"
+
+namespace {
+
+class ScreenConsoleTest : public ::testing::Test {
+ protected:
+  FakeClock clock;
+  TestConsole console{clock};
+
+  std::string Row(int row) const { return console.Screen().RowText(row); }
+  int CursorRow() const { return console.Screen().CursorRow(); }
+  int CursorColumn() const { return console.Screen().CursorColumn(); }
+};
+
+// --- Output: wrapping, scrolling and the control bytes ---
+
+TEST_F(ScreenConsoleTest, FullWidthTextWrapsAtTheEdgeAndScrollsAtTheBottom) {
+  console.WriteText(std::string(80, 'a'));
+  EXPECT_EQ(CursorRow(), 1) << "writing the last column wraps at once";
+  EXPECT_EQ(CursorColumn(), 0);
+  for (int line = 1; line <= 25; ++line) {
+    console.WriteText("line ");
+    console.WriteText(line);
+    console.WriteLine();
+  }
+  // 26 lines (the a's and 25 more) on 25 rows, cursor on a fresh last row:
+  // the a's and "line 1" scrolled off.
+  EXPECT_EQ(Row(0), "line 2");
+  EXPECT_EQ(Row(23), "line 25");
+  EXPECT_EQ(Row(24), "");
+  EXPECT_EQ(CursorRow(), 24);
+}
+
+TEST_F(ScreenConsoleTest, NarrowWindowWrapsAndScrollsInsideAndLeavesTheRestAlone) {
+  console.WriteText("outside");
+  console.SetTextWindow(11, 3, 20, 5);  // 10 columns, 3 rows
+  EXPECT_EQ(CursorRow(), 2);
+  EXPECT_EQ(CursorColumn(), 10);
+  console.WriteText("0123456789ABCDEFGHIJklmnopqrstUVW");
+  // Four window lines were written on three rows: the first scrolled off.
+  EXPECT_EQ(Row(0), "outside");
+  EXPECT_EQ(Row(2), "          ABCDEFGHIJ");
+  EXPECT_EQ(Row(3), "          klmnopqrst");
+  EXPECT_EQ(Row(4), "          UVW");
+  EXPECT_EQ(Row(5), "");
+  EXPECT_EQ(CursorColumn(), 13);
+  console.ClearScreen();
+  EXPECT_EQ(console.ScreenText(), "outside\n");
+  EXPECT_EQ(CursorRow(), 2);
+  EXPECT_EQ(CursorColumn(), 10);
+}
+
+TEST_F(ScreenConsoleTest, ControlBytesActAndEveryOtherByteIsAGlyph) {
+  console.SetTextWindow(5, 1, 80, 25);
+  console.WriteText("ab\b\b\bX");  // 8 stops at the window's left edge
+  EXPECT_EQ(Row(0), "    Xb");
+  console.WriteText("\rZ");  // 13: to the window's left edge
+  EXPECT_EQ(Row(0), "    Zb");
+  console.WriteText("\ndown");  // 10: down a line, column kept
+  EXPECT_EQ(Row(1), "     down");
+  console.WriteText("\a");
+  EXPECT_EQ(console.Screen().Bells(), 1u);
+  EXPECT_EQ(CursorColumn(), 9) << "the bell takes no cell";
+  console.WriteText(std::string_view("\t\x1b\x00\x7f", 4));
+  const auto glyph = [&](int column) { return console.Screen().At(1, column).Glyph; };
+  EXPECT_EQ(glyph(9), 9);
+  EXPECT_EQ(glyph(10), 27);
+  EXPECT_EQ(glyph(11), 0);
+  EXPECT_EQ(glyph(12), 127);
+}
+
+TEST_F(ScreenConsoleTest, ClearLineEndBlanksToTheWindowEdgeInTextColourAndKeepsTheCursor) {
+  console.WriteText(std::string(79, 'x'));
+  console.SetTextWindow(1, 1, 40, 25);
+  console.WriteText("abc");
+  console.SetTextColour(0x70);
+  console.ClearLineEnd();
+  EXPECT_EQ(Row(0), "abc" + std::string(37, ' ') + std::string(39, 'x'));
+  EXPECT_EQ(CursorColumn(), 3);
+  EXPECT_EQ(console.Screen().At(0, 39).Attribute, 0x70);
+  EXPECT_EQ(console.Screen().At(0, 40).Attribute, 7);
+}
+
+TEST_F(ScreenConsoleTest, RefusedTextWindowKeepsCornersAndCursor) {
+  console.SetTextWindow(2, 3, 40, 20);
+  console.WriteText("ab");
+  const struct {
+    int left, top, right, bottom;
+  } refused[] = {
+      {0, 1, 80, 25},   // left before the first column
+      {1, 0, 80, 25},   // top above the first row
+      {1, 1, 81, 25},   // right past the last column
+      {1, 1, 80, 26},   // bottom past the last row
+      {41, 1, 40, 25},  // left after right
+      {1, 21, 80, 20},  // top below bottom
+  };
+  for (const auto& w : refused) {
+    console.SetTextWindow(w.left, w.top, w.right, w.bottom);
+    EXPECT_EQ(console.TextWindow(), (WindowCorners{2, 3, 40, 20}))
+        << w.left << "," << w.top << "," << w.right << "," << w.bottom;
+    EXPECT_EQ(CursorColumn(), 3);
+  }
+  console.SetTextWindow(80, 25, 80, 25);  // a single cell is a window
+  EXPECT_EQ(console.TextWindow(), (WindowCorners{80, 25, 80, 25}));
+}
+
+TEST_F(ScreenConsoleTest, TextColourStartsAsSevenAndColoursWhatIsWritten) {
+  EXPECT_EQ(console.TextColour(), 7);
+  console.SetTextColour(15);
+  console.WriteText("A");
+  EXPECT_EQ(console.Screen().At(0, 0).Attribute, 15);
+}
+
+// --- ReadLine ---
+
+TEST_F(ScreenConsoleTest, ReadLineEditsEchoesAndEndsTheLine) {
+  const struct {
+    const char* what;
+    std::string keys;
+    std::string line;
+    std::string row;  // the prompt's row as it ends up
+  } cases[] = {
+      {"plain", "abc\r", "abc", "> abc"},
+      {"backspace erases one", "abx\bc\r", "abc", "> abc"},
+      {"backspace on empty does nothing", "\b\ba\r", "a", "> a"},
+      {"escape erases the line",
+       "abc\x1b"
+       "de\r",
+       "de", "> de"},
+      {"extended key ignored with its scan code", std::string("a\0Kb\0Hc\r", 8), "abc", "> abc"},
+      {"control keys without a character ignored", "a\x01\tb\r", "ab", "> ab"},
+      {"empty line", "\r", "", ">"},
+  };
+  for (const auto& c : cases) {
+    FakeClock clock;
+    TestConsole console(clock);
+    console.WriteText("> ");
+    console.Type(c.keys);
+    FixedString<255> line;
+    console.ReadLine(line);
+    EXPECT_EQ(line.View(), c.line) << c.what;
+    EXPECT_EQ(console.Screen().RowText(0), c.row) << c.what;
+    EXPECT_EQ(console.Screen().CursorRow(), 1) << c.what << ": Enter echoes a line end";
+    EXPECT_EQ(console.Screen().CursorColumn(), 0) << c.what;
+    EXPECT_EQ(console.KeysLeft(), 0u) << c.what;
+  }
+}
+
+TEST_F(ScreenConsoleTest, ReadLineTakesAtMost126Characters) {
+  console.Type(std::string(130, 'k') + "\r");
+  FixedString<255> line;
+  console.ReadLine(line);
+  EXPECT_EQ(line.Length(), 126u);
+  EXPECT_EQ(console.Transcript(), std::string(126, 'k') + "\r\n")
+      << "keys past the limit are not echoed";
+}
+
+TEST_F(ScreenConsoleTest, ReadLineKeepsWhatFitsTheVariable) {
+  console.Type("abcdefgh\r");
+  FixedString<5> line;
+  console.ReadLine(line);
+  EXPECT_EQ(line, "abcde");
+  EXPECT_EQ(Row(0), "abcdefgh") << "the echo shows all that was typed";
+}
+
+// --- Keys ---
+
+TEST_F(ScreenConsoleTest, ExtendedKeyIsReadAsZeroThenItsScanCode) {
+  console.TypeExtended(72);
+  console.Type("x");
+  EXPECT_TRUE(console.KeyWaiting());
+  EXPECT_EQ(console.GetKey(), kExtendedKey);
+  EXPECT_TRUE(console.KeyWaiting()) << "the scan code waits";
+  EXPECT_EQ(console.GetKey(), char(72));
+  EXPECT_EQ(console.GetKey(), 'x');
+  EXPECT_EQ(console.Transcript(), "") << "GetKey does not echo";
+}
+
+TEST_F(ScreenConsoleTest, KeyWaitingReadsNothingAndTypedAheadKeysAnswerLaterReads) {
+  EXPECT_FALSE(console.KeyWaiting());
+  console.Type("ab");
+  for (int look = 0; look < 5; ++look) EXPECT_TRUE(console.KeyWaiting());
+  EXPECT_EQ(console.GetKey(), 'a');
+  console.Type("c\r");
+  EXPECT_EQ(console.GetKey(), 'b');
+  FixedString<10> line;
+  console.ReadLine(line);
+  EXPECT_EQ(line, "c");
+  EXPECT_FALSE(console.KeyWaiting());
+  EXPECT_THROW(console.GetKey(), KeysExhausted);
+}
+
+TEST_F(ScreenConsoleTest, KeyTypedLaterIsSeenByALaterLook) {
+  console.TypeAfterLooks(3, "z");
+  EXPECT_FALSE(console.KeyWaiting());
+  EXPECT_FALSE(console.KeyWaiting());
+  EXPECT_TRUE(console.KeyWaiting());
+  EXPECT_EQ(console.GetKey(), 'z');
+}
+
+// --- Ctrl-Break ---
+
+TEST_F(ScreenConsoleTest, CtrlBreakAtAReadShowsCaretCEmptiesTheKeysAndEnds255) {
+  console.WriteText("menu");
+  console.Type("abc");
+  ASSERT_TRUE(console.KeyWaiting());
+  console.RequestBreak();
+  try {
+    console.GetKey();
+    FAIL() << "the program should have ended";
+  } catch (const ProgramEnded& ended) {
+    EXPECT_EQ(ended.ExitCode, 255);
+  }
+  EXPECT_EQ(console.ScreenText(), "menu^C\n");
+  EXPECT_EQ(CursorRow(), 1);
+  EXPECT_EQ(console.KeysLeft(), 0u) << "the keyboard buffer is emptied";
+}
+
+TEST_F(ScreenConsoleTest, CtrlBreakAtAWriteEndsBeforeTheWrite) {
+  console.RequestBreak();
+  EXPECT_THROW(console.WriteText("never"), ProgramEnded);
+  EXPECT_EQ(console.Transcript(), "^C\r\n");
+}
+
+// --- Runtime error ---
+
+TEST_F(ScreenConsoleTest, RuntimeErrorLineNamesCodeAndCallSite) {
+  std::string first;
+  std::string second;
+  for (std::string* text : {&first, &second}) {
+    FakeClock clock;
+    TestConsole console(clock);
+    try {
+      if (text == &first) {
+        RuntimeError(console, 2);
+      } else {
+        RuntimeError(console, 2);
+      }
+    } catch (const ProgramEnded& ended) {
+      EXPECT_EQ(ended.ExitCode, 2);
+    }
+    *text = console.Transcript();
+  }
+  const std::regex line("Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
+  EXPECT_TRUE(std::regex_match(first, line)) << first;
+  EXPECT_TRUE(std::regex_match(second, line)) << second;
+  EXPECT_NE(first, second) << "two call sites, two addresses";
+}
+
+TEST_F(ScreenConsoleTest, RuntimeErrorCodeHasThreeDigits) {
+  EXPECT_THROW(RuntimeError(console, 162), ProgramEnded);
+  EXPECT_EQ(console.Transcript().substr(0, 18), "Runtime error 162 ");
+}
+
+// --- Numbers and truth values ---
+
+TEST_F(ScreenConsoleTest, NumbersAndTruthValuesAreWrittenInTheirShortestForm) {
+  console.WriteText(0);
+  console.WriteText(' ');
+  console.WriteText(-42);
+  console.WriteText(' ');
+  console.WriteText(std::uint16_t{65535});
+  console.WriteText(' ');
+  console.WriteText(true);
+  console.WriteText(false);
+  EXPECT_EQ(console.Transcript(), "0 -42 65535 TRUEFALSE");
+}
+
+// --- Fixed strings ---
+
+TEST(FixedStringTest, AssignmentAppendAndJoinKeepTheFirstCharactersThatFit) {
+  FixedString<5> s = "abcdefg";
+  EXPECT_EQ(s, "abcde");
+  s = "xy";
+  s += "12345";
+  EXPECT_EQ(s, "xy123");
+  s += 'z';
+  EXPECT_EQ(s, "xy123");
+  FixedString<3> narrow = s;
+  EXPECT_EQ(narrow, "xy1");
+
+  const std::string longText(200, 'a');
+  const LongString joined =
+      Join(longText, std::string_view("b"), FixedString<80>(std::string(80, 'c')));
+  EXPECT_EQ(joined.Length(), 255u);
+  EXPECT_EQ(joined.View(), longText + "b" + std::string(54, 'c'));
+  const FixedString<40> stored = Join(std::string_view("head "), joined);
+  EXPECT_EQ(stored.View(), "head " + std::string(35, 'a'));
+}
+
+TEST(FixedStringTest, EraseAndTruncateStayInsideTheString) {
+  FixedString<10> s = "abcdef";
+  s.Erase(1, 2);
+  EXPECT_EQ(s, "adef");
+  s.Erase(3, 100);
+  EXPECT_EQ(s, "ade");
+  s.Erase(7, 1);
+  EXPECT_EQ(s, "ade");
+  s.Truncate(5);
+  EXPECT_EQ(s, "ade");
+  s.Truncate(1);
+  EXPECT_EQ(s, "a");
+}
+
+}  // namespace
