@@ -1,5 +1,8 @@
 #pragma once
 
+#include <signal.h>
+
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -66,6 +69,13 @@ class PosixDos : public Dos {
   void ReleaseSerial();
 
   // --- child state (PosixChild.cpp) ---
+  bool IsHostFile(std::string_view dosName);
+  // The host file of a program to run.
+  DosResult<std::string> ProgramFile(std::string_view programPath, bool interpreter);
+  // An interpreter's line with a leading full DOS file name in host form.
+  std::string HostCommandLine(std::string_view line);
   std::uint16_t lastExitCode_ = 0;
   bool vectorsExchanged_ = false;
+  // The program's dispositions of SIGINT and SIGQUIT while the shell runs.
+  std::array<struct sigaction, 2> programSignals_{};
 };

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "dos/PosixDos.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordingTerminal : public ChildTerminal {
+ public:
+  void BeforeChild() override { calls += "B"; }
+  void AfterChild() override { calls += "A"; }
+  std::string calls;
+};
+
+std::string WorkingDirectory() {
+  char buffer[PATH_MAX];
+  return getcwd(buffer, sizeof buffer) != nullptr ? buffer : "";
+}
+
+void WriteFile(const fs::path& path, const std::string& text, bool executable = false) {
+  std::ofstream(path) << text;
+  if (executable) fs::permissions(path, fs::perms::owner_all);
+}
+
+// Each test in a fresh temporary directory, every drive standing for the host
+// root, and the interpreter the host's own.
+class PosixChildTest : public ::testing::Test {
+ protected:
+  PosixChildTest() {
+    for (char drive = 'A'; drive <= 'Z'; ++drive) {
+      unsetenv((std::string("ORVANTIS_DRIVE_") + drive).c_str());
+    }
+    unsetenv("COMSPEC");
+    char pattern[] = "/tmp/orvantis-child-XXXXXX";
+    root_ = fs::canonical(mkdtemp(pattern));
+    start_ = WorkingDirectory();
+    fs::current_path(root_);
+    dos.SetChildTerminal(&terminal);
+  }
+  ~PosixChildTest() override {
+    fs::current_path(start_);
+    fs::remove_all(root_);
+  }
+
+  // Runs the line through the interpreter, as the shell does.
+  std::uint16_t Line(const std::string& line) {
+    dos.RunProgram(dos.EnvironmentValue("COMSPEC"), "/C " + line);
+    return dos.LastExitCode();
+  }
+
+  fs::path root_;
+  std::string start_;
+  RecordingTerminal terminal;
+  PosixDos dos;
+};
+
+TEST_F(PosixChildTest, TheInterpreterRunsTheLineAndGivesItsExitCode) {
+  EXPECT_EQ(dos.EnvironmentValue("COMSPEC"), "/bin/sh");
+  EXPECT_EQ(Line("true"), 0);
+  EXPECT_EQ(Line("exit 3"), 3);
+  EXPECT_EQ(Line("test \"$0 $#\" = \"/bin/sh 0\" && exit 7"), 7);  // the line as given, no more
+  EXPECT_EQ(Line("no-such-command-here 2>/dev/null"), 127);
+  EXPECT_EQ(Line(""), 0);
+  dos.RunProgram("/bin/sh", "/C");
+  EXPECT_EQ(dos.LastExitCode(), 0);
+  EXPECT_EQ(terminal.calls, "BABABABABABA");
+}
+
+TEST_F(PosixChildTest, AChildKilledBySignalGives128PlusItsNumber) {
+  EXPECT_EQ(Line("kill -KILL $$"), 128 + SIGKILL);
+  EXPECT_EQ(Line("kill -TERM $$"), 128 + SIGTERM);
+}
+
+TEST_F(PosixChildTest, TheKeyboardSignalsPassTheProgramByAndReachTheChild) {
+  struct sigaction before {};
+  sigaction(SIGINT, nullptr, &before);
+  // The program would die of SIGINT's default; the child does die of it.
+  EXPECT_EQ(Line("kill -INT $PPID; kill -QUIT $PPID; sleep 0.1; kill -INT $$"), 128 + SIGINT);
+  struct sigaction after {};
+  sigaction(SIGINT, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+TEST_F(PosixChildTest, ExchangeInterruptVectorsSwapsTheProgramsHandlersOutAndBack) {
+  struct sigaction own {};
+  own.sa_handler = [](int) {};
+  sigemptyset(&own.sa_mask);
+  struct sigaction old {};
+  sigaction(SIGINT, &own, &old);
+
+  dos.ExchangeInterruptVectors();
+  struct sigaction during {};
+  sigaction(SIGINT, nullptr, &during);
+  EXPECT_EQ(during.sa_handler, SIG_IGN);
+  EXPECT_EQ(Line("kill -INT $$"), 128 + SIGINT);  // children still get the default
+  sigaction(SIGQUIT, nullptr, &during);
+  EXPECT_EQ(during.sa_handler, SIG_IGN);
+
+  dos.ExchangeInterruptVectors();
+  struct sigaction back {};
+  sigaction(SIGINT, nullptr, &back);
+  EXPECT_EQ(back.sa_handler, own.sa_handler);
+  sigaction(SIGINT, &old, nullptr);
+}
+
+TEST_F(PosixChildTest, TheInterpretersLastDirectoryBecomesTheProgramsOwn) {
+  fs::create_directories(root_ / "logs" / "old");
+  EXPECT_EQ(Line("cd logs"), 0);
+  EXPECT_EQ(WorkingDirectory(), root_ / "logs");
+  EXPECT_EQ(Line("cd old && exit 4"), 4);  // an exit in the line still reports
+  EXPECT_EQ(WorkingDirectory(), root_ / "logs" / "old");
+  Line("cd /no/such/place 2>/dev/null");
+  EXPECT_EQ(WorkingDirectory(), root_ / "logs" / "old");
+  Line("cd " + root_.string() + " && echo /etc >&9");  // the last report counts
+  EXPECT_EQ(WorkingDirectory(), root_);
+}
+
+TEST_F(PosixChildTest, AProgramLeftRunningDoesNotHoldTheShell) {
+  fs::create_directories(root_ / "sub");
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(Line("sleep 20 & cd sub"), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  EXPECT_EQ(WorkingDirectory(), root_ / "sub");
+  Line("kill $! 2>/dev/null");
+}
+
+TEST_F(PosixChildTest, AnyOtherProgramGetsItsTailSplitAtBlanks) {
+  // The script fails unless it got exactly these arguments.
+  WriteFile(root_ / "Args.Exe",
+            "#!/bin/sh\n[ \"$#\" = 3 ] && [ \"$1\" = one ] && [ \"$2\" = /X ] && [ \"$3\" = "
+            "'/C' ] || exit 9\nexit 0\n",
+            true);
+  dos.RunProgram(dos.FullPathName("args.exe"), " one  /X /C");
+  EXPECT_EQ(dos.LastExitCode(), 0);
+  dos.RunProgram("ARGS.EXE", "one /X");
+  EXPECT_EQ(dos.LastExitCode(), 9);
+  dos.RunProgram("C:\\NO\\SUCH.EXE", "");
+  EXPECT_EQ(dos.LastExitCode(), 127);
+}
+
+TEST_F(PosixChildTest, ABatchFileNamedInDosFormRunsThroughTheInterpreter) {
+  WriteFile(root_ / "go.bat", "#!/bin/sh\n[ \"$*\" = \"a /b\" ] || exit 9\nexit 5\n", true);
+  const std::string name = dos.FullPathName("go.bat");
+  ASSERT_EQ(name, dos.FullPathName(root_.string() + "/GO.BAT"));
+  EXPECT_EQ(Line(name + " a /b"), 5);
+  EXPECT_EQ(Line(name + "/b"), 9);  // the switch is split off as an argument of its own
+}
+
+TEST_F(PosixChildTest, SearchPathListTakesBothListFormsAndOnlyFiles) {
+  fs::create_directories(root_ / "one" / "tool.com");  // a directory: never a hit
+  fs::create_directories(root_ / "two");
+  WriteFile(root_ / "two" / "TOOL.COM", "");
+  const std::string one = (root_ / "one").string();
+  const std::string two = (root_ / "two").string();
+
+  EXPECT_EQ(dos.SearchPathList("tool.com", one + ":" + two), two + "\\tool.com");
+  EXPECT_EQ(dos.SearchPathList("tool.com", one + ";" + two + "\\"), two + "\\tool.com");
+  EXPECT_EQ(dos.SearchPathList("two/tool.com", one), "two/tool.com");  // unchanged first
+  EXPECT_EQ(dos.SearchPathList("tool.com", one), "");
+  EXPECT_EQ(dos.SearchPathList("tool.exe", one + ":" + two), "");
+
+  const std::string found = dos.SearchPathList("tool.com", one + ":" + two);
+  const std::string full = dos.FullPathName(found);
+  EXPECT_EQ(full, dos.FullPathName("TWO\\TOOL.COM"));
+  EXPECT_EQ(full.substr(0, 3), "C:\\");
+  EXPECT_EQ(full.find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos);
+}
+
+TEST_F(PosixChildTest, EnvironmentValueIgnoresTheCaseOfTheNameAndKeepsAtMost255) {
+  setenv("ORVANTIS_TEST_VALUE", "Mixed Case=Value", 1);
+  setenv("ORVANTIS_TEST_LONG", std::string(300, 'x').c_str(), 1);
+  EXPECT_EQ(dos.EnvironmentValue("orvantis_test_value"), "Mixed Case=Value");
+  EXPECT_EQ(dos.EnvironmentValue("ORVANTIS_TEST_LONG"), std::string(255, 'x'));
+  EXPECT_EQ(dos.EnvironmentValue("ORVANTIS_TEST"), "");
+  EXPECT_EQ(dos.EnvironmentValue("ORVANTIS_NOT_SET"), "");
+  setenv("COMSPEC", "/bin/dash", 1);
+  EXPECT_EQ(dos.EnvironmentValue("comspec"), "/bin/dash");
+  unsetenv("ORVANTIS_TEST_VALUE");
+  unsetenv("ORVANTIS_TEST_LONG");
+}
+
+TEST_F(PosixChildTest, LargestFreeBlockCountsParagraphsWithoutA16BitCap) {
+  const std::uint64_t paragraphs = dos.LargestFreeBlock();
+  EXPECT_GT(paragraphs, 0xFFFFu);  // any host today has more than a megabyte free
+  EXPECT_EQ(paragraphs % 64, 0u);  // whole kilobytes, as the host counts them
+}
+
+}  // namespace
