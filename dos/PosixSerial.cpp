@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "dos/DosPath.h"
 #include "dos/PosixDos.h"
 #include "dos/SerialModes.h"
 
@@ -27,31 +28,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How long one command line may take to be handed to the device, and the
-// device to send what it holds before close: the modem is slow, not that slow.
+// device to send what it holds before close.
 constexpr auto kWriteBound = std::chrono::seconds(5);
 constexpr auto kDrainStep = std::chrono::milliseconds(10);
 
+// As the files' errors, but for EIO: a device that does not answer its open
+// has had no read to fail, and DOS calls that a general failure.
 DosError OpenErrorOf(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENXIO:  // a device node without its device
-    case ENODEV:
-      return DosErrors::kFileNotFound;
-    case ENOTDIR:
-      return DosErrors::kPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return DosErrors::kNoFreeHandle;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case EBUSY:  // held exclusively by another program
-    case ETXTBSY:
-      return DosErrors::kAccessDenied;
-    default:
-      return DosErrors::kGeneralFailure;
-  }
+  return error == EIO ? DosErrors::kGeneralFailure : DosErrorFromErrno(error);
 }
 
 // "COM1".."COM4", in any letter case, to 1..4; 0 for any other name.
