@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 
 #include "console/Console.h"
 #include "console/FixedString.h"
@@ -46,12 +45,10 @@ struct Program {
 // A guarded operation: its failure ends the program with the runtime-error
 // line, naming the call site.
 template <class T>
-T Guard(Program& program, const DosResult<T>& result,
-        std::source_location site = std::source_location::current()) {
+T Guard(Program& program, const DosResult<T>& result, CallSite site = CallSite::Here()) {
   if (!result.Ok()) RuntimeError(program.console, result.Error, site);
   return result.Value;
 }
-inline void Guard(Program& program, DosError error,
-                  std::source_location site = std::source_location::current()) {
+inline void Guard(Program& program, DosError error, CallSite site = CallSite::Here()) {
   if (error != DosErrors::kNone) RuntimeError(program.console, error, site);
 }

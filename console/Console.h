@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <source_location>
 #include <string_view>
 
 #include "console/FixedString.h"
@@ -109,14 +108,24 @@ constexpr char UpperCaseChar(char c) {
   return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
 }
 
+// Where a guarded operation is written in the source: the file and line of
+// the call, taken by default arguments at the call site.
+struct CallSite {
+  const char* File;
+  unsigned Line;
+  static constexpr CallSite Here(const char* file = __builtin_FILE(),
+                                 unsigned line = __builtin_LINE()) {
+    return CallSite{file, line};
+  }
+};
+
 // The one way a guarded operation ends the program: "Runtime error NNN at
 // SSSS:OOOO." and exit code NNN. The call site names the failing operation.
-[[noreturn]] void RuntimeError(Console& console, int errorCode,
-                               std::source_location site = std::source_location::current());
+[[noreturn]] void RuntimeError(Console& console, int errorCode, CallSite site = CallSite::Here());
 
 // SSSS:OOOO of a call site: stable from build to build, distinct between sites.
 struct ErrorAddress {
   std::uint16_t Segment;
   std::uint16_t Offset;
 };
-ErrorAddress AddressOf(const std::source_location& site);
+ErrorAddress AddressOf(const CallSite& site);

@@ -15,19 +15,19 @@ void Console::WriteUnsigned(unsigned long long number) {
   WriteText(std::string_view(text, static_cast<std::size_t>(length)));
 }
 
-ErrorAddress AddressOf(const std::source_location& site) {
+ErrorAddress AddressOf(const CallSite& site) {
   // The segment names the source file (a hash of its name as the build was
   // given it, which -ffile-prefix-map keeps free of the build directory);
   // the offset is the line.
   std::uint32_t hash = 2166136261u;
-  for (const char* c = site.file_name(); *c != '\0'; ++c) {
+  for (const char* c = site.File; *c != '\0'; ++c) {
     hash = (hash ^ static_cast<std::uint8_t>(*c)) * 16777619u;
   }
   return ErrorAddress{static_cast<std::uint16_t>(hash ^ (hash >> 16)),
-                      static_cast<std::uint16_t>(site.line())};
+                      static_cast<std::uint16_t>(site.Line)};
 }
 
-void RuntimeError(Console& console, int errorCode, std::source_location site) {
+void RuntimeError(Console& console, int errorCode, CallSite site) {
   const ErrorAddress address = AddressOf(site);
   char text[48];
   const int length = std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.",

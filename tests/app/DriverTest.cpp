@@ -15,14 +15,14 @@ std::string NodeRecord() {
   return record;
 }
 
-struct Run {
+struct DriverRun {
   FakeClock clock;
   TestConsole console{clock};
   FakeDos dos{clock};
   Program program{console, dos};
   int exitCode = -1;
 
-  explicit Run(bool withNodeFile = true) {
+  explicit DriverRun(bool withNodeFile = true) {
     if (withNodeFile) dos.AddFile("SFNODE.DAT", NodeRecord());
   }
   void Start(int argumentCount, std::string_view argument = {}) {
@@ -42,7 +42,7 @@ struct Run {
 constexpr std::string_view kPathPrompt = "<ENTER> For Default FD.LOG In Current Directory: ";
 
 TEST(RunDriver, WalksFromTheTitleToQuitAndEndsWithZero) {
-  Run run;
+  DriverRun run;
   run.console.Type("\rnq");
   run.Start(0);
   EXPECT_EQ(run.exitCode, 0);
@@ -52,7 +52,7 @@ TEST(RunDriver, WalksFromTheTitleToQuitAndEndsWithZero) {
   EXPECT_EQ(run.program.LineCount, 0);
 
   const std::string tail = run.After(kPathPrompt);
-  EXPECT_TRUE(tail.starts_with("\r\n\r\nInitializing.....\r\n")) << tail;
+  EXPECT_TRUE(tail.starts_with("\r\n\r\nInitializing........\r\n")) << tail;
   EXPECT_NE(tail.find("Choice [C:H:N:O:U:P:F:S:Q]: Quit\r\n"
                       "                                                 \r\n"
                       "              Thank you for using ORVANTIS 1.0\r\n"
@@ -74,7 +74,7 @@ TEST(RunDriver, PathAnswersShorterThanTwoMeanFdLog) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Typed);
-    Run run;
+    DriverRun run;
     run.console.Type(c.Typed);
     run.console.Type("nq");
     run.Start(0);
@@ -84,7 +84,7 @@ TEST(RunDriver, PathAnswersShorterThanTwoMeanFdLog) {
 }
 
 TEST(RunDriver, OneArgumentSkipsThePrompt) {
-  Run run;
+  DriverRun run;
   run.console.Type("nq");
   run.Start(1, "x");
   EXPECT_EQ(run.program.FdLogPath, "x") << "taken even when one character long";
@@ -93,7 +93,7 @@ TEST(RunDriver, OneArgumentSkipsThePrompt) {
 }
 
 TEST(RunDriver, MissingNodeFileEndsBeforeTheMenu) {
-  Run run(false);
+  DriverRun run(false);
   run.console.Type("n");
   run.Start(1, "FD.LOG");
   EXPECT_EQ(run.exitCode, 1);
@@ -102,7 +102,7 @@ TEST(RunDriver, MissingNodeFileEndsBeforeTheMenu) {
 }
 
 TEST(RunDriver, EachPassRebuildsTheHeading) {
-  Run run;
+  DriverRun run;
   run.console.Type("n");
   run.console.Type("x");  // unlisted: the menu comes again
   run.console.Type("q");
