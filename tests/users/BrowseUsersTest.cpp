@@ -274,6 +274,22 @@ TEST(BrowseUsers, LowerCaseFStartsASearch) {
   EXPECT_EQ(board.RecordsShown(), (std::vector<int>{1, 2}));
 }
 
+TEST(BrowseUsers, ReachesEveryRecordOfAFileBeyondSixteenBits) {
+  Board board;
+  std::vector<std::string> users;
+  for (int i = 1; i <= 40000; ++i) users.push_back(UserNamed("User " + std::to_string(i)));
+  board.AddUsers(users);
+  board.console.Type("-Fuser\r39999\rQ");
+  BrowseUsers(board.program);
+  EXPECT_EQ(board.RecordsShown(), (std::vector<int>{1, 40000, 39999}));
+  const std::string& transcript = board.console.Transcript();
+  EXPECT_NE(transcript.find("Record #40000 Of 40000\r\nUser Name......: User 40000\r\n"),
+            std::string::npos);
+  EXPECT_NE(transcript.find("Found User 39999\r\nRecord #39999 Of 40000\r\n"
+                            "User Name......: User 39999\r\n"),
+            std::string::npos);
+}
+
 TEST(BrowseUsers, AFileWithoutAWholeRecordSaysSoAndReturns) {
   for (const std::size_t size : {0, 314}) {
     Board board;
