@@ -61,8 +61,11 @@ std::uint64_t EndsBeforeFirstHit(std::uint64_t hits, std::uint64_t ends) {
 }
 
 // Line ends are counted in byte lanes (each compare gives 0 or -1, which is
-// subtracted) and summed once every 127 stretches, before a lane can wrap.
-constexpr std::size_t kStretchesPerSum = 127;
+// subtracted) and summed before a lane can pass 255: a stretch of 64 bytes
+// adds up to 64 / lane count to each lane.
+constexpr std::size_t StretchesPerSum(std::size_t laneBytes) {
+  return 255 / (64 / laneBytes);
+}
 
 std::size_t ScanSse2(const char* data, std::size_t from, std::size_t limit, const Prefilter& filter,
                      std::uint64_t& carriageReturns) {
@@ -92,7 +95,7 @@ std::size_t ScanSse2(const char* data, std::size_t from, std::size_t limit, cons
   std::size_t p = from;
   std::uint64_t count = 0;
   while (limit - p >= 64) {
-    const std::size_t stop = p + 64 * std::min((limit - p) / 64, kStretchesPerSum);
+    const std::size_t stop = p + 64 * std::min((limit - p) / 64, StretchesPerSum(16));
     __m128i ends = _mm_setzero_si128();
     for (; p < stop; p += 64) {
       const __m128i b0 = load(data + p), b1 = load(data + p + 16);
@@ -146,7 +149,7 @@ ORVANTIS_AVX2 std::size_t ScanAvx2(const char* data, std::size_t from, std::size
   std::size_t p = from;
   std::uint64_t count = 0;
   while (limit - p >= 64) {
-    const std::size_t stop = p + 64 * std::min((limit - p) / 64, kStretchesPerSum);
+    const std::size_t stop = p + 64 * std::min((limit - p) / 64, StretchesPerSum(32));
     __m256i ends = _mm256_setzero_si256();
     for (; p < stop; p += 64) {
       const __m256i b0 = Load256(data + p), b1 = Load256(data + p + 32);
