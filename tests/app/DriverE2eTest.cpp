@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/app/TempBoard.h"
+#include "tests/e2e/Harness.h"
+
+namespace {
+
+const std::vector<std::string> kLogo = {
+    "                ██        ██    ██        ██    ████████████",
+    "              ▒▒██      ▒▒██  ▒▒██      ▒▒██  ▒▒██▒▒▒▒▒▒▒▒██",
+    "              ▒▒██      ▒▒██  ▒▒██      ▒▒██  ▒▒██      ▒▒██",
+    "              ▒▒████████████  ▒▒██      ▒▒██  ▒▒████████████",
+    "              ▒▒██▒▒▒▒▒▒▒▒██  ▒▒██      ▒▒██  ▒▒██▒▒▒▒▒▒▒▒██",
+    "              ▒▒██      ▒▒██  ▒▒██      ▒▒██  ▒▒██      ▒▒██",
+    "              ▒▒██      ▒▒██  ▒▒████████████  ▒▒████████████",
+    "              ▒▒        ▒▒    ▒▒▒▒▒▒▒▒▒▒▒▒    ▒▒▒▒▒▒▒▒▒▒▒▒",
+};
+
+std::string Join(const std::vector<std::string>& rows) {
+  std::string text;
+  for (const std::string& row : rows) text += row + "\n";
+  while (text.ends_with("\n\n")) text.pop_back();
+  return text;
+}
+
+RunOptions OnBoard(const TempBoard& board, std::vector<std::string> arguments = {}) {
+  RunOptions options;
+  options.Arguments = std::move(arguments);
+  options.Environment = {{"ORVANTIS_DRIVE_C", board.Root()}};
+  options.WorkingDirectory = board.NodeDirectory();
+  options.Wrapper = {"faketime", "2026-12-22 09:30:00"};
+  return options;
+}
+
+const std::vector<std::string> kMenu = {
+    ">> View Log File Menu <<",    "",
+    "<C> ....... CALLERS.LOG",     "<H> ...... HEYSYSOP.LOG",
+    "<N> ....... NEWUSER.ANS",     "<O> ....... SFMAINx.ANS",
+    "<U> ....... SFUSERS.DAT",     "<P> ...... SFPURGED.DAT",
+    "<F> .... FRONT DOOR LOG",     "<S> ...... SHELL To DOS",
+    "<Q> .............. Quit",     "",
+    "Choice [C:H:N:O:U:P:F:S:Q]:",
+};
+
+TEST(DriverEndToEnd, WalksFromTheTitleScreenToQuit) {
+  TempBoard board;
+  TerminalSession session(OnBoard(board));
+
+  ASSERT_TRUE(session.WaitForText("Current Directory:"));
+  session.Settle();
+  // Twenty-seven lines so far: the first two have scrolled away.
+  std::vector<std::string> title = {""};
+  title.insert(title.end(), kLogo.begin(), kLogo.end());
+  for (const char* row :
+       {"", "", "", "", "            << Front Door : Spitfire : Quillmere >>",
+        "        ORVANTIS 1.0 - log viewer, user browser and modem control", "",
+        "                 for the sysop of a Spitfire board", "", "", "", "",
+        "FD Log File Can Be Specified On Command Line: IE: ORVANTIS D:\\FD\\FD.LOG", "",
+        "Enter Path And File Name Of Front Door Log File Or",
+        "<ENTER> For Default FD.LOG In Current Directory:"}) {
+    title.push_back(row);
+  }
+  EXPECT_EQ(session.ScreenText(), Join(title));
+  EXPECT_EQ(session.Cursor(), (std::pair<int, int>{24, 49}));
+
+  session.Type("\r");
+  ASSERT_TRUE(session.WaitForText("Set Com Port Off Hook [Y/n]?"));
+  session.Settle();
+  EXPECT_EQ(session.ScreenText(), "\nSet Com Port Off Hook [Y/n]?\n");
+
+  session.Type("n");
+  ASSERT_TRUE(session.WaitForText("Choice [C:H:N:O:U:P:F:S:Q]:"));
+  session.Settle();
+  std::vector<std::string> menu = {"", "Set Com Port Off Hook [Y/n]? No", "",
+                                   "              Tuesday 12-22-26 At 9:30", ""};
+  menu.insert(menu.end(), kMenu.begin(), kMenu.end());
+  EXPECT_EQ(session.ScreenText(), Join(menu));
+  EXPECT_EQ(session.Cursor(), (std::pair<int, int>{17, 28}));
+
+  session.Type("Q");
+  EXPECT_EQ(session.WaitForExit(), 0);
+  session.Settle();
+  const std::string screen = session.ScreenText();
+  EXPECT_NE(screen.find("Choice [C:H:N:O:U:P:F:S:Q]: Quit\n\n"
+                        "              Thank you for using ORVANTIS 1.0\n"
+                        "           Logs read, modem minded: back to the board.\n"),
+            std::string::npos)
+      << screen;
+}
+
+TEST(DriverEndToEnd, PathAnswerDecidesWhatTheFrontDoorChoiceOpens) {
+  struct Case {
+    const char* Typed;
+    const char* NotFound;
+  } cases[] = {
+      {"\r", "FD.LOG not Found !!"},
+      {"x\r", "FD.LOG not Found !!"},
+      {"Q:\r", "Q: not Found !!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    TempBoard board;
+    TerminalSession session(OnBoard(board));
+    ASSERT_TRUE(session.WaitForText("Current Directory:"));
+    session.Type(c.Typed);
+    ASSERT_TRUE(session.WaitForText("[Y/n]?"));
+    session.Type("nf");
+    EXPECT_TRUE(session.WaitForText(c.NotFound)) << session.ScreenText();
+    session.Type("q");
+    EXPECT_EQ(session.WaitForExit(), 0);
+  }
+}
+
+TEST(DriverEndToEnd, OneArgumentAndKeysTypedAheadAnswerEachPromptInTurn) {
+  TempBoard board;
+  TerminalSession session(OnBoard(board, {"D:\\FD\\FD.LOG"}));
+  session.Type("nfq");  // all at once, before the first prompt is up
+  EXPECT_EQ(session.WaitForExit(), 0);
+  session.Settle();
+  const std::string screen = session.ScreenText();
+  EXPECT_EQ(screen.find("Current Directory:"), std::string::npos) << "no path prompt";
+  EXPECT_NE(screen.find("FD Log\nD:\\FD\\FD.LOG not Found !!\n"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Quit"), std::string::npos);
+}
+
+TEST(DriverEndToEnd, CommandLineMistakesAreRefusedBeforeTheScreen) {
+  TempBoard board;
+  {
+    TerminalSession session(OnBoard(board, {"a", "b"}));
+    EXPECT_EQ(session.WaitForExit(), 2);
+    EXPECT_NE(session.RawOutput().find("usage: orvantis [FD-LOG-PATH]"), std::string::npos);
+    EXPECT_EQ(session.RawOutput().find("Front Door"), std::string::npos);
+  }
+  {
+    TerminalSession session(OnBoard(board, {"--version"}));
+    EXPECT_EQ(session.WaitForExit(), 0);
+    EXPECT_NE(session.RawOutput().find("ORVANTIS 1.0"), std::string::npos);
+  }
+}
+
+}  // namespace

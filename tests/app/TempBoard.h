@@ -1,0 +1,41 @@
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "bbsfiles/RecordLayout.h"
+
+// A small board in a temporary folder, drive C: of the run: C:\SF holds the
+// system files, C:\SF\NODE1 the node's SFNODE.DAT. Removed at the end.
+class TempBoard {
+ public:
+  TempBoard() {
+    char pattern[] = "/tmp/orvantis-board-XXXXXX";
+    root_ = mkdtemp(pattern);
+    std::filesystem::create_directories(NodeDirectory());
+    std::string record(NodeLayout::kRecordSize, '\0');
+    record[NodeLayout::SystemPath.Offset] = 5;
+    record.replace(NodeLayout::SystemPath.Offset + 1, 5, "C:\\SF");
+    const std::string init = "ATZ S0=1";
+    record[NodeLayout::ModemInit.Offset] = static_cast<char>(init.size());
+    record.replace(NodeLayout::ModemInit.Offset + 1, init.size(), init);
+    Write("SF/NODE1/SFNODE.DAT", record);
+  }
+  ~TempBoard() { std::filesystem::remove_all(root_); }
+  TempBoard(const TempBoard&) = delete;
+  TempBoard& operator=(const TempBoard&) = delete;
+
+  void Write(const std::string& relative, const std::string& contents) const {
+    std::ofstream(root_ + "/" + relative, std::ios::binary) << contents;
+  }
+  const std::string& Root() const { return root_; }
+  std::string NodeDirectory() const { return root_ + "/SF/NODE1"; }
+
+ private:
+  std::string root_;
+};
