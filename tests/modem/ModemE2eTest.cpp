@@ -1,0 +1,212 @@
+// The real program against a pseudo-terminal pair standing for the modem:
+// the test holds the master side and reads what the modem would receive.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "bbsfiles/RecordLayout.h"
+#include "tests/e2e/Harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct Modem {
+  int Master = -1;
+  int Slave = -1;
+  std::string SlavePath;
+  Modem() {
+    char name[64];
+    if (openpty(&Master, &Slave, name, nullptr, nullptr) != 0) std::abort();
+    // The program must not inherit our ends of the line.
+    fcntl(Master, F_SETFD, FD_CLOEXEC);
+    fcntl(Slave, F_SETFD, FD_CLOEXEC);
+    SlavePath = name;
+    // As a sysop's port may be set: translation, echo and hang-up on close.
+    termios modes{};
+    tcgetattr(Master, &modes);
+    modes.c_oflag |= OPOST | ONLCR;
+    modes.c_lflag |= ECHO;
+    modes.c_cflag |= HUPCL;
+    tcsetattr(Master, TCSANOW, &modes);
+  }
+  ~Modem() {
+    close(Slave);
+    close(Master);
+  }
+  termios Modes() const {
+    termios modes{};
+    tcgetattr(Master, &modes);
+    return modes;
+  }
+  std::string Received() const {
+    std::string bytes;
+    pollfd ready{Master, POLLIN, 0};
+    char buffer[4096];
+    while (poll(&ready, 1, 200) > 0 && (ready.revents & POLLIN) != 0) {
+      const ssize_t count = read(Master, buffer, sizeof buffer);
+      if (count <= 0) break;
+      bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+    return bytes;
+  }
+  // A modem holding its flow control: the line takes nothing more. Filled
+  // without output translation, as the program writes: a pair filled with
+  // it finds room again once the program turns it off.
+  void FillUntilFull() const {
+    termios modes = Modes();
+    modes.c_oflag &= ~tcflag_t(OPOST);
+    tcsetattr(Master, TCSANOW, &modes);
+    const int writer = open(SlavePath.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const std::string block(4096, 'x');
+    for (bool took = true; took;) {
+      took = false;
+      while (write(writer, block.data(), block.size()) > 0) took = true;
+      std::this_thread::sleep_for(50ms);
+    }
+    close(writer);
+  }
+};
+
+// A board on drive C: its node directory holds SFNODE.DAT with the modem's
+// initialisation string.
+struct Board {
+  fs::path Root;
+  fs::path Node;
+  explicit Board(std::string_view modemInit) {
+    Root =
+        fs::temp_directory_path() / ("orvantis-modem-" + std::to_string(getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    Node = Root / "sf" / "node1";
+    fs::create_directories(Node);
+    std::string record(NodeLayout::kRecordSize, '\0');
+    const std::string path = "C:\\SF";
+    record[NodeLayout::SystemPath.Offset] = static_cast<char>(path.size());
+    record.replace(NodeLayout::SystemPath.Offset + 1, path.size(), path);
+    record[NodeLayout::ModemInit.Offset] = static_cast<char>(modemInit.size());
+    record.replace(NodeLayout::ModemInit.Offset + 1, modemInit.size(), modemInit);
+    std::ofstream(Node / "SFNODE.DAT", std::ios::binary) << record;
+  }
+  ~Board() { fs::remove_all(Root); }
+  RunOptions Options(const std::string& modemDevice) const {
+    RunOptions options;
+    options.Arguments = {"FD.LOG"};
+    options.Environment = {{"ORVANTIS_DRIVE_C", Root.string()}, {"ORVANTIS_COM2", modemDevice}};
+    options.WorkingDirectory = Node.string();
+    return options;
+  }
+};
+
+// Start-up as far as the off-hook question.
+void ReachOffHookQuestion(TerminalSession& session) {
+  ASSERT_TRUE(session.WaitForText("Set Com Port Off Hook [Y/n]?")) << session.ScreenText();
+}
+
+TEST(ModemE2e, TheModemReceivesEachLineInOrderAndThePortIsPutBack) {
+  Modem modem;
+  const termios before = modem.Modes();
+  Board board("ATS0=1 V1 X4");
+  TerminalSession session(board.Options(modem.SlavePath));
+  ReachOffHookQuestion(session);
+  session.Type("Y");
+  ASSERT_TRUE(session.WaitForText("Com Port [1-4]?"));
+  session.Type("2");
+  ASSERT_TRUE(session.WaitForText("Accomplished!")) << session.ScreenText();
+  EXPECT_EQ(modem.Received(), "ATH1M0\r\n");
+
+  ASSERT_TRUE(session.WaitForText("Choice [C:H:N:O:U:P:F:S:Q]:")) << session.ScreenText();
+  session.Type("Q");
+  ASSERT_TRUE(session.WaitForText("Set Port 2 On Hook [y/N]?")) << session.ScreenText();
+  session.Type("Y");
+  ASSERT_TRUE(session.WaitForText("Initialize Modem [y/N]?")) << session.ScreenText();
+  session.Type("Y");
+  ASSERT_EQ(session.WaitForExit(), 0) << session.ScreenText();
+  EXPECT_NE(session.ScreenText().find("Initializing Modem ..\nATS0=1 V1 X4\nDone!\nAccomplished!"),
+            std::string::npos)
+      << session.ScreenText();
+  EXPECT_EQ(modem.Received(), "ATZ\r\nATH0M0\r\nATS0=1 V1 X4\r\n");
+
+  const termios after = modem.Modes();
+  EXPECT_EQ(after.c_cflag & HUPCL, 0u) << "DTR stays up, so the modem stays as put";
+  EXPECT_EQ(after.c_oflag, before.c_oflag) << "output translation as it was";
+  EXPECT_EQ(after.c_lflag, before.c_lflag) << "echo as it was";
+  EXPECT_EQ(after.c_cflag, before.c_cflag & ~tcflag_t(HUPCL));
+}
+
+TEST(ModemE2e, AMissingDeviceAtStartUpIsARuntimeError) {
+  Board board("ATZ");
+  TerminalSession session(board.Options((board.Root / "ttyNONE").string()));
+  ReachOffHookQuestion(session);
+  session.Type("Y2");
+  EXPECT_EQ(session.WaitForExit(), 2);
+  const std::string screen = session.ScreenText();
+  EXPECT_NE(screen.find("Setting Port 2 Off Hook...\nRuntime error 002 at "), std::string::npos)
+      << screen;
+  EXPECT_FALSE(fs::exists(board.Root / "ttyNONE")) << "a device is never created";
+}
+
+// The device went away while the sysop worked: the screen says so, claims
+// nothing more, and the exit code tells why.
+TEST(ModemE2e, ADeviceGoneAtShutDownEndsWithItsErrorAfterTheClosingLines) {
+  Modem modem;
+  Board board("ATZ");
+  const fs::path link = board.Root / "modem";
+  fs::create_symlink(modem.SlavePath, link);
+  TerminalSession session(board.Options(link.string()));
+  ReachOffHookQuestion(session);
+  session.Type("Y2");
+  ASSERT_TRUE(session.WaitForText("Accomplished!")) << session.ScreenText();
+  ASSERT_TRUE(session.WaitForText("Choice [C:H:N:O:U:P:F:S:Q]:"));
+  fs::remove(link);
+  session.Type("Q");
+  ASSERT_TRUE(session.WaitForText("Set Port 2 On Hook [y/N]?"));
+  session.Type("YY");
+  EXPECT_EQ(session.WaitForExit(), 2);
+  const std::string screen = session.ScreenText();
+  const std::size_t failure = screen.find("Set Port 2 On Hook [y/N]?  Yes\nDevice Failure..\n");
+  ASSERT_NE(failure, std::string::npos) << screen;
+  const std::string after = screen.substr(failure);
+  EXPECT_EQ(after.find("ATZ"), std::string::npos) << after;
+  EXPECT_EQ(after.find("Accomplished!"), std::string::npos) << after;
+  EXPECT_EQ(after.find("Runtime error"), std::string::npos) << after;
+  EXPECT_GT(after.size(), std::string("Set Port 2 On Hook [y/N]?  Yes\nDevice Failure..\n").size())
+      << "the closing lines follow";
+  EXPECT_EQ(modem.Received(), "ATH1M0\r\n");
+}
+
+TEST(ModemE2e, APortThatTakesNothingIsAWriteFaultNotAHang) {
+  Modem modem;
+  Board board("ATZ");
+  TerminalSession session(board.Options(modem.SlavePath));
+  ReachOffHookQuestion(session);
+  modem.FillUntilFull();
+  const termios before = modem.Modes();
+  const auto start = std::chrono::steady_clock::now();
+  session.Type("Y2");
+  EXPECT_EQ(session.WaitForExit(20'000), 160) << session.ScreenText();
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, 4500ms) << "the port is given its time";
+  EXPECT_LT(took, 15s);
+  EXPECT_NE(session.ScreenText().find("Setting Port 2 Off Hook...\nRuntime error 160 at "),
+            std::string::npos)
+      << session.ScreenText();
+  const termios after = modem.Modes();
+  EXPECT_EQ(after.c_cflag & HUPCL, 0u);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+}
+
+}  // namespace
