@@ -165,7 +165,7 @@ void TerminalModes::RestoreStartModes() {
 void TerminalModes::SetLeaveBytes(std::string_view bytes) {
   const int next = 1 - state.leaveIndex;
   const std::size_t length = std::min(bytes.size(), state.leave[next].size());
-  std::memcpy(state.leave[next].data(), bytes.data(), length);
+  if (length > 0) std::memcpy(state.leave[next].data(), bytes.data(), length);
   state.leaveLength[next] = length;
   state.leaveIndex = next;
 }

@@ -169,7 +169,13 @@ std::string TerminalPresenter::LeaveBytes(const ScreenModel& model, int terminal
   if (tooSmallShown_) {
     bytes += "\r\n";
   } else {
-    const int below = model.CursorRow() + 1;
+    // Below what was shown: the cursor's own row if it is blank (the
+    // program ended its last line), else the next.
+    bool blankRow = true;
+    for (int column = 0; column < kColumns && blankRow; ++column) {
+      blankRow = Cp437Glyph(model.At(model.CursorRow(), column).Glyph) == " ";
+    }
+    const int below = model.CursorRow() + (blankRow ? 0 : 1);
     if (below < terminalRows) {
       bytes += caps_.Cup(below, 0);
     } else {

@@ -23,7 +23,7 @@ class TerminalPresenter {
   // Plain attributes, for text that follows as a stream.
   void ResetAttributes(std::string& out);
   // What leaves the terminal as a shell expects it: normal attributes,
-  // keypad off, cursor visible at the start of the line below the cursor row.
+  // keypad off, cursor visible at the start of the line below what was shown.
   std::string LeaveBytes(const ScreenModel& model, int terminalRows) const;
 
   static constexpr std::string_view kTooSmallMessage =

@@ -231,12 +231,23 @@ TEST_F(TerminalPresenterTest, TallerTerminalLeavesWithoutScrolling) {
   TerminalPresenter presenter(caps, true);
   FakeTerminal tall(40, 100);
   for (int line = 0; line < 24; ++line) model.Write("line\r\n", 7);
+  model.Write("last", 7);
   std::string out;
   presenter.Present(model, 40, 100, out);
   tall.Feed(out);
   tall.Feed(presenter.LeaveBytes(model, 40));
   EXPECT_EQ(tall.Cursor().row, 25);
   EXPECT_EQ(tall.RowText(0), "line");
+}
+
+TEST_F(TerminalPresenterTest, AfterAnEndedLineTheShellTakesTheEmptyRow) {
+  TerminalPresenter presenter(caps, true);
+  for (int line = 0; line < 30; ++line) model.Write("line\r\n", 7);
+  Show(presenter);
+  terminal.Feed(presenter.LeaveBytes(model, 25));
+  EXPECT_EQ(terminal.Cursor().row, 24);
+  EXPECT_EQ(terminal.Cursor().col, 0);
+  EXPECT_EQ(terminal.RowText(23), "line") << "no scroll, no empty line";
 }
 
 }  // namespace

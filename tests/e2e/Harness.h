@@ -11,9 +11,10 @@
 // End-to-end harness: runs the real orvantis binary in a pseudo-terminal and
 // reads the screen through libvterm, as a terminal would show it.
 struct RunOptions {
-  std::vector<std::string> Arguments;                          // after the program name
-  std::vector<std::pair<std::string, std::string>> Environment;  // added to or replacing the parent's
-  std::string WorkingDirectory;                                // empty: the test's own
+  std::vector<std::string> Arguments;  // after the program name
+  std::vector<std::pair<std::string, std::string>>
+      Environment;                   // added to or replacing the parent's
+  std::string WorkingDirectory;      // empty: the test's own
   std::vector<std::string> Wrapper;  // e.g. {"faketime", "2026-03-01 00:07:00"}; empty: none
   int Rows = 25;
   int Columns = 80;
@@ -36,7 +37,8 @@ class TerminalSession {
   bool WaitForText(std::string_view text, int timeoutMs = 5000);
   // Pumps output until the screen has stayed unchanged for `quietMs`.
   void Settle(int quietMs = 200, int timeoutMs = 5000);
-  // The screen as shown: rows with trailing blanks dropped, joined by '\n'.
+  // The screen as shown: rows with trailing blanks dropped, each ended by
+  // '\n', trailing empty rows dropped (as ScreenModel::Text()).
   std::string ScreenText();
   std::string Row(int row);  // 0-based
   CellColours ColoursAt(int row, int column);
@@ -47,6 +49,8 @@ class TerminalSession {
   const std::string& RawOutput() const { return raw_; }
   // The terminal modes of the pty now (as the program left or set them).
   termios Modes();
+  // The modes the pty had before the program started.
+  const termios& InitialModes() const { return initialModes_; }
   int Pid() const { return pid_; }
   int MasterFd() const { return master_; }
   void Resize(int rows, int columns);
@@ -60,7 +64,8 @@ class TerminalSession {
   int exitCode_ = -1;
   bool exited_ = false;
   std::string raw_;
+  termios initialModes_{};
 };
 
-// The path of the built orvantis binary.
+// The path of the built orvantis binary ($ORVANTIS_BINARY overrides it).
 std::string OrvantisBinary();

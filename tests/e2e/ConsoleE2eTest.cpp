@@ -1,0 +1,214 @@
+// The real binary on a pseudo-terminal: what the terminal shows, and what the
+// terminal is left with.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/e2e/Harness.h"
+
+namespace {
+
+constexpr std::string_view kPromptEnd = "<ENTER> For Default FD.LOG In Current Directory: ";
+
+// A directory of its own for each run: no SFNODE.DAT unless a test puts one.
+class ConsoleE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/orvantis-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(directory); }
+
+  RunOptions Options() const {
+    RunOptions options;
+    options.WorkingDirectory = directory;
+    return options;
+  }
+
+  static void ExpectSameModes(const termios& after, const termios& before) {
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    for (int i = 0; i < NCCS; ++i) EXPECT_EQ(after.c_cc[i], before.c_cc[i]) << "c_cc[" << i << "]";
+  }
+
+  std::string directory;
+};
+
+// The start-up screen once the title has scrolled up for the prompt, the
+// logo written with '#' for a full block and ':' for a medium shade.
+std::string FirstScreen() {
+  const char* const rows[] = {
+      "",
+      "                ##        ##    ##        ##    ############",
+      "              ::##      ::##  ::##      ::##  ::##::::::::##",
+      "              ::##      ::##  ::##      ::##  ::##      ::##",
+      "              ::############  ::##      ::##  ::############",
+      "              ::##::::::::##  ::##      ::##  ::##::::::::##",
+      "              ::##      ::##  ::##      ::##  ::##      ::##",
+      "              ::##      ::##  ::############  ::############",
+      "              ::        ::    ::::::::::::    ::::::::::::",
+      "",
+      "",
+      "",
+      "",
+      "            << Front Door : Spitfire : Quillmere >>",
+      "        ORVANTIS 1.0 - log viewer, user browser and modem control",
+      "",
+      "                 for the sysop of a Spitfire board",
+      "",
+      "",
+      "",
+      "",
+      "FD Log File Can Be Specified On Command Line: IE: ORVANTIS D:\\FD\\FD.LOG",
+      "",
+      "Enter Path And File Name Of Front Door Log File Or",
+      "<ENTER> For Default FD.LOG In Current Directory:",
+  };
+  std::string screen;
+  for (std::size_t row = 0; row < std::size(rows); ++row) {
+    const bool logo = row >= 1 && row <= 8;
+    for (const char* c = rows[row]; *c != '\0'; ++c) {
+      if (logo && *c == '#') {
+        screen += "\u2588";
+      } else if (logo && *c == ':') {
+        screen += "\u2592";
+      } else {
+        screen += *c;
+      }
+    }
+    screen += '\n';
+  }
+  return screen;
+}
+
+TEST_F(ConsoleE2eTest, FirstScreenShowsTheTitleAndThePrompt) {
+  TerminalSession session(Options());
+  ASSERT_TRUE(session.WaitForText(kPromptEnd.substr(0, 40)));
+  session.Settle();
+  EXPECT_EQ(session.ScreenText(), FirstScreen());
+  EXPECT_EQ(session.Cursor(), std::make_pair(24, static_cast<int>(kPromptEnd.size())));
+  // Drawn in the colour the program starts with, 7 on 0.
+  const CellColours colours = session.ColoursAt(24, 0);
+  EXPECT_EQ(colours.Foreground, 7);
+  EXPECT_EQ(colours.Background, 0);
+}
+
+TEST_F(ConsoleE2eTest, ProgramModesWhileRunningAndStartModesAfterTheEnd) {
+  TerminalSession session(Options());
+  ASSERT_TRUE(session.WaitForText(kPromptEnd.substr(0, 40)));
+  const termios running = session.Modes();
+  EXPECT_EQ(running.c_lflag & (ICANON | ECHO), 0u) << "single keys, no echo";
+  EXPECT_NE(running.c_lflag & ISIG, 0u) << "Ctrl-C stays a signal";
+  EXPECT_EQ(running.c_iflag & (ICRNL | IXON), 0u) << "Enter gives 13; Ctrl-S and Ctrl-Q are keys";
+
+  // Enter takes FD.LOG, no to the modem; without SFNODE.DAT the program ends.
+  session.Type("\r");
+  ASSERT_TRUE(session.WaitForText("[Y/n]?", 5000)) << session.ScreenText();
+  session.Type("n");
+  const int exitCode = session.WaitForExit();
+  EXPECT_EQ(exitCode, 1) << session.ScreenText();
+  ExpectSameModes(session.Modes(), session.InitialModes());
+}
+
+TEST_F(ConsoleE2eTest, CtrlCShowsCaretCAndEndsWith255InTheStartModes) {
+  TerminalSession session(Options());
+  ASSERT_TRUE(session.WaitForText(kPromptEnd.substr(0, 40)));
+  session.Settle();
+  session.Type("\x03");
+  EXPECT_EQ(session.WaitForExit(), 255);
+  const std::string screen = session.ScreenText();
+  EXPECT_EQ(session.Row(23), std::string(kPromptEnd) + "^C") << screen;
+  // The program ended its line: the shell's prompt goes to the empty line.
+  EXPECT_EQ(session.Cursor(), std::make_pair(24, 0));
+  EXPECT_EQ(session.Row(24), "");
+  ExpectSameModes(session.Modes(), session.InitialModes());
+  EXPECT_EQ(session.RawOutput().find("\x1b[?1049h"), std::string::npos) << "no alternate screen";
+}
+
+TEST_F(ConsoleE2eTest, TerminationSignalsLeaveTheStartModes) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    TerminalSession session(Options());
+    ASSERT_TRUE(session.WaitForText(kPromptEnd.substr(0, 40)));
+    session.Settle();
+    kill(session.Pid(), signal);
+    EXPECT_EQ(session.WaitForExit(), 128 + signal);
+    ExpectSameModes(session.Modes(), session.InitialModes());
+    // What was shown stays; the shell's cursor goes below it, scrolling.
+    EXPECT_EQ(session.Row(23), kPromptEnd.substr(0, kPromptEnd.size() - 1));
+    EXPECT_EQ(session.Cursor(), std::make_pair(24, 0));
+  }
+}
+
+TEST_F(ConsoleE2eTest, TypedTextIsEchoedAndEditedAtThePrompt) {
+  TerminalSession session(Options());
+  ASSERT_TRUE(session.WaitForText(kPromptEnd.substr(0, 40)));
+  // e acute is code 130 and shows as itself; Backspace as the terminal sends it.
+  session.Type("C:\\LOGS\\FX\x7f\xc3\xa9");
+  ASSERT_TRUE(session.WaitForText(std::string(kPromptEnd) + "C:\\LOGS\\F\u00e9"));
+  // Escape alone erases the line; cursor keys type nothing.
+  session.Type("\x1b");
+  session.Settle(150);
+  session.Type("\x1b[A\x1bOBok");
+  ASSERT_TRUE(session.WaitForText(std::string(kPromptEnd) + "ok"));
+  session.Settle();
+  EXPECT_EQ(session.Row(24), std::string(kPromptEnd) + "ok");
+}
+
+TEST_F(ConsoleE2eTest, SmallTerminalShowsTheMessageUntilItGrows) {
+  RunOptions options = Options();
+  options.Rows = 20;
+  options.Columns = 60;
+  TerminalSession session(options);
+  ASSERT_TRUE(session.WaitForText("The terminal is too small"));
+  session.Settle();
+  EXPECT_EQ(session.ScreenText(), "The terminal is too small: ORVANTIS needs 80 x 25.\n");
+  session.Resize(25, 80);
+  ASSERT_TRUE(session.WaitForText(kPromptEnd.substr(0, 40)));
+  session.Settle();
+  EXPECT_EQ(session.Row(24), kPromptEnd.substr(0, kPromptEnd.size() - 1));
+}
+
+TEST_F(ConsoleE2eTest, WithoutColourNothingIsColoured) {
+  RunOptions options = Options();
+  options.Environment.push_back({"NO_COLOR", "1"});
+  TerminalSession session(options);
+  ASSERT_TRUE(session.WaitForText(kPromptEnd.substr(0, 40)));
+  session.Settle();
+  const CellColours colours = session.ColoursAt(24, 0);
+  EXPECT_EQ(colours.Foreground, -1);
+  EXPECT_EQ(colours.Background, -1);
+}
+
+// Off a terminal: standard input and output as streams.
+TEST_F(ConsoleE2eTest, StreamsInAndOutEndOfInputIsRuntimeError100) {
+  const std::string command = "cd '" + directory + "' && printf 'x' | '" + OrvantisBinary() + "'";
+  FILE* output = popen(command.c_str(), "r");
+  ASSERT_NE(output, nullptr);
+  std::string text;
+  char buffer[4096];
+  for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, output)) > 0;) {
+    text.append(buffer, count);
+  }
+  const int status = pclose(output);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 100);
+  EXPECT_NE(text.find("\r\n\r\n\r\n                \u2588\u2588"), std::string::npos)
+      << "glyphs in UTF-8, line ends as they are";
+  EXPECT_EQ(text.find('\x1b'), std::string::npos) << "no escape sequences in a stream";
+  const std::string tail = std::string(kPromptEnd) + "x";
+  const auto at = text.find(tail);
+  ASSERT_NE(at, std::string::npos) << text;
+  const std::string error = text.substr(at + tail.size());
+  EXPECT_EQ(error.substr(0, 21), "Runtime error 100 at ") << error;
+  EXPECT_EQ(error.size(), 21u + 10u + 2u) << error;
+}
+
+}  // namespace
