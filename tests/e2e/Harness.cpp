@@ -48,8 +48,11 @@ void AppendUtf8(std::uint32_t c, std::string& out) {
   if (!options.WorkingDirectory.empty() && chdir(options.WorkingDirectory.c_str()) != 0) _exit(126);
   setenv("TERM", "xterm-256color", 1);
   // A wrapper that preloads a library (faketime) would trip the sanitizers'
-  // link-order check of the test build.
-  if (!options.Wrapper.empty()) setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+  // link-order check of the test build, and one that traces (strace) stops
+  // the leak check, which cannot run under ptrace.
+  if (!options.Wrapper.empty()) {
+    setenv("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0", 1);
+  }
   for (const auto& [name, value] : options.Environment) setenv(name.c_str(), value.c_str(), 1);
   // The test runner may have set these up for itself; the program starts clean.
   signal(SIGINT, SIG_DFL);
