@@ -29,11 +29,15 @@ std::string HourMinuteSecond(int seconds) {
   return text;
 }
 
+// 212,417: thousands grouped as the BBS writes byte counts.
 std::string Grouped(long value) {
-  std::string digits = std::to_string(value);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
-    digits.insert(static_cast<std::size_t>(at), ",");
-  return digits;
+  const std::string digits = std::to_string(value);
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
 }
 
 struct MailPeer {
@@ -181,7 +185,7 @@ struct DayWriter {
         case 0:
         case 1: {
           const std::string_view where = random.Pick(kConferences);
-          std::snprintf(line, sizeof line, "Read %d messages in %.*s", random.Between(1, 60),
+          std::snprintf(line, sizeof line, "Read %d messages in %.*s", random.Between(2, 60),
                         static_cast<int>(where.size()), where.data());
           break;
         }

@@ -357,7 +357,7 @@ std::string PurgedUsersText(CalendarDay today) {
       {"Arlo Pennywhistle", 212, 12, "No calls in 120 days"},
       {"Tamsin Glebe", 190, 3, "No calls in 120 days"},
       {"Hector Vantongeren", 181, 58, "Asked to be removed"},
-      {"ZERO COOL DUDE", 175, 1, "Fake name and phone"},
+      {"WARP SPEED KID", 175, 1, "Fake name and phone"},
       {"Maudie Crisp", 160, 27, "No calls in 120 days"},
       {"Emory Blackwood-Tulle", 151, 6, "No calls in 120 days"},
       {"Nell Osterhout", 140, 41, "Moved out of the area"},
