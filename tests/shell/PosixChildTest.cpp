@@ -130,10 +130,13 @@ TEST_F(PosixChildTest, TheInterpretersLastDirectoryBecomesTheProgramsOwn) {
 TEST_F(PosixChildTest, AProgramLeftRunningDoesNotHoldTheShell) {
   fs::create_directories(root_ / "sub");
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(Line("sleep 20 & cd sub"), 0);
+  EXPECT_EQ(Line("sleep 20 >/dev/null 2>&1 & echo $! >sleep.pid; cd sub"), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   EXPECT_EQ(WorkingDirectory(), root_ / "sub");
-  Line("kill $! 2>/dev/null");
+  pid_t sleeper = 0;
+  std::ifstream(root_ / "sleep.pid") >> sleeper;
+  ASSERT_GT(sleeper, 0);
+  kill(sleeper, SIGTERM);
 }
 
 TEST_F(PosixChildTest, AnyOtherProgramGetsItsTailSplitAtBlanks) {
