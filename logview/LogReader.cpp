@@ -162,6 +162,12 @@ DosResult<LogReader::SearchResult> LogReader::ReadUntil(std::string_view needle,
         line = std::string_view();
         return {EndOfSearch(at, floor, lineEnds)};
       }
+      if (data[at] == kCarriageReturn) {
+        // A needle never begins with one, but its rarer bytes may lie further on.
+        ++lineEnds;
+        scanFrom = at + 1;
+        continue;
+      }
       const std::ptrdiff_t start = LineStartOf(at, floor);
       const bool inKept = start >= 0 && static_cast<std::ptrdiff_t>(at) >= start &&
                           at - static_cast<std::size_t>(start) + needle.size() <= kKeptCharacters;

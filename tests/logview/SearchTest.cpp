@@ -109,6 +109,7 @@ TEST(Search, FindsTheFirstLineHoldingTheText) {
       {"a lone line feed is searchable", "a\r\nb\nc\r\nd", "b\nc", {true, 2, "b\nc", "d"}},
       {"the line feed of a line end is not", "ab\r\ncd\r\n", "\ncd", {false, 2, "", ""}},
       {"but a second one is", "ab\r\n\ncd\r\n", "\ncd", {true, 2, "\ncd", ""}},
+      {"its rarer bytes right after a line end", "x\rQZ\r\n", "aQZ", {false, 2, "", ""}},
       {"a needle across a line end never matches", "ab\r\ncd\r\n", "b\r\nc", {false, 2, "", ""}},
       {"nothing after a Ctrl-Z",
        "ab\r\ncd\x1a"

@@ -1,0 +1,104 @@
+// Any bytes as a log file and any needle: the line reader gives the lines of a
+// plain byte-by-byte reading, and the search, with every scan and any block
+// size, finds the same line as a substring test on each kept line.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/FakeDos.h"
+#include "logview/LogReader.h"
+
+namespace {
+
+std::vector<std::string> PlainLines(std::string_view bytes) {
+  std::size_t end = bytes.find(kEndOfFile);
+  if (end == bytes.npos) end = bytes.size();
+  std::vector<std::string> lines;
+  std::size_t p = 0;
+  for (;;) {
+    std::string line;
+    for (; p < end && bytes[p] != kCarriageReturn; ++p) {
+      if (line.size() < kKeptCharacters) line += bytes[p];
+    }
+    if (p < end && ++p < end && bytes[p] == kLineFeed) ++p;
+    lines.push_back(line);
+    if (p >= end) return lines;
+  }
+}
+
+bool Holds(const std::string& line, std::string_view needle) {
+  if (needle.empty()) return !line.empty();
+  return memmem(line.data(), line.size(), needle.data(), needle.size()) != nullptr;
+}
+
+struct Quiet final : LogReader::Progress {
+  void LinesRead(std::uint64_t lines) override {
+    if (lines < last) std::abort();  // progress never goes back
+    last = lines;
+  }
+  std::uint64_t last = 0;
+};
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  const std::size_t blockSize = data[0] >= 200 ? LogReader::kBlockSize : 1 + data[0] % 97;
+  const std::size_t needleLength = data[1] == 255 ? kKeptCharacters + 1 : data[1] % 48;
+  const std::string_view rest(reinterpret_cast<const char*>(data) + 2, size - 2);
+  const std::string_view needle = rest.substr(0, needleLength);
+  const std::string_view bytes = rest.substr(needle.size());
+
+  const std::vector<std::string> lines = PlainLines(bytes);
+  std::size_t match = 0;
+  while (match < lines.size() && !Holds(lines[match], needle)) ++match;
+  const bool found = match < lines.size();
+
+  FakeClock clock;
+  FakeDos dos(clock);
+  dos.AddFile("C:\\LOG", std::string(bytes));
+
+  {
+    const FileHandle file = dos.OpenRead("C:\\LOG").Value;
+    LogReader reader(dos, file, blockSize);
+    for (const std::string& expected : lines) {
+      LogLine line;
+      Check(reader.ReadLine(line) == DosErrors::kNone);
+      Check(line.View() == expected);
+      Check(reader.AtEnd().Value == (&expected == &lines.back()));
+    }
+    dos.Close(file);
+  }
+
+  for (const ScanKind kind : {ScanKind::Scalar, ScanKind::Sse2, ScanKind::Avx2}) {
+    const ScanFunction scan = ScanOfKind(kind);
+    if (scan == nullptr) continue;
+    const FileHandle file = dos.OpenRead("C:\\LOG").Value;
+    LogReader reader(dos, file, blockSize, scan);
+    LogLine line;
+    Quiet progress;
+    const DosResult<LogReader::SearchResult> result = reader.ReadUntil(needle, line, progress);
+    Check(result.Ok());
+    Check(result.Value.Found == found);
+    Check(result.Value.Lines == (found ? match + 1 : lines.size()));
+    Check(progress.last <= result.Value.Lines);
+    if (found) Check(line.View() == lines[match]);
+    // Reading goes on after the matching line, or at the end.
+    for (std::size_t next = found ? match + 1 : lines.size(); next <= lines.size(); ++next) {
+      Check(reader.ReadLine(line) == DosErrors::kNone);
+      Check(line.View() == (next < lines.size() ? lines[next] : std::string()));
+      if (next < lines.size()) Check(reader.AtEnd().Value == (next + 1 == lines.size()));
+    }
+    Check(reader.AtEnd().Value);
+    dos.Close(file);
+  }
+  return 0;
+}
