@@ -11,7 +11,6 @@
 // Where the demo board's files lie, relative to the folder it is made in.
 // That folder stands for drive C:, so the system directory is C:\SF.
 namespace BoardPaths {
-inline constexpr std::string_view SystemDirectory = "SF";
 inline constexpr std::string_view NodeDirectory = "SF/NODE1";
 inline constexpr std::string_view SystemDirectoryDos = "C:\\SF";
 inline constexpr std::string_view FrontDoorLogDos = "C:\\SF\\NODE1\\FD.LOG";

@@ -51,6 +51,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "makeboard: %s\n", failure->c_str());
     return 1;
   }
-  std::printf("Demo board for %s written to %s\n", NumericDate(today).c_str(), folder);
+  std::printf("Demo board for %s written to %s; its Front Door log is %.*s\n",
+              NumericDate(today).c_str(), folder,
+              static_cast<int>(BoardPaths::FrontDoorLogDos.size()),
+              BoardPaths::FrontDoorLogDos.data());
   return 0;
 }
