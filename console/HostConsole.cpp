@@ -130,6 +130,7 @@ void HostConsole::BeginStreamOutput() {
   PresentNow();
   streaming_ = true;
   if (presenter_) presenter_->ResetAttributes(out_);
+  Flush();
   UpdateLeaveBytes();
 }
 
@@ -207,6 +208,7 @@ void HostConsole::ReadKeyboard(int timeoutMs) {
 
 void HostConsole::FetchKeys(bool wait) {
   MoveWaitingKeys();
+  if (wait && KeysQueued() > 0) return;  // keys held back while the buffer was full
   if (!wait) {
     // KeyWaiting in a busy loop: look at the device at most once a tick,
     // and keep the screen fresh meanwhile.

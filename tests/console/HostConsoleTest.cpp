@@ -1,0 +1,275 @@
+// The host console on a pseudo-terminal and on pipes: keys in, bytes out, and
+// the terminal's modes on every way out.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "console/HostConsole.h"
+#include "tests/console/FakeTerminal.h"
+
+namespace {
+
+std::string ReadAvailable(int fd, int waitMs = 50) {
+  std::string bytes;
+  char buffer[4096];
+  pollfd ready{fd, POLLIN, 0};
+  while (poll(&ready, 1, waitMs) > 0) {
+    const ssize_t count = read(fd, buffer, sizeof buffer);
+    if (count <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(count));
+  }
+  return bytes;
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+// Runs `body` in a child process (for what ends the program); its status.
+int InChild(const std::function<void()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    body();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+class HostConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    alarm(30);  // a key read that waits forever fails the test, not the run
+    setenv("TERM", "xterm-256color", 1);
+    unsetenv("NO_COLOR");
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    ASSERT_EQ(tcgetattr(slave, &startModes), 0);
+  }
+  void TearDown() override {
+    alarm(0);
+    close(master);
+    close(slave);
+  }
+
+  std::string Shown() { return ReadAvailable(master); }
+
+  int master = -1;
+  int slave = -1;
+  termios startModes{};
+};
+
+TEST_F(HostConsoleTest, KeysFromTheTerminalInTheirDosForms) {
+  HostConsole console(slave, slave);
+  WriteAll(master, "a\x1b[A\x1bOP\xc3\xa9\r\x7f\x1b[1;5A\x1a");
+  const std::string expected("a\0\x48\0\x3b\x82\r\b\x1a", 9);
+  for (const char key : expected) EXPECT_EQ(console.GetKey(), key);
+  EXPECT_FALSE(console.KeyWaiting());
+}
+
+TEST_F(HostConsoleTest, EscapeAloneArrivesAfterItsTimeout) {
+  HostConsole console(slave, slave);
+  WriteAll(master, "\x1b");
+  EXPECT_EQ(console.GetKey(), '\x1b');
+}
+
+TEST_F(HostConsoleTest, TypedAheadKeysPastTheBufferAreKeptInOrder) {
+  HostConsole console(slave, slave);
+  std::string typed;
+  for (int i = 0; i < 700; ++i) typed.push_back(static_cast<char>('a' + i % 26));
+  WriteAll(master, typed);
+  usleep(20000);
+  for (int look = 0; look < 10; ++look) EXPECT_TRUE(console.KeyWaiting());
+  std::string read;
+  for (std::size_t i = 0; i < typed.size(); ++i) read.push_back(console.GetKey());
+  EXPECT_EQ(read, typed);
+}
+
+TEST_F(HostConsoleTest, ScreenIsPresentedBeforeAKeyIsAwaited) {
+  FakeTerminal terminal(25, 80);
+  HostConsole console(slave, slave);
+  console.WriteText("menu\x1b\x01\r\n");
+  console.SetTextColour(0x1F);
+  console.WriteText("> ");
+  WriteAll(master, "k");
+  EXPECT_EQ(console.GetKey(), 'k');
+  terminal.Feed(Shown());
+  EXPECT_EQ(terminal.RowText(0), "menu\u2190\u263A");
+  EXPECT_EQ(terminal.RowText(1), ">");
+  EXPECT_EQ(terminal.Foreground(1, 0), 15);
+  EXPECT_EQ(terminal.Background(1, 0), 1);
+  EXPECT_EQ(terminal.Cursor().row, 1);
+  EXPECT_EQ(terminal.Cursor().col, 2);
+}
+
+TEST_F(HostConsoleTest, PauseShowsTheScreenFirst) {
+  FakeTerminal terminal(25, 80);
+  HostConsole console(slave, slave);
+  console.WriteText("Initializing...");
+  console.PauseMs(1);
+  terminal.Feed(Shown());
+  EXPECT_EQ(terminal.RowText(0), "Initializing...");
+}
+
+TEST_F(HostConsoleTest, ProgramModesAndTheHandOverToAChild) {
+  {
+    HostConsole console(slave, slave);
+    termios modes{};
+    tcgetattr(slave, &modes);
+    EXPECT_EQ(modes.c_lflag & (ICANON | ECHO | IEXTEN), 0u);
+    EXPECT_NE(modes.c_lflag & ISIG, 0u);
+    EXPECT_EQ(modes.c_iflag & (ICRNL | IXON), 0u);
+    EXPECT_EQ(modes.c_cc[VSUSP], _POSIX_VDISABLE) << "Ctrl-Z is key 26";
+    EXPECT_EQ(modes.c_cc[VINTR], startModes.c_cc[VINTR]);
+    Shown();
+
+    console.BeforeChild();
+    tcgetattr(slave, &modes);
+    EXPECT_TRUE(SameModes(modes, startModes)) << "the child gets the modes of the start";
+    EXPECT_NE(Shown().find("\x1b[?1l"), std::string::npos) << "keypad mode off";
+
+    console.AfterChild();
+    tcgetattr(slave, &modes);
+    EXPECT_TRUE(SameModes(modes, TerminalModes::ProgramModesFrom(startModes)));
+    EXPECT_NE(Shown().find("\x1b[?1h"), std::string::npos) << "keypad mode on again";
+  }
+  termios after{};
+  tcgetattr(slave, &after);
+  EXPECT_TRUE(SameModes(after, startModes));
+}
+
+TEST_F(HostConsoleTest, StreamOutputGoesAsTextAndTheScreenIsDrawnWholeAfter) {
+  HostConsole console(slave, slave);
+  console.WriteText("picture");
+  console.BeginStreamOutput();
+  const std::string before = Shown();
+  EXPECT_NE(before.find("picture"), std::string::npos) << "the model is presented first";
+  console.WriteText("C:\\>dir\x01\r\n");
+  WriteAll(master, "x");
+  console.GetKey();
+  // (The pty's own ONLCR makes the line feed CR LF.)
+  EXPECT_EQ(Shown(), "C:\\>dir\u263A\r\r\n");
+  console.EndStreamOutput();
+  console.ClearScreen();
+  console.WriteText("menu");
+  WriteAll(master, "x");
+  console.GetKey();
+  const std::string after = Shown();
+  EXPECT_NE(after.find("\x1b[H\x1b[2J"), std::string::npos) << "cleared, then drawn";
+  FakeTerminal terminal(25, 80);
+  terminal.Feed(after);
+  EXPECT_EQ(terminal.RowText(0), "menu");
+}
+
+TEST_F(HostConsoleTest, CtrlCEndsAtTheNextReadWith255AndTheModesBack) {
+  const int status = InChild([&] {
+    HostConsole console(slave, slave);
+    console.WriteText("menu");
+    raise(SIGINT);
+    console.GetKey();
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  FakeTerminal terminal(25, 80);
+  terminal.Feed(Shown());
+  EXPECT_EQ(terminal.RowText(0), "menu^C");
+  EXPECT_EQ(terminal.Cursor().row, 1);
+  termios after{};
+  tcgetattr(slave, &after);
+  EXPECT_TRUE(SameModes(after, startModes));
+}
+
+TEST_F(HostConsoleTest, SignalsRestoreTheModesAndLeaveThePictureAbove) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT}) {
+    const int status = InChild([&] {
+      HostConsole console(slave, slave);
+      console.WriteText("shown");
+      console.PauseMs(1);
+      raise(signal);
+      _exit(0);  // not reached
+    });
+    EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "signal " << signal;
+    if (signal == SIGTERM || signal == SIGHUP) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
+    }
+    FakeTerminal terminal(25, 80);
+    terminal.Feed(Shown());
+    EXPECT_EQ(terminal.RowText(0), "shown") << signal;
+    EXPECT_EQ(terminal.Cursor().row, 1) << signal;
+    EXPECT_EQ(terminal.Cursor().col, 0) << signal;
+    termios after{};
+    tcgetattr(slave, &after);
+    EXPECT_TRUE(SameModes(after, startModes)) << "signal " << signal;
+  }
+}
+
+// Off a terminal: a byte a key, 0 and a byte an extended key, output as text.
+TEST(HostConsoleStreamTest, BytesAreKeysAndTheEndOfInputIsRuntimeError100) {
+  int input[2];
+  int output[2];
+  ASSERT_EQ(pipe(input), 0);
+  ASSERT_EQ(pipe(output), 0);
+  WriteAll(input[1], std::string("a\0Hb\x1b", 5));
+  close(input[1]);
+  const int status = InChild([&] {
+    HostConsole console(input[0], output[1]);
+    console.WriteText("x\x01\x07\b\x1b");
+    console.ClearScreen();
+    for (int i = 0; i < 5; ++i) {
+      const char key = console.GetKey();
+      console.WriteText(key == '\0' ? std::string("<0>") : std::string(1, key));
+    }
+    console.WriteLine();
+    console.GetKey();
+  });
+  close(output[1]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 100);
+  const std::string text = ReadAvailable(output[0]);
+  const std::string head = "x\u263A\x07\b\u2190a<0>Hb\u2190\r\nRuntime error 100 at ";
+  EXPECT_EQ(text.substr(0, head.size()), head) << text;
+  EXPECT_EQ(text.size(), head.size() + 10 + 2) << text;
+  close(input[0]);
+  close(output[0]);
+}
+
+TEST(HostConsoleClockTest, DateAndTimeFollowTheHostClockAndTimeZone) {
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  setenv("TZ", "UTC", 1);
+  tzset();
+  HostConsole console(input[0], input[1]);
+  const std::time_t before = std::time(nullptr);
+  const DateValue date = console.TodayDate();
+  const TimeValue time = console.ClockTime();
+  std::tm utc{};
+  gmtime_r(&before, &utc);
+  EXPECT_EQ(date.Year, utc.tm_year + 1900);
+  EXPECT_EQ(date.Month, utc.tm_mon + 1);
+  EXPECT_EQ(date.Day, utc.tm_mday);
+  EXPECT_EQ(date.DayOfWeek, utc.tm_wday);
+  EXPECT_EQ(time.Hour, utc.tm_hour);
+  EXPECT_LT(time.Hundredths, 100);
+  unsetenv("TZ");
+  tzset();
+  close(input[0]);
+  close(input[1]);
+}
+
+}  // namespace
