@@ -1,0 +1,8 @@
+# The decoder is built into the target itself, so that the fuzzer sees its
+# branches.
+orvantis_fuzz(KeyDecoderFuzz
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/KeyDecoderFuzz.cpp
+          ${PROJECT_SOURCE_DIR}/console/KeyDecoder.cpp
+          ${PROJECT_SOURCE_DIR}/console/Cp437.cpp
+          ${PROJECT_SOURCE_DIR}/console/TerminalCapabilities.cpp
+  LIBS console PkgConfig::NCURSESW)
