@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "bbsfiles/RecordLayout.h"
 #include "tests/e2e/Harness.h"
 
 namespace {
@@ -185,6 +187,49 @@ TEST_F(ConsoleE2eTest, WithoutColourNothingIsColoured) {
   const CellColours colours = session.ColoursAt(24, 0);
   EXPECT_EQ(colours.Foreground, -1);
   EXPECT_EQ(colours.Background, -1);
+}
+
+// A listed log holds control bytes and an escape sequence: the terminal
+// shows their glyphs, and nothing in the data acts on it.
+TEST_F(ConsoleE2eTest, ControlBytesInListedDataShowAsGlyphs) {
+  namespace fs = std::filesystem;
+  fs::create_directories(fs::path(directory) / "SF" / "NODE1");
+  std::string record(NodeLayout::kRecordSize, '\0');
+  record[NodeLayout::SystemPath.Offset] = 5;
+  record.replace(NodeLayout::SystemPath.Offset + 1, 5, "C:\\SF");
+  std::ofstream(fs::path(directory) / "SF" / "NODE1" / "SFNODE.DAT", std::ios::binary) << record;
+  std::ofstream(fs::path(directory) / "FD.LOG", std::ios::binary)
+      << "before\r\n"
+      << "esc:\x1b[2J\x1b[31mred\x01\x02\x7f\x1b]0;title\x07 end\r\n"
+      << "after\r\n";
+
+  RunOptions options = Options();
+  options.WorkingDirectory = directory + "/SF/NODE1";
+  options.Environment.push_back({"ORVANTIS_DRIVE_C", directory});
+  options.Arguments = {"C:\\FD.LOG"};
+  TerminalSession session(options);
+  ASSERT_TRUE(session.WaitForText("[Y/n]?")) << session.ScreenText();
+  session.Type("n");
+  ASSERT_TRUE(session.WaitForText("View Log File Menu")) << session.ScreenText();
+  session.Settle();
+  session.Type("F");
+  ASSERT_TRUE(session.WaitForText("Option [B:T:S:P:Q]:")) << session.ScreenText();
+  session.Type("B");
+  ASSERT_TRUE(session.WaitForText("after")) << session.ScreenText();
+  session.Settle();
+  const std::string screen = session.ScreenText();
+  EXPECT_NE(screen.find("\nbefore\n"), std::string::npos) << "nothing was cleared: " << screen;
+  EXPECT_NE(screen.find("\nesc:\u2190[2J\u2190[31mred\u263A\u263B\u2302\u2190]0;title end\n"),
+            std::string::npos)
+      << screen;
+  const auto row = [&] {
+    for (int r = 0; r < 25; ++r) {
+      if (session.Row(r).starts_with("esc:")) return r;
+    }
+    return -1;
+  }();
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(session.ColoursAt(row, 12).Foreground, 7) << "the data's colour sequence did nothing";
 }
 
 // Off a terminal: standard input and output as streams.

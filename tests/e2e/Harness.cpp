@@ -135,7 +135,9 @@ TerminalSession::~TerminalSession() {
 }
 
 void TerminalSession::Type(std::string_view bytes) {
-  while (!bytes.empty()) {
+  // A program that stops reading must not hang the test: give up after 5 s.
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (!bytes.empty() && MillisecondsLeft(deadline) > 0) {
     const ssize_t written = write(master_, bytes.data(), bytes.size());
     if (written < 0 && (errno == EINTR || errno == EAGAIN)) {
       Pump(10);  // let the program read, so that the pty has room
