@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,7 +95,7 @@ TEST_F(HostConsoleTest, TypedAheadKeysPastTheBufferAreKeptInOrder) {
   std::string typed;
   for (int i = 0; i < 700; ++i) typed.push_back(static_cast<char>('a' + i % 26));
   WriteAll(master, typed);
-  usleep(20000);
+  for (int wait = 0; wait < 200 && !console.KeyWaiting(); ++wait) usleep(10000);
   for (int look = 0; look < 10; ++look) EXPECT_TRUE(console.KeyWaiting());
   std::string read;
   for (std::size_t i = 0; i < typed.size(); ++i) read.push_back(console.GetKey());
@@ -198,6 +199,8 @@ TEST_F(HostConsoleTest, CtrlCEndsAtTheNextReadWith255AndTheModesBack) {
 TEST_F(HostConsoleTest, SignalsRestoreTheModesAndLeaveThePictureAbove) {
   for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT}) {
     const int status = InChild([&] {
+      const rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);  // a crash here leaves no core file behind
       HostConsole console(slave, slave);
       console.WriteText("shown");
       console.PauseMs(1);
