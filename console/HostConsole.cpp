@@ -120,7 +120,11 @@ void HostConsole::Present() {
 }
 
 void HostConsole::OnOutput(std::string_view bytes) {
-  if (!Presenting()) AppendStreamText(bytes, out_);
+  if (!Presenting()) {
+    // The shell's stream keeps the colours: its banner shows "EXIT" reversed.
+    if (presenter_ && streaming_) presenter_->StreamAttribute(TextColour(), out_);
+    AppendStreamText(bytes, out_);
+  }
   if (out_.size() >= kStreamFlushBytes) Flush();
   if (CoarseNowMs() - lastPresentMs_ >= kPresentIntervalMs) PresentNow();
 }
@@ -143,6 +147,7 @@ void HostConsole::EndStreamOutput() {
 }
 
 void HostConsole::BeforeChild() {
+  if (presenter_ && streaming_) presenter_->ResetAttributes(out_);
   PresentNow();
   if (caps_ && outputTerminal_ && inputTerminal_) WriteAll(outputFd_, caps_->KeypadOff);
   modes_.RestoreStartModes();

@@ -22,6 +22,8 @@ class TerminalPresenter {
   void Invalidate(const ScreenModel& model);
   // Plain attributes, for text that follows as a stream.
   void ResetAttributes(std::string& out);
+  // The attribute's colours for text that follows as a stream.
+  void StreamAttribute(std::uint8_t attribute, std::string& out) { SetAttribute(attribute, out); }
   // What leaves the terminal as a shell expects it: normal attributes,
   // keypad off, cursor visible at the start of the line below what was shown.
   std::string LeaveBytes(const ScreenModel& model, int terminalRows) const;

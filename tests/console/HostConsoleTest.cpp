@@ -162,10 +162,21 @@ TEST_F(HostConsoleTest, StreamOutputGoesAsTextAndTheScreenIsDrawnWholeAfter) {
   const std::string before = Shown();
   EXPECT_NE(before.find("picture"), std::string::npos) << "the model is presented first";
   console.WriteText("C:\\>dir\x01\r\n");
+  console.SetTextColour(0x70);
+  console.WriteText("EXIT");
   WriteAll(master, "x");
   console.GetKey();
-  // (The pty's own ONLCR makes the line feed CR LF.)
-  EXPECT_EQ(Shown(), "C:\\>dir\u263A\r\r\n");
+  // The text as glyphs, in its colours. (The pty's own ONLCR makes the line
+  // feed CR LF.)
+  const std::string streamed = Shown();
+  FakeTerminal stream(25, 80);
+  stream.Feed(streamed);
+  EXPECT_EQ(stream.RowText(0), "C:\\>dir\u263A");
+  EXPECT_EQ(stream.RowText(1), "EXIT");
+  EXPECT_EQ(stream.Foreground(0, 0), 7);
+  EXPECT_EQ(stream.Foreground(1, 0), 0);
+  EXPECT_EQ(stream.Background(1, 0), 7);
+  EXPECT_EQ(streamed.find('\x01'), std::string::npos);
   console.EndStreamOutput();
   console.ClearScreen();
   console.WriteText("menu");
