@@ -45,7 +45,9 @@ int main(int argc, char** argv) {
   }
 
   auto console = OpenHostConsole();
-  PosixDos dos;
+  // Static, so that the exit from anywhere (Ctrl-Break, a runtime error)
+  // still closes a port left open and puts its settings back.
+  static PosixDos dos;
   dos.SetChildTerminal(console.get());
   Program program(*console, dos);
   RunDriver(program, static_cast<int>(arguments.size()),
