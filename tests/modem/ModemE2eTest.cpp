@@ -146,6 +146,25 @@ TEST(ModemE2e, TheModemReceivesEachLineInOrderAndThePortIsPutBack) {
   EXPECT_EQ(after.c_cflag, before.c_cflag & ~tcflag_t(HUPCL));
 }
 
+// Ctrl-Break while the port is open for the shut-down dialogue: the program
+// ends, and the port still gets its settings back.
+TEST(ModemE2e, CtrlBreakWithThePortOpenPutsThePortBack) {
+  Modem modem;
+  const termios before = modem.Modes();
+  Board board("ATZ");
+  TerminalSession session(board.Options(modem.SlavePath));
+  ReachOffHookQuestion(session);
+  session.Type("Y2");
+  ASSERT_TRUE(session.WaitForText("Choice [C:H:N:O:U:P:F:S:Q]:")) << session.ScreenText();
+  session.Type("QY");
+  ASSERT_TRUE(session.WaitForText("Initialize Modem [y/N]?")) << session.ScreenText();
+  EXPECT_EQ(modem.Modes().c_oflag & OPOST, 0u) << "the port is open, translation off";
+  session.Type("\x03");
+  EXPECT_EQ(session.WaitForExit(), 255) << session.ScreenText();
+  EXPECT_EQ(modem.Modes().c_oflag, before.c_oflag);
+  EXPECT_EQ(modem.Modes().c_lflag, before.c_lflag);
+}
+
 TEST(ModemE2e, AMissingDeviceAtStartUpIsARuntimeError) {
   Board board("ATZ");
   TerminalSession session(board.Options((board.Root / "ttyNONE").string()));
