@@ -132,18 +132,22 @@ DosResult<LogReader::SearchResult> LogReader::ReadUntil(std::string_view needle,
   // characters: a needle beyond that is looked for in vain, to the end.
   const bool findable = needle.size() <= kKeptCharacters &&
                         needle.find_first_of(std::string_view("\r\x1a", 2)) == needle.npos;
-  const Prefilter filter = findable ? ChoosePrefilter(needle) : EndOnlyPrefilter();
-  const std::size_t candidateBytes = findable ? needle.size() : 1;
-
+  const DosResult<bool> filled = Fill();
+  if (!filled.Ok()) return {{}, filled.Error};
   // The line feed of a carriage return already taken belongs to it.
-  if (afterCarriageReturn_) {
-    const DosResult<bool> filled = Fill();
-    if (!filled.Ok()) return {{}, filled.Error};
-    if (filled.Value) {
-      afterCarriageReturn_ = false;
-      if (buffer_[position_] == kLineFeed) ++position_;
-    }
+  if (afterCarriageReturn_ && filled.Value) {
+    afterCarriageReturn_ = false;
+    if (buffer_[position_] == kLineFeed) ++position_;
   }
+  // The first block tells which of the needle's bytes are rare in this file.
+  const Prefilter filter =
+      findable
+          ? ChoosePrefilter(needle, std::string_view(buffer_.data() + position_, end_ - position_))
+          : EndOnlyPrefilter();
+  // A candidate's first byte of the pair at q needs this many bytes after q
+  // for the rest of the needle.
+  const std::size_t bytesAfter = findable ? needle.size() - 1 - filter.FirstOffset : 0;
+  const auto firstOffset = static_cast<std::ptrdiff_t>(filter.FirstOffset);
 
   // The search's first line begins at `floor`; positions are buffer indices,
   // and `floor` moves out in front of the buffer as blocks go by.
@@ -153,8 +157,7 @@ DosResult<LogReader::SearchResult> LogReader::ReadUntil(std::string_view needle,
   const char* data = buffer_.data();
   for (;;) {
     // Candidates are looked at only where the whole needle is in the buffer.
-    const std::size_t limit =
-        std::max(scanFrom, end_ >= candidateBytes - 1 ? end_ - (candidateBytes - 1) : 0);
+    const std::size_t limit = std::max(scanFrom, end_ >= bytesAfter ? end_ - bytesAfter : 0);
     while (scanFrom < limit) {
       const std::size_t at = scan_(data, scanFrom, limit, filter, lineEnds);
       if (at == limit) break;
@@ -162,22 +165,22 @@ DosResult<LogReader::SearchResult> LogReader::ReadUntil(std::string_view needle,
         line = std::string_view();
         return {EndOfSearch(at, floor, lineEnds)};
       }
-      if (data[at] == kCarriageReturn) {
-        // A needle never begins with one, but its rarer bytes may lie further on.
-        ++lineEnds;
+      const std::ptrdiff_t needleAt = static_cast<std::ptrdiff_t>(at) - firstOffset;
+      if (needleAt < floor) {  // the needle would begin before the search did
         scanFrom = at + 1;
         continue;
       }
-      const std::ptrdiff_t start = LineStartOf(at, floor);
-      const bool inKept = start >= 0 && static_cast<std::ptrdiff_t>(at) >= start &&
-                          at - static_cast<std::size_t>(start) + needle.size() <= kKeptCharacters;
-      if (inKept && std::memcmp(data + at, needle.data(), needle.size()) == 0) {
+      const std::ptrdiff_t start = LineStartOf(static_cast<std::size_t>(needleAt), floor);
+      const bool inKept =
+          start >= 0 && needleAt >= start &&
+          static_cast<std::size_t>(needleAt - start) + needle.size() <= kKeptCharacters;
+      if (inKept && std::memcmp(data + needleAt, needle.data(), needle.size()) == 0) {
         position_ = static_cast<std::size_t>(start);
         afterCarriageReturn_ = false;
         if (const DosError error = ReadLine(line); error != DosErrors::kNone) return {{}, error};
         return {{true, lineEnds + 1}};
       }
-      if (start >= 0 && (static_cast<std::ptrdiff_t>(at) < start || inKept)) {
+      if (start >= 0 && (needleAt < start || inKept)) {
         scanFrom = at + 1;
         continue;
       }
@@ -194,7 +197,7 @@ DosResult<LogReader::SearchResult> LogReader::ReadUntil(std::string_view needle,
     scanFrom = std::max(scanFrom, limit);
     progress.LinesRead(lineEnds);
 
-    const std::size_t keepFrom = std::max(limit > kLookBehind ? limit - kLookBehind : 0, begin_);
+    const std::size_t keepFrom = std::max(limit > kKeepBehind ? limit - kKeepBehind : 0, begin_);
     const DosResult<Refilled> refilled = Refill(keepFrom);
     if (!refilled.Ok()) return {{}, refilled.Error};
     floor -= refilled.Value.Shift;

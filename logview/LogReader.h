@@ -24,7 +24,9 @@ using LogLine = FixedString<kKeptCharacters>;
 // cut short ends at its new end.
 class LogReader {
  public:
-  static constexpr std::size_t kBlockSize = 64 * 1024;
+  // Large enough that the system calls cost little, small enough that a
+  // block is still in the processor's cache when the search looks at it.
+  static constexpr std::size_t kBlockSize = 128 * 1024;
 
   // `blockSize` (1 to kBlockSize) is the most read at a time: tests use small
   // ones to put line ends and needles across block boundaries. `scan` is the
@@ -62,10 +64,14 @@ class LogReader {
  private:
   // Room in front of each block for the bytes of the previous one that a
   // search still needs; blocks themselves land on an aligned address.
-  static constexpr std::size_t kReserve = 256;
-  // How far before a candidate its line may begin and still keep it among its
+  static constexpr std::size_t kReserve = 512;
+  // How far before a needle its line may begin and still keep it among its
   // first 80 characters: those, a carriage return and its line feed.
   static constexpr std::size_t kLookBehind = kKeptCharacters + 2;
+  // Bytes kept in front of the next scan position when a block is read: the
+  // needle may begin up to 79 bytes before the byte the scan tests first, and
+  // its line up to kLookBehind before that.
+  static constexpr std::size_t kKeepBehind = kLookBehind + kKeptCharacters;
 
   struct Refilled {
     std::ptrdiff_t Shift = 0;  // how far the kept bytes moved towards the front
@@ -76,8 +82,8 @@ class LogReader {
   DosResult<Refilled> Refill(std::size_t keepFrom);
   // Makes sure a byte is at position_ unless the file has none left.
   DosResult<bool> Fill();
-  // Where the line holding the candidate at `at` begins, or -1 when it begins
-  // too far back for the candidate to lie among its kept characters.
+  // Where the line holding a needle at `at` begins, or -1 when it begins
+  // too far back for the needle to lie among its kept characters.
   std::ptrdiff_t LineStartOf(std::size_t at, std::ptrdiff_t floor) const;
   // The search's end at `at` (a Ctrl-Z or the end of what could be read),
   // with `lineEnds` carriage returns passed since `floor`.
@@ -93,5 +99,7 @@ class LogReader {
   std::size_t position_ = kReserve;  // the next byte to read
   // The last byte taken was a carriage return: a line feed next goes with it.
   bool afterCarriageReturn_ = false;
-  alignas(64) std::array<char, kReserve + kBlockSize> buffer_;
+  // Zeroed once, so that the bytes a scan may touch in front of the first
+  // block have a value.
+  alignas(64) std::array<char, kReserve + kBlockSize> buffer_{};
 };

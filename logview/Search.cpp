@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -36,14 +37,13 @@ std::uint8_t Commonness(char c) {
 
 std::size_t ScanScalar(const char* data, std::size_t from, std::size_t limit,
                        const Prefilter& filter, std::uint64_t& carriageReturns) {
-  const char* first = data + filter.FirstOffset;
-  const char* second = data + filter.SecondOffset;
+  const char* second = data + filter.Distance;
   std::uint64_t count = 0;
-  for (std::size_t p = from; p < limit; ++p) {
-    const char c = data[p];
-    if (c == kEndOfFile || (first[p] == filter.First && second[p] == filter.Second)) {
+  for (std::size_t q = from; q < limit; ++q) {
+    const char c = data[q];
+    if (c == kEndOfFile || (c == filter.First && second[q] == filter.Second)) {
       carriageReturns += count;
-      return p;
+      return q;
     }
     count += c == kCarriageReturn;
   }
@@ -53,18 +53,34 @@ std::size_t ScanScalar(const char* data, std::size_t from, std::size_t limit,
 
 #ifdef ORVANTIS_X86
 
-// The carriage returns before the first hit of a 64-byte stretch whose hits
-// and line ends are given as bit masks.
+// The loops below test 64 bytes at a time: each byte against the first byte
+// of the pair, the line end and the Ctrl-Z, and the byte Distance on against
+// the second. Line ends are counted in byte lanes (a compare gives 0 or -1,
+// which is subtracted), in two sets of lanes so that the two subtractions do
+// not wait on each other, and summed before a lane can pass 255.
+constexpr std::size_t kStretch = 64;
+
+// The carriage returns before the first hit of a stretch whose hits and line
+// ends are given as bit masks.
 std::uint64_t EndsBeforeFirstHit(std::uint64_t hits, std::uint64_t ends) {
   const int bit = std::countr_zero(hits);
   return static_cast<std::uint64_t>(std::popcount(ends & ((std::uint64_t{1} << bit) - 1)));
 }
 
-// Line ends are counted in byte lanes (each compare gives 0 or -1, which is
-// subtracted) and summed before a lane can pass 255: a stretch of 64 bytes
-// adds up to 64 / lane count to each lane.
-constexpr std::size_t StretchesPerSum(std::size_t laneBytes) {
-  return 255 / (64 / laneBytes);
+// Keeps a loaded vector in its register: otherwise the compiler loads it
+// again for each compare, and loads are what these loops run short of.
+#define ORVANTIS_KEEP(v) asm("" : "+x"(v))
+
+inline __m128i Load128(const char* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+inline std::uint64_t Sum128(__m128i lanes) {
+  const __m128i halves = _mm_sad_epu8(lanes, _mm_setzero_si128());
+  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(halves)) +
+         static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(halves, halves)));
+}
+inline std::uint64_t Mask128(__m128i v) {
+  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(v)));
 }
 
 std::size_t ScanSse2(const char* data, std::size_t from, std::size_t limit, const Prefilter& filter,
@@ -73,50 +89,44 @@ std::size_t ScanSse2(const char* data, std::size_t from, std::size_t limit, cons
   const __m128i eof = _mm_set1_epi8(kEndOfFile);
   const __m128i first = _mm_set1_epi8(filter.First);
   const __m128i second = _mm_set1_epi8(filter.Second);
-  const char* atFirst = data + filter.FirstOffset;
-  const char* atSecond = data + filter.SecondOffset;
-  const auto load = [](const char* at) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  };
-  const auto hitsAt = [&](std::size_t p, __m128i bytes) {
-    const __m128i pair = _mm_and_si128(_mm_cmpeq_epi8(load(atFirst + p), first),
-                                       _mm_cmpeq_epi8(load(atSecond + p), second));
-    return _mm_or_si128(_mm_cmpeq_epi8(bytes, eof), pair);
-  };
-  const auto sum = [](__m128i lanes) {
-    const __m128i halves = _mm_sad_epu8(lanes, _mm_setzero_si128());
-    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(halves)) +
-           static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(halves, halves)));
-  };
-  const auto mask = [](__m128i v) {
-    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(v)));
-  };
+  const char* atSecond = data + filter.Distance;
+  // Two lane sets, each given two compares a stretch.
+  constexpr std::size_t kStretchesPerSum = 255 / 2;
 
-  std::size_t p = from;
+  std::size_t q = from;
   std::uint64_t count = 0;
-  while (limit - p >= 64) {
-    const std::size_t stop = p + 64 * std::min((limit - p) / 64, StretchesPerSum(16));
-    __m128i ends = _mm_setzero_si128();
-    for (; p < stop; p += 64) {
-      const __m128i b0 = load(data + p), b1 = load(data + p + 16);
-      const __m128i b2 = load(data + p + 32), b3 = load(data + p + 48);
-      const __m128i h0 = hitsAt(p, b0), h1 = hitsAt(p + 16, b1);
-      const __m128i h2 = hitsAt(p + 32, b2), h3 = hitsAt(p + 48, b3);
-      const __m128i c0 = _mm_cmpeq_epi8(b0, cr), c1 = _mm_cmpeq_epi8(b1, cr);
-      const __m128i c2 = _mm_cmpeq_epi8(b2, cr), c3 = _mm_cmpeq_epi8(b3, cr);
-      if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(h0, h1), _mm_or_si128(h2, h3))) != 0) {
-        const std::uint64_t hits = mask(h0) | mask(h1) << 16 | mask(h2) << 32 | mask(h3) << 48;
-        const std::uint64_t lineEnds = mask(c0) | mask(c1) << 16 | mask(c2) << 32 | mask(c3) << 48;
-        carriageReturns += count + sum(ends) + EndsBeforeFirstHit(hits, lineEnds);
-        return p + static_cast<std::size_t>(std::countr_zero(hits));
+  while (limit - q >= kStretch) {
+    const std::size_t stop = q + kStretch * std::min((limit - q) / kStretch, kStretchesPerSum);
+    __m128i endsA = _mm_setzero_si128();
+    __m128i endsB = _mm_setzero_si128();
+    for (; q < stop; q += kStretch) {
+      __m128i b[4];
+      __m128i hit[4];
+      for (int i = 0; i < 4; ++i) {
+        b[i] = Load128(data + q + 16 * i);
+        ORVANTIS_KEEP(b[i]);
+        hit[i] = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(b[i], first),
+                                            _mm_cmpeq_epi8(Load128(atSecond + q + 16 * i), second)),
+                              _mm_cmpeq_epi8(b[i], eof));
       }
-      ends = _mm_sub_epi8(_mm_sub_epi8(ends, c0), c1);
-      ends = _mm_sub_epi8(_mm_sub_epi8(ends, c2), c3);
+      const __m128i any = _mm_or_si128(_mm_or_si128(hit[0], hit[1]), _mm_or_si128(hit[2], hit[3]));
+      if (_mm_movemask_epi8(any) != 0) {
+        std::uint64_t hits = 0;
+        std::uint64_t ends = 0;
+        for (int i = 0; i < 4; ++i) {
+          hits |= Mask128(hit[i]) << (16 * i);
+          ends |= Mask128(_mm_cmpeq_epi8(b[i], cr)) << (16 * i);
+        }
+        carriageReturns += count + Sum128(endsA) + Sum128(endsB) + EndsBeforeFirstHit(hits, ends);
+        return q + static_cast<std::size_t>(std::countr_zero(hits));
+      }
+      endsA = _mm_sub_epi8(_mm_sub_epi8(endsA, _mm_cmpeq_epi8(b[0], cr)), _mm_cmpeq_epi8(b[2], cr));
+      endsB = _mm_sub_epi8(_mm_sub_epi8(endsB, _mm_cmpeq_epi8(b[1], cr)), _mm_cmpeq_epi8(b[3], cr));
     }
-    count += sum(ends);
+    count += Sum128(endsA) + Sum128(endsB);
   }
   carriageReturns += count;
-  return ScanScalar(data, p, limit, filter, carriageReturns);
+  return ScanScalar(data, q, limit, filter, carriageReturns);
 }
 
 #define ORVANTIS_AVX2 __attribute__((target("avx2")))
@@ -143,54 +153,102 @@ ORVANTIS_AVX2 std::size_t ScanAvx2(const char* data, std::size_t from, std::size
   const __m256i eof = _mm256_set1_epi8(kEndOfFile);
   const __m256i first = _mm256_set1_epi8(filter.First);
   const __m256i second = _mm256_set1_epi8(filter.Second);
-  const char* atFirst = data + filter.FirstOffset;
-  const char* atSecond = data + filter.SecondOffset;
+  const char* atSecond = data + filter.Distance;
+  // Two lane sets, each given one compare a stretch.
+  constexpr std::size_t kStretchesPerSum = 255;
 
-  std::size_t p = from;
+  std::size_t q = from;
   std::uint64_t count = 0;
-  while (limit - p >= 64) {
-    const std::size_t stop = p + 64 * std::min((limit - p) / 64, StretchesPerSum(32));
-    __m256i ends = _mm256_setzero_si256();
-    for (; p < stop; p += 64) {
-      const __m256i b0 = Load256(data + p), b1 = Load256(data + p + 32);
+  while (limit - q >= kStretch) {
+    const std::size_t stop = q + kStretch * std::min((limit - q) / kStretch, kStretchesPerSum);
+    __m256i endsA = _mm256_setzero_si256();
+    __m256i endsB = _mm256_setzero_si256();
+    for (; q < stop; q += kStretch) {
+      __m256i b0 = Load256(data + q);
+      __m256i b1 = Load256(data + q + 32);
+      ORVANTIS_KEEP(b0);
+      ORVANTIS_KEEP(b1);
       const __m256i h0 =
-          _mm256_or_si256(_mm256_cmpeq_epi8(b0, eof),
-                          _mm256_and_si256(_mm256_cmpeq_epi8(Load256(atFirst + p), first),
-                                           _mm256_cmpeq_epi8(Load256(atSecond + p), second)));
+          _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(b0, first),
+                                           _mm256_cmpeq_epi8(Load256(atSecond + q), second)),
+                          _mm256_cmpeq_epi8(b0, eof));
       const __m256i h1 =
-          _mm256_or_si256(_mm256_cmpeq_epi8(b1, eof),
-                          _mm256_and_si256(_mm256_cmpeq_epi8(Load256(atFirst + p + 32), first),
-                                           _mm256_cmpeq_epi8(Load256(atSecond + p + 32), second)));
-      const __m256i c0 = _mm256_cmpeq_epi8(b0, cr), c1 = _mm256_cmpeq_epi8(b1, cr);
-      const __m256i any = _mm256_or_si256(h0, h1);
-      if (!_mm256_testz_si256(any, any)) {
+          _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(b1, first),
+                                           _mm256_cmpeq_epi8(Load256(atSecond + q + 32), second)),
+                          _mm256_cmpeq_epi8(b1, eof));
+      const __m256i c0 = _mm256_cmpeq_epi8(b0, cr);
+      const __m256i c1 = _mm256_cmpeq_epi8(b1, cr);
+      if ((Mask256(h0) | Mask256(h1)) != 0) {
         const std::uint64_t hits = Mask256(h0) | Mask256(h1) << 32;
-        const std::uint64_t lineEnds = Mask256(c0) | Mask256(c1) << 32;
-        carriageReturns += count + Sum256(ends) + EndsBeforeFirstHit(hits, lineEnds);
-        return p + static_cast<std::size_t>(std::countr_zero(hits));
+        const std::uint64_t ends = Mask256(c0) | Mask256(c1) << 32;
+        carriageReturns += count + Sum256(endsA) + Sum256(endsB) + EndsBeforeFirstHit(hits, ends);
+        return q + static_cast<std::size_t>(std::countr_zero(hits));
       }
-      ends = _mm256_sub_epi8(_mm256_sub_epi8(ends, c0), c1);
+      endsA = _mm256_sub_epi8(endsA, c0);
+      endsB = _mm256_sub_epi8(endsB, c1);
     }
-    count += Sum256(ends);
+    count += Sum256(endsA) + Sum256(endsB);
   }
   carriageReturns += count;
-  return ScanScalar(data, p, limit, filter, carriageReturns);
+  return ScanScalar(data, q, limit, filter, carriageReturns);
 }
 
 #endif  // ORVANTIS_X86
 
 }  // namespace
 
-Prefilter ChoosePrefilter(std::string_view needle) {
-  const auto rarer = [](char a, char b) { return Commonness(a) < Commonness(b); };
-  const std::size_t first = static_cast<std::size_t>(
-      std::min_element(needle.begin(), needle.end(), rarer) - needle.begin());
-  std::size_t second = first;
-  for (std::size_t i = 0; i < needle.size(); ++i) {
-    if (i == first) continue;
-    if (second == first || Commonness(needle[i]) < Commonness(needle[second])) second = i;
+Prefilter ChoosePrefilter(std::string_view needle, std::string_view sample) {
+  std::array<std::uint32_t, 256> counts{};
+  for (const char c : sample) ++counts[static_cast<unsigned char>(c)];
+  const auto score = [&](std::size_t offset) {
+    const char c = needle[offset];
+    return std::uint64_t{counts[static_cast<unsigned char>(c)]} << 8 | Commonness(c);
+  };
+
+  // The needle's rarest bytes, rarest first.
+  constexpr std::size_t kLongest = 80;
+  std::array<std::size_t, kLongest> offsets{};
+  const std::size_t length = std::min(needle.size(), kLongest);
+  for (std::size_t i = 0; i < length; ++i) offsets[i] = i;
+  std::sort(offsets.begin(), offsets.begin() + length, [&](std::size_t a, std::size_t b) {
+    return score(a) != score(b) ? score(a) < score(b) : a < b;
+  });
+  const std::size_t rareCount = std::min<std::size_t>(length, 4);
+  const std::size_t* rare = offsets.data();
+  if (rareCount == 1) return {rare[0], 0, needle[rare[0]], needle[rare[0]]};
+
+  // Rare bytes may still come together, as the letters of a word do: of the
+  // pairs among them, the one seen together least often in the sample wins.
+  const auto together = [&](std::size_t a, std::size_t b) {
+    // Positions of the pair's first byte from which the second lies in the sample.
+    const std::size_t low = a > b ? a - b : 0;
+    const std::size_t high = sample.size() - std::min(sample.size(), b > a ? b - a : 0);
+    std::uint64_t seen = 0;
+    for (std::size_t q = low; q < high; ++q) {
+      const void* at = std::memchr(sample.data() + q, needle[a], high - q);
+      if (at == nullptr) break;
+      q = static_cast<std::size_t>(static_cast<const char*>(at) - sample.data());
+      seen += sample[q + b - a] == needle[b];
+    }
+    return seen;
+  };
+  std::size_t bestFirst = rare[0];
+  std::size_t bestSecond = rare[1];
+  std::uint64_t bestSeen = together(bestFirst, bestSecond);
+  for (std::size_t i = 0; i < rareCount; ++i) {
+    for (std::size_t j = i + 1; j < rareCount; ++j) {
+      if (i == 0 && j == 1) continue;
+      const std::uint64_t seen = together(rare[i], rare[j]);
+      if (seen < bestSeen) {
+        bestFirst = rare[i];
+        bestSecond = rare[j];
+        bestSeen = seen;
+      }
+    }
   }
-  return {first, second, needle[first], needle[second]};
+  return {bestFirst,
+          static_cast<std::ptrdiff_t>(bestSecond) - static_cast<std::ptrdiff_t>(bestFirst),
+          needle[bestFirst], needle[bestSecond]};
 }
 
 ScanFunction ScanOfKind(ScanKind kind) {

@@ -13,29 +13,32 @@ inline constexpr char kCarriageReturn = 13;
 inline constexpr char kLineFeed = 10;
 inline constexpr char kEndOfFile = 26;  // Ctrl-Z
 
-// Two bytes of the needle and where they lie in it. A position p is a
-// candidate when data[p + FirstOffset] == First and data[p + SecondOffset] ==
-// Second. Two bytes, picked as the rarest in log text, keep candidates rare
-// even for needles of common letters, where any single byte would not.
+// Two bytes of the needle and where they lie in it. A position q is a
+// candidate when data[q] == First and data[q + Distance] == Second; the
+// needle then begins at q - FirstOffset. Two bytes, picked as the rarest in
+// the text at hand, keep candidates rare even for needles of common letters,
+// where any single byte would not.
 struct Prefilter {
   std::size_t FirstOffset = 0;
-  std::size_t SecondOffset = 0;
+  std::ptrdiff_t Distance = 0;  // from the first byte to the second, either way
   char First = kEndOfFile;
   char Second = kEndOfFile;
 };
 
-// The prefilter for a needle of at least one character.
-Prefilter ChoosePrefilter(std::string_view needle);
+// The prefilter for a needle of 1 to 80 characters: of its rarest bytes in
+// `sample` (the text about to be searched), the two seen together least often
+// there; rarity ties go to the byte rarer in log text at large.
+Prefilter ChoosePrefilter(std::string_view needle, std::string_view sample);
 // A prefilter with no candidates at all: the scan then stops only at the end.
 constexpr Prefilter EndOnlyPrefilter() {
   return {};
 }
 
-// Scans data[from, limit) for the first position that holds a Ctrl-Z or is a
-// candidate of `filter`, and adds the carriage returns before it to
-// `carriageReturns`. Returns that position, or `limit` when there is none.
-// data[p + SecondOffset] and data[p + FirstOffset] must be readable for every
-// p below `limit`.
+// Scans data[from, limit) for the first position q that holds a Ctrl-Z or is
+// a candidate of `filter`, and adds the carriage returns before it to
+// `carriageReturns`. Returns q, or `limit` when there is none. Every byte
+// from data[from + min(0, Distance)] to data[limit - 1 + max(0, Distance)]
+// must be readable.
 using ScanFunction = std::size_t (*)(const char* data, std::size_t from, std::size_t limit,
                                      const Prefilter& filter, std::uint64_t& carriageReturns);
 

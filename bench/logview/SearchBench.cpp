@@ -1,0 +1,132 @@
+// The search phase of a listing over a large log, on the host file layer:
+// from the "P" option key to the matching line. For comparison, the same
+// file read with a plain read() loop into 64 KiB, which no search can beat.
+// Warm cache: each figure is the best and the median of several runs.
+//
+//   logview_search_bench PATH NEEDLE [RUNS]
+//   logview_search_bench --read-only PATH [RUNS]
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/Program.h"
+#include "console/ScreenConsole.h"
+#include "dos/PosixDos.h"
+#include "logview/OpenLog.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Keys from a script; notes when the option key is read and when the
+// listing first looks at the keyboard, right after the matching line.
+class TimedConsole final : public ScreenConsole {
+ public:
+  explicit TimedConsole(std::string keys) : keys_(std::move(keys)) {}
+
+  DateValue TodayDate() override { return {}; }
+  TimeValue ClockTime() override { return {}; }
+  void BeginStreamOutput() override {}
+  void EndStreamOutput() override {}
+
+  char GetKey() override {
+    if (!started_) {
+      started_ = true;
+      start_ = Clock::now();
+    }
+    return ScreenConsole::GetKey();
+  }
+  bool KeyWaiting() override {
+    if (!stopped_) {
+      stopped_ = true;
+      stop_ = Clock::now();
+    }
+    return ScreenConsole::KeyWaiting();
+  }
+  double ElapsedMs() const {
+    return std::chrono::duration<double, std::milli>(stop_ - start_).count();
+  }
+  bool Matched() const { return Screen().Text().find("Not Found!") == std::string::npos; }
+
+ protected:
+  void FetchKeys(bool wait) override {
+    while (next_ < keys_.size() && PushKey(keys_[next_])) ++next_;
+    if (wait && KeysQueued() == 0) std::exit(3);
+  }
+  void Sleep(std::uint16_t) override {}
+  [[noreturn]] void Exit(int exitCode) override { std::exit(exitCode); }
+
+ private:
+  std::string keys_;
+  std::size_t next_ = 0;
+  bool started_ = false;
+  bool stopped_ = false;
+  Clock::time_point start_;
+  Clock::time_point stop_;
+};
+
+double SearchOnce(const std::string& path, const std::string& needle) {
+  // The key typed ahead stops the listing after its first line; the END
+  // prompt after the empty read past the last line takes it.
+  TimedConsole console("P" + needle + "\rx");
+  PosixDos dos;
+  Program program(console, dos);
+  program.MenuKey = 'F';
+  program.FrontDoorChosen = true;
+  program.LogName = path;
+  OpenLogAndChooseStart(program);
+  if (!console.Matched()) {
+    std::fprintf(stderr, "%s: \"%s\" not found\n", path.c_str(), needle.c_str());
+    std::exit(1);
+  }
+  return console.ElapsedMs();
+}
+
+double ReadOnce(const std::string& path) {
+  alignas(64) static std::array<char, 64 * 1024> buffer;
+  const auto start = Clock::now();
+  const int file = open(path.c_str(), O_RDONLY);
+  if (file < 0) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+  while (read(file, buffer.data(), buffer.size()) > 0) {
+  }
+  close(file);
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool readOnly = argc > 1 && std::strcmp(argv[1], "--read-only") == 0;
+  const int first = readOnly ? 2 : 1;
+  if (argc < first + (readOnly ? 1 : 2)) {
+    std::fprintf(stderr, "usage: %s PATH NEEDLE [RUNS] | --read-only PATH [RUNS]\n", argv[0]);
+    return 2;
+  }
+  const std::string path = argv[first];
+  const std::string needle = readOnly ? "" : argv[first + 1];
+  const int runsArg = first + (readOnly ? 1 : 2);
+  const int runs = argc > runsArg ? std::atoi(argv[runsArg]) : 5;
+
+  std::vector<double> times;
+  for (int run = 0; run < runs; ++run) {
+    times.push_back(readOnly ? ReadOnce(path) : SearchOnce(path, needle));
+  }
+  std::sort(times.begin(), times.end());
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("best_ms=%.1f median_ms=%.1f peak_rss_kb=%ld\n", times.front(),
+              times[times.size() / 2], usage.ru_maxrss);
+  return 0;
+}
