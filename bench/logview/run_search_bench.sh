@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Times the log search against its peers and against the read-only limit, on
-# generated callers and mailer logs of 10 MB and 1 GB, warm cache, in one run:
+# generated callers and mailer logs of 10 MB and 1 GB, warm cache, in one run,
+# and then a non-stop listing of 100 MB into a pseudo-terminal against cat:
 #
 #   - the program's search phase, from the "P" option to the matching line
 #     (logview_search_bench, release build, host file layer);
 #   - the read-only limit: a plain read() loop over the file into 64 KiB;
-#   - grep -m1 -F, rg -m1 -F and rg --no-mmap -m1 -F.
+#   - grep -m1 -F, rg -m1 -F and rg --no-mmap -m1 -F;
+#   - the listing: from the beginning, N at the first MORE prompt, through the
+#     host console into a pty, against cat of the file into a pty
+#     (logview_list_bench).
 #
 # Whole-process times come from hyperfine, and the search phase and the read
 # loop are also timed inside the process: median and best of the runs. The
@@ -30,7 +34,8 @@ for tool in hyperfine rg grep /usr/bin/time; do
 done
 
 [ -f build/release/build.ninja ] || cmake --preset release >/dev/null
-cmake --build build/release --target logview_bench_logs logview_search_bench >/dev/null
+cmake --build build/release --target logview_bench_logs logview_search_bench logview_list_bench \
+  >/dev/null
 bin=build/release/bench/logview
 
 mkdir -p "$dir"
@@ -97,3 +102,9 @@ for size in "${sizes[@]}"; do
     done
   done
 done
+
+listed="$dir/callers-100m.log"
+[ -f "$listed" ] || "$bin/logview_bench_logs" callers 100 "$listed"
+cat "$listed" >/dev/null
+echo
+"$bin/logview_list_bench" "$listed" "$runs" || true

@@ -1,0 +1,134 @@
+// A non-stop listing of a large log through the host console into a
+// pseudo-terminal, against cat of the same file into the same kind of pty.
+// Each side's output is drained as fast as the pty gives it; the time runs
+// from the fork to the drained end. The listing starts from the beginning,
+// answers the first MORE prompt with N and the END prompt with a key.
+//
+//   logview_list_bench PATH [RUNS]
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/Program.h"
+#include "console/HostConsole.h"
+#include "dos/PosixDos.h"
+#include "logview/OpenLog.h"
+
+namespace {
+
+// The host console with the answers typed at the prompts as they come: keys
+// typed into the terminal ahead of time would stop the listing.
+class AnsweringConsole final : public HostConsole {
+ public:
+  AnsweringConsole(int inputFd, int outputFd, std::string answers)
+      : HostConsole(inputFd, outputFd), answers_(std::move(answers)) {}
+  char GetKey() override {
+    if (next_ == answers_.size()) return HostConsole::GetKey();
+    Present();  // as a key read does
+    return answers_[next_++];
+  }
+
+ private:
+  std::string answers_;
+  std::size_t next_ = 0;
+};
+
+struct Result {
+  double Milliseconds;
+  std::size_t Bytes;
+};
+
+// Runs `child` on a fresh 80 x 25 pty and drains it until the child is gone.
+template <class Child>
+Result Drained(Child child) {
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int master = -1;
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) {
+    std::perror("forkpty");
+    std::exit(1);
+  }
+  if (pid == 0) {
+    child();
+    _exit(0);
+  }
+  std::vector<char> buffer(1 << 16);
+  std::size_t bytes = 0;
+  for (;;) {
+    const ssize_t count = read(master, buffer.data(), buffer.size());
+    if (count > 0) {
+      bytes += static_cast<std::size_t>(count);
+    } else if (count < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // EIO: the child and its copies of the slave are gone
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const auto end = std::chrono::steady_clock::now();
+  close(master);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "child failed (status %d)\n", status);
+    std::exit(1);
+  }
+  return {std::chrono::duration<double, std::milli>(end - start).count(), bytes};
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s PATH [RUNS]\n", argv[0]);
+    return 2;
+  }
+  const std::string path = argv[1];
+  const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+  setenv("TERM", "xterm-256color", 1);
+
+  std::vector<double> listTimes;
+  std::vector<double> catTimes;
+  Result list{};
+  Result cat{};
+  for (int run = 0; run < runs; ++run) {
+    list = Drained([&] {
+      AnsweringConsole console(0, 1, "BNx");
+      PosixDos dos;
+      Program program(console, dos);
+      program.MenuKey = 'F';
+      program.FrontDoorChosen = true;
+      program.LogName = path;
+      OpenLogAndChooseStart(program);
+      console.EndProgram(0);
+    });
+    cat = Drained([&] {
+      execlp("cat", "cat", path.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    });
+    listTimes.push_back(list.Milliseconds);
+    catTimes.push_back(cat.Milliseconds);
+  }
+  const double listMs = Median(listTimes);
+  const double catMs = Median(catTimes);
+  std::printf("non-stop listing of %s into a pty, median of %d runs\n", path.c_str(), runs);
+  std::printf("listing: %8.1f ms (%zu bytes to the terminal)\n", listMs, list.Bytes);
+  std::printf("cat:     %8.1f ms (%zu bytes to the terminal)\n", catMs, cat.Bytes);
+  std::printf("ratio:   %8.2f (goal: at most 1.20)\n", listMs / catMs);
+  return listMs <= 1.2 * catMs ? 0 : 3;
+}
