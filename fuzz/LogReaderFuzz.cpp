@@ -35,6 +35,25 @@ bool Holds(const std::string& line, std::string_view needle) {
   return memmem(line.data(), line.size(), needle.data(), needle.size()) != nullptr;
 }
 
+std::string Built(std::string_view pieces, std::string_view needle) {
+  std::string bytes;
+  for (const char piece : pieces) {
+    const auto code = static_cast<std::uint8_t>(piece);
+    if (code < 0x80 || needle.empty()) {
+      bytes += piece;
+    } else if (code < 0xa0) {
+      bytes += needle;
+    } else if (code < 0xc0) {
+      bytes += code & 1 ? needle.substr(1) : needle.substr(0, needle.size() - 1);
+    } else if (code < 0xe0) {
+      bytes.append(8 * (code - 0xc0 + 1), needle[code % needle.size()]);
+    } else {
+      bytes += "\r\n";
+    }
+  }
+  return bytes;
+}
+
 struct Quiet final : LogReader::Progress {
   void LinesRead(std::uint64_t lines) override {
     if (lines < last) std::abort();  // progress never goes back
@@ -50,12 +69,17 @@ void Check(bool condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 2) return 0;
+  if (size < 3) return 0;
   const std::size_t blockSize = data[0] >= 200 ? LogReader::kBlockSize : 1 + data[0] % 97;
   const std::size_t needleLength = data[1] == 255 ? kKeptCharacters + 1 : data[1] % 48;
-  const std::string_view rest(reinterpret_cast<const char*>(data) + 2, size - 2);
+  const std::string_view rest(reinterpret_cast<const char*>(data) + 3, size - 3);
   const std::string_view needle = rest.substr(0, needleLength);
-  const std::string_view bytes = rest.substr(needle.size());
+  const std::string_view body = rest.substr(needle.size());
+  // With the third byte's top bit, the body is built from pieces: whole and
+  // cut copies of the needle, long runs of its bytes and line ends, which
+  // the fuzzer seldom puts together from single bytes. Otherwise it is the
+  // file as it is.
+  const std::string bytes = data[2] & 0x80 ? Built(body, needle) : std::string(body);
 
   const std::vector<std::string> lines = PlainLines(bytes);
   std::size_t match = 0;
@@ -64,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   FakeClock clock;
   FakeDos dos(clock);
-  dos.AddFile("C:\\LOG", std::string(bytes));
+  dos.AddFile("C:\\LOG", bytes);
 
   {
     const FileHandle file = dos.OpenRead("C:\\LOG").Value;

@@ -180,7 +180,11 @@ DosResult<LogReader::SearchResult> LogReader::ReadUntil(std::string_view needle,
         if (const DosError error = ReadLine(line); error != DosErrors::kNone) return {{}, error};
         return {{true, lineEnds + 1}};
       }
-      if (start >= 0 && (needleAt < start || inKept)) {
+      // A line end between the needle's start and the candidate's byte puts
+      // the candidate in a line of its own, which may still hold a match.
+      const bool crossesLineEnd = std::memchr(data + needleAt, kCarriageReturn,
+                                              at - static_cast<std::size_t>(needleAt)) != nullptr;
+      if (crossesLineEnd || (start >= 0 && (needleAt < start || inKept))) {
         scanFrom = at + 1;
         continue;
       }

@@ -162,6 +162,17 @@ TEST(Search, LooksOnlyAtTheKeptCharacters) {
   }
 }
 
+// The rarer bytes of a needle may come right after the end of a long line,
+// with the needle's start inside that line: the next line is still searched.
+TEST(Search, ALongLineDoesNotHideTheNextOne) {
+  const std::string longLine(100, 'y');
+  for (const std::string next : {"QZ yyQZ", "yQZ yyQZ", "QZyyQZ", "Z yyQZ"}) {
+    SCOPED_TRACE(next);
+    ExpectSearch(longLine + "\r" + next + "\r\n", "yyQZ", {true, 2, next, ""});
+    ExpectSearch(longLine + "\r\n" + next + "\r\n", "yyQZ", {true, 2, next, ""});
+  }
+}
+
 // An empty search text occurs in every line that holds a character.
 TEST(Search, EmptyTextFindsTheFirstLineWithACharacter) {
   ExpectSearch("\r\n\r\n\r\nx\r\ny", "", {true, 4, "x", "y"});
