@@ -1,5 +1,6 @@
 #include "logview/ListLog.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 

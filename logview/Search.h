@@ -15,9 +15,9 @@ inline constexpr char kEndOfFile = 26;  // Ctrl-Z
 
 // Two bytes of the needle and where they lie in it. A position q is a
 // candidate when data[q] == First and data[q + Distance] == Second; the
-// needle then begins at q - FirstOffset. Two bytes, picked as the rarest in
-// the text at hand, keep candidates rare even for needles of common letters,
-// where any single byte would not.
+// needle then begins at q - FirstOffset. A pair of bytes, picked for being
+// seldom seen together in the text at hand, keeps candidates rare even for
+// needles of common letters, where any single byte would not.
 struct Prefilter {
   std::size_t FirstOffset = 0;
   std::ptrdiff_t Distance = 0;  // from the first byte to the second, either way
