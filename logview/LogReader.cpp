@@ -139,11 +139,13 @@ DosResult<LogReader::SearchResult> LogReader::ReadUntil(std::string_view needle,
     afterCarriageReturn_ = false;
     if (buffer_[position_] == kLineFeed) ++position_;
   }
-  // The first block tells which of the needle's bytes are rare in this file.
+  // The start of the file tells which of the needle's bytes are rare in it;
+  // a few pages say as much as a block and take a tenth of the time.
+  constexpr std::size_t kSampleBytes = 16 * 1024;
   const Prefilter filter =
-      findable
-          ? ChoosePrefilter(needle, std::string_view(buffer_.data() + position_, end_ - position_))
-          : EndOnlyPrefilter();
+      findable ? ChoosePrefilter(needle, std::string_view(buffer_.data() + position_,
+                                                          std::min(end_ - position_, kSampleBytes)))
+               : EndOnlyPrefilter();
   // A candidate's first byte of the pair at q needs this many bytes after q
   // for the rest of the needle.
   const std::size_t bytesAfter = findable ? needle.size() - 1 - filter.FirstOffset : 0;
