@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "dos/Dos.h"
 #include "dos/DosPath.h"
@@ -60,6 +61,9 @@ class PosixDos : public Dos {
   // The drive last made current: it shows the working directory when other
   // drives hold it as closely.
   char chosenDrive_ = '\0';
+  // The position of each open file, kept here so that a positioned read is
+  // one pread rather than an lseek and a read.
+  std::unordered_map<FileHandle, std::uint64_t> positions_;
 
   // --- serial state (PosixSerial.cpp) ---
   // The one port open, if any; a port still open at the end is closed as

@@ -77,24 +77,30 @@ DosResult<FileHandle> PosixDos::OpenRead(std::string_view dosName) {
     close(file);
     return {kNoHandle, error};
   }
+  positions_[file] = 0;
   return {file, DosErrors::kNone};
 }
 
 DosResult<std::size_t> PosixDos::Read(FileHandle file, char* buffer, std::size_t size) {
+  const auto position = positions_.find(file);
+  if (position == positions_.end()) return {0, DosErrorFromErrno(EBADF)};
   size = std::min<std::size_t>(size, std::numeric_limits<ssize_t>::max());
   ssize_t count;
   do {
-    count = read(file, buffer, size);
+    count = pread(file, buffer, size, static_cast<off_t>(position->second));
   } while (count < 0 && errno == EINTR);
   if (count < 0) return {0, LastError()};
+  position->second += static_cast<std::uint64_t>(count);
   return {static_cast<std::size_t>(count), DosErrors::kNone};
 }
 
 DosError PosixDos::Seek(FileHandle file, std::uint64_t offset) {
+  const auto position = positions_.find(file);
+  if (position == positions_.end()) return DosErrorFromErrno(EBADF);
   if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
     return DosErrorFromErrno(EINVAL);
   }
-  if (lseek(file, static_cast<off_t>(offset), SEEK_SET) < 0) return LastError();
+  position->second = offset;
   return DosErrors::kNone;
 }
 
@@ -105,6 +111,7 @@ DosResult<std::uint64_t> PosixDos::FileSize(FileHandle file) {
 }
 
 DosError PosixDos::Close(FileHandle file) {
+  if (positions_.erase(file) == 0) return DosErrorFromErrno(EBADF);
   // After EINTR the descriptor is gone all the same on this host: closed.
   if (close(file) != 0 && errno != EINTR) return LastError();
   return DosErrors::kNone;
