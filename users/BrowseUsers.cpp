@@ -8,85 +8,43 @@ namespace {
 
 using NameString = FixedString<40>;
 
+// One screen row: its pieces one after another, then the line end.
+template <class... Pieces>
+void Row(Console& console, const Pieces&... pieces) {
+  (console.WriteText(pieces), ...);
+  console.WriteLine();
+}
+
 void ShowUserRecord(Console& console, const UserRecord& record, UserIndex number, UserIndex count) {
-  console.WriteText("Record #");
-  console.WriteText(number);
-  console.WriteText(" Of ");
-  console.WriteText(count);
-  console.WriteLine();
-  console.WriteText("User Name......: ");
-  console.WriteText(record.UserName);
-  console.WriteLine();
-  console.WriteText("Address........: ");
-  console.WriteText(record.Address);
-  console.WriteLine();
   // The password's length is shown, never its characters.
   FixedString<UserLayout::Password.Room> masked;
   for (std::size_t i = 0; i < record.Password.Length(); ++i) masked += '*';
-  console.WriteText("Password.......: ");
-  console.WriteText(masked);
-  console.WriteLine();
-  console.WriteText("Phone #........: ");
-  console.WriteText(record.Phone);
-  console.WriteLine();
-  console.WriteText("Birthdate......: ");
-  console.WriteText(record.Birthdate);
-  console.WriteLine();
-  console.WriteText("Security.......: ");
-  console.WriteText(record.Security);
-  console.WriteText(" : Origional Security: ");
-  console.WriteText(record.OrigSecurity);
-  console.WriteLine();
-  console.WriteText("Uploads........: ");
-  console.WriteText(record.Uploads);
-  console.WriteLine();
-  console.WriteText("Downloads......: ");
-  console.WriteText(record.Downloads);
-  console.WriteLine();
-  console.WriteText("Times On.......: ");
-  console.WriteText(record.TimesOn);
-  console.WriteLine();
-  console.WriteText("Time Left......: ");
-  console.WriteText(record.TimeLeft);
-  console.WriteLine();
-  console.WriteText("Last Conf......: ");
-  console.WriteText(record.LastConf);
-  console.WriteText(" : Last File Area: ");
-  console.WriteText(record.LastFileArea);
-  console.WriteLine();
-  console.WriteText("First Logged On: ");
-  console.WriteText(record.FirstLoggedOn);
-  console.WriteLine();
-  console.WriteText("X-Fer Protocol.: ");
-  console.WriteText(record.XferProtocol);
-  console.WriteLine();
-  console.WriteText("New File Check.: ");
-  console.WriteText(record.NewFileCheck);
-  console.WriteLine();
-  console.WriteText("Allow Purge: ");
-  console.WriteText(record.AllowPurge);
-  console.WriteText(" : Bad Log Off: ");
-  console.WriteText(record.BadLogOff);
-  console.WriteText(" : Scroll Back: ");
-  console.WriteText(record.ScrollBack);
-  console.WriteLine();
-  console.WriteText("Expert Mode: ");
-  console.WriteText(record.ExpertMode);
-  console.WriteText(" : Locked Out: ");
-  console.WriteText(record.LockedOut);
-  console.WriteText(" : Deleted: ");
-  console.WriteText(record.Deleted);
-  console.WriteLine();
-  console.WriteText("Times On Today: ");
-  console.WriteText(record.TimesOnToday);
-  console.WriteText(" : Downloads Today: ");
-  console.WriteText(record.DownloadsToday);
-  console.WriteText(" : Chats Today:");
-  console.WriteText(record.ChatsToday);
-  console.WriteText(" : Illegal Log Ons: ");
-  console.WriteText(record.IllegalLogOns);
-  console.WriteLine();
-  console.WriteLine();
+
+  Row(console, "Record #", number, " Of ", count);
+  Row(console, "User Name......: ", record.UserName);
+  Row(console, "Address........: ", record.Address);
+  Row(console, "Password.......: ", masked);
+  Row(console, "Phone #........: ", record.Phone);
+  Row(console, "Birthdate......: ", record.Birthdate);
+  Row(console, "Security.......: ", record.Security,
+      " : Origional Security: ", record.OrigSecurity);
+  Row(console, "Uploads........: ", record.Uploads);
+  Row(console, "Downloads......: ", record.Downloads);
+  Row(console, "Times On.......: ", record.TimesOn);
+  Row(console, "Time Left......: ", record.TimeLeft);
+  Row(console, "Last Conf......: ", record.LastConf, " : Last File Area: ", record.LastFileArea);
+  Row(console, "First Logged On: ", record.FirstLoggedOn);
+  Row(console, "X-Fer Protocol.: ", record.XferProtocol);
+  Row(console, "New File Check.: ", record.NewFileCheck);
+  Row(console, "Allow Purge: ", record.AllowPurge, " : Bad Log Off: ", record.BadLogOff,
+      " : Scroll Back: ", record.ScrollBack);
+  Row(console, "Expert Mode: ", record.ExpertMode, " : Locked Out: ", record.LockedOut,
+      " : Deleted: ", record.Deleted);
+  // No blank after "Chats Today:", unlike every other label.
+  Row(console, "Times On Today: ", record.TimesOnToday,
+      " : Downloads Today: ", record.DownloadsToday, " : Chats Today:", record.ChatsToday,
+      " : Illegal Log Ons: ", record.IllegalLogOns);
+  Row(console);
   console.WriteText("[+] Next [-] Previous [F]ind User [Q]uit - Your Choice: ");
 }
 
