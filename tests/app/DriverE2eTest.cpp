@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/TempBoard.h"
+#include "tests/e2e/TempBoard.h"
 #include "tests/e2e/Harness.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/app/TempBoard.h"
+#include "tests/e2e/TempBoard.h"
 #include "tests/e2e/Harness.h"
 #include "tests/users/UserRecordWriter.h"
 

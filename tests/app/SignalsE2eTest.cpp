@@ -12,7 +12,7 @@
 #include <chrono>
 #include <string>
 
-#include "tests/app/TempBoard.h"
+#include "tests/e2e/TempBoard.h"
 #include "tests/e2e/Harness.h"
 
 namespace {

@@ -15,6 +15,7 @@
 
 #include "bbsfiles/RecordLayout.h"
 #include "tests/e2e/Harness.h"
+#include "tests/e2e/TempBoard.h"
 
 namespace {
 
@@ -24,32 +25,19 @@ constexpr std::string_view kMenuPrompt = "Choice [C:H:N:O:U:P:F:S:Q]:";
 constexpr std::string_view kBanner = "Shelled to DOS (";
 constexpr std::string_view kBannerEnd = "K Free) ... Type EXIT to return to ORVANTIS";
 
-// Drive C is a temporary directory; the program starts in C:\SF\NODE1.
-struct Board {
-  Board() {
-    static int boards = 0;
-    Root = fs::temp_directory_path() /
-           ("orvsh-" + std::to_string(getpid()) + "-" + std::to_string(++boards));
-    Node = Root / "SF" / "NODE1";
-    fs::create_directories(Node / "Logs");
-    std::string record(NodeLayout::kRecordSize, '\0');
-    const std::string_view path = "C:\\SF";
-    record[NodeLayout::SystemPath.Offset] = static_cast<char>(path.size());
-    record.replace(NodeLayout::SystemPath.Offset + 1, path.size(), path);
-    std::ofstream(Node / "SFNODE.DAT", std::ios::binary) << record;
-  }
-  ~Board() { fs::remove_all(Root); }
+// The board of the end-to-end tests, with a Logs folder in the node directory.
+struct Board : TempBoard {
+  Board() { fs::create_directories(Node / "Logs"); }
 
   RunOptions Options() const {
     RunOptions options;
     options.Arguments = {"FD.LOG"};
-    options.Environment = {{"ORVANTIS_DRIVE_C", Root.string()}, {"COMSPEC", "/bin/sh"}};
-    options.WorkingDirectory = Node.string();
+    options.Environment = {{"ORVANTIS_DRIVE_C", Root()}, {"COMSPEC", "/bin/sh"}};
+    options.WorkingDirectory = NodeDirectory();
     return options;
   }
 
-  fs::path Root;
-  fs::path Node;
+  const fs::path Node = NodeDirectory();
 };
 
 // Start-up as far as the view menu, the modem left alone, then "S".

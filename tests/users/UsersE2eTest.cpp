@@ -12,6 +12,7 @@
 
 #include "bbsfiles/RecordLayout.h"
 #include "tests/e2e/Harness.h"
+#include "tests/e2e/TempBoard.h"
 #include "tests/users/UserRecordWriter.h"
 
 namespace {
@@ -19,27 +20,10 @@ namespace {
 namespace fs = std::filesystem;
 namespace L = UserLayout;
 
-// Drive C is a temporary directory; the Spitfire system directory is C:\SF
-// and the node directory, where the program starts, C:\SF\NODE1.
-struct Board {
-  Board() {
-    Root =
-        fs::temp_directory_path() / ("orvantis-users-" + std::to_string(getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    Node = Root / "SF" / "NODE1";
-    fs::create_directories(Node);
-    std::string record(NodeLayout::kRecordSize, '\0');
-    const std::string_view path = "C:\\SF";
-    record[NodeLayout::SystemPath.Offset] = static_cast<char>(path.size());
-    record.replace(NodeLayout::SystemPath.Offset + 1, path.size(), path);
-    std::ofstream(Node / "SFNODE.DAT", std::ios::binary) << record;
-  }
-  ~Board() { fs::remove_all(Root); }
-
-  fs::path UserFile() const { return Root / "SF" / "SFUSERS.DAT"; }
-  void WriteUsers(const std::string& contents) const {
-    std::ofstream(UserFile(), std::ios::binary) << contents;
-  }
+// The board of the end-to-end tests, with its user file.
+struct Board : TempBoard {
+  fs::path UserFile() const { return fs::path(Root()) / "SF" / "SFUSERS.DAT"; }
+  void WriteUsers(const std::string& contents) const { Write("SF/SFUSERS.DAT", contents); }
   // Overwrites one record in place, as the board does while it runs.
   void RewriteRecord(int index, const std::string& record) const {
     std::fstream file(UserFile(), std::ios::binary | std::ios::in | std::ios::out);
@@ -50,13 +34,10 @@ struct Board {
   RunOptions Options() const {
     RunOptions options;
     options.Arguments = {"FD.LOG"};
-    options.Environment = {{"ORVANTIS_DRIVE_C", Root.string()}};
-    options.WorkingDirectory = Node.string();
+    options.Environment = {{"ORVANTIS_DRIVE_C", Root()}};
+    options.WorkingDirectory = NodeDirectory();
     return options;
   }
-
-  fs::path Root;
-  fs::path Node;
 };
 
 constexpr std::string_view kMenuPrompt = "Choice [C:H:N:O:U:P:F:S:Q]:";
