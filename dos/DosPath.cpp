@@ -192,8 +192,10 @@ const std::string& DriveMap::Root(char drive) const {
 
 char DriveMap::DriveOf(std::string_view hostPath, char preferred) const {
   preferred = AsciiUpper(preferred);
+  // Among equal mappings: the drive made current, then the hard-disk letters
+  // from C: on, and the floppy letters A: and B: last.
   const auto rank = [preferred](char drive) {
-    return drive == preferred ? 0 : drive == 'C' ? 1 : 2;
+    return drive == preferred ? 0 : 1 + (drive - 'C' + 26) % 26;
   };
   char best = '\0';
   for (char drive = 'A'; drive <= 'Z'; ++drive) {

@@ -66,7 +66,7 @@ class DriveMap {
 
   // The drive that shows the host directory `hostPath`: the one with the
   // longest directory holding it; among equals `preferred` if it is one of
-  // them, else C:, else the first letter. C: when no drive holds it.
+  // them, else the first from C: on (A: and B: last). C: when no drive holds it.
   char DriveOf(std::string_view hostPath, char preferred) const;
 
  private:

@@ -91,8 +91,8 @@ TEST(DosPathTest, ShowsAHostDirectoryOnTheDriveWithTheLongestMapping) {
       {"/no-such-orvantis/c/d/logs", '\0', "D:\\logs", "the longer mapping wins"},
       {"/no-such-orvantis/c/sf", 'E', "E:\\sf", "among equals the drive last made current"},
       {"/no-such-orvantis/c/sf", 'Z', "C:\\sf", "else C: among equals"},
-      {"/no-such-orvantis/cd", '\0', "A:\\no-such-orvantis\\cd",
-       "a common prefix is not containment: the first drive left at the host root"},
+      {"/no-such-orvantis/cd", '\0', "F:\\no-such-orvantis\\cd",
+       "a common prefix is not containment: the first hard-disk letter left at the host root"},
   };
   for (const Case& c : cases) {
     const char drive = drives.DriveOf(c.host, c.preferred);
