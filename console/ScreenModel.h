@@ -9,8 +9,8 @@
 #include "console/Console.h"
 
 struct Cell {
-  std::uint8_t Glyph = ' ';     // code page 437
-  std::uint8_t Attribute = 7;   // foreground + 16 x background
+  std::uint8_t Glyph = ' ';    // code page 437
+  std::uint8_t Attribute = 7;  // foreground + 16 x background
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 

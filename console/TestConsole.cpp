@@ -1,6 +1,8 @@
 #include "console/TestConsole.h"
 
-void TestConsole::Type(std::string_view keys) { TypeAfterLooks(0, keys); }
+void TestConsole::Type(std::string_view keys) {
+  TypeAfterLooks(0, keys);
+}
 
 void TestConsole::TypeExtended(std::uint8_t scanCode) {
   const char pair[2] = {kExtendedKey, static_cast<char>(scanCode)};
@@ -11,7 +13,9 @@ void TestConsole::TypeAfterLooks(std::uint64_t looks, std::string_view keys) {
   for (const char key : keys) script_.push_back({key, looks_ + looks});
 }
 
-std::size_t TestConsole::KeysLeft() const { return script_.size() + KeysQueued(); }
+std::size_t TestConsole::KeysLeft() const {
+  return script_.size() + KeysQueued();
+}
 
 void TestConsole::FetchKeys(bool wait) {
   ++looks_;

@@ -38,7 +38,10 @@ class TestConsole : public ScreenConsole {
 
   DateValue TodayDate() override { return clock_.Date; }
   TimeValue ClockTime() override { return clock_.Time; }
-  void BeginStreamOutput() override { ++streamSessions_; streaming_ = true; }
+  void BeginStreamOutput() override {
+    ++streamSessions_;
+    streaming_ = true;
+  }
   void EndStreamOutput() override { streaming_ = false; }
 
   // Everything written, as bytes, from the start: for output that scrolled off.

@@ -14,9 +14,9 @@ inline constexpr DosError kPathNotFound = 3;
 inline constexpr DosError kNoFreeHandle = 4;
 inline constexpr DosError kAccessDenied = 5;
 inline constexpr DosError kInvalidHandle = 6;
-inline constexpr DosError kShortRead = 100;    // a record read cut short by the end of file
-inline constexpr DosError kShortWrite = 101;   // an incomplete write
-inline constexpr DosError kWriteFault = 160;   // device error 150 + critical-error code 10
+inline constexpr DosError kShortRead = 100;   // a record read cut short by the end of file
+inline constexpr DosError kShortWrite = 101;  // an incomplete write
+inline constexpr DosError kWriteFault = 160;  // device error 150 + critical-error code 10
 inline constexpr DosError kReadFault = 161;
 inline constexpr DosError kGeneralFailure = 162;
 }  // namespace DosErrors
@@ -62,7 +62,7 @@ class Dos {
 
   // Child programs: runs and waits; failures to start are not reported.
   virtual void RunProgram(std::string_view programPath, std::string_view commandTail) = 0;
-  virtual std::uint16_t LastExitCode() = 0;  // termination type high byte, exit code low byte
+  virtual std::uint16_t LastExitCode() = 0;      // termination type high byte, exit code low byte
   virtual std::uint64_t LargestFreeBlock() = 0;  // in 16-byte paragraphs
   virtual void ExchangeInterruptVectors() = 0;
 };

@@ -24,9 +24,8 @@ std::string FakeDos::Canonical(std::string_view dosName) const {
   }
   std::vector<std::string> parts;
   if (name.empty() || name[0] != '\\') {
-    const std::string base = drive == currentDirectory_.substr(0, 2)
-                                 ? currentDirectory_.substr(3)
-                                 : std::string();
+    const std::string base =
+        drive == currentDirectory_.substr(0, 2) ? currentDirectory_.substr(3) : std::string();
     std::size_t start = 0;
     while (start < base.size()) {
       const std::size_t end = std::min(base.find('\\', start), base.size());
@@ -57,9 +56,13 @@ void FakeDos::AddFile(std::string_view dosName, std::string contents) {
   files_[Canonical(dosName)] = std::move(contents);
 }
 
-std::string& FakeDos::Contents(std::string_view dosName) { return files_.at(Canonical(dosName)); }
+std::string& FakeDos::Contents(std::string_view dosName) {
+  return files_.at(Canonical(dosName));
+}
 
-void FakeDos::AddDirectory(std::string_view dosName) { directories_.insert(Canonical(dosName)); }
+void FakeDos::AddDirectory(std::string_view dosName) {
+  directories_.insert(Canonical(dosName));
+}
 
 void FakeDos::FailOpen(std::string_view dosName, DosError error) {
   openFailures_[Canonical(dosName)] = error;
@@ -96,8 +99,7 @@ DosResult<std::size_t> FakeDos::Read(FileHandle file, char* buffer, std::size_t 
   if (open == open_.end()) return {0, DosErrors::kInvalidHandle};
   const std::string& contents = files_[open->second.Name];
   if (open->second.Position >= contents.size()) return {0};
-  const std::size_t count =
-      std::min<std::size_t>(size, contents.size() - open->second.Position);
+  const std::size_t count = std::min<std::size_t>(size, contents.size() - open->second.Position);
   std::copy_n(contents.data() + open->second.Position, count, buffer);
   open->second.Position += count;
   return {count};
@@ -126,7 +128,9 @@ DosError FakeDos::Close(FileHandle file) {
   return open_.erase(file) == 1 ? DosErrors::kNone : DosErrors::kInvalidHandle;
 }
 
-void FakeDos::AddDevice(std::string_view dosName) { devices_.insert(Upper(dosName)); }
+void FakeDos::AddDevice(std::string_view dosName) {
+  devices_.insert(Upper(dosName));
+}
 
 DosResult<FileHandle> FakeDos::OpenDevice(std::string_view dosName) {
   const std::string name = Upper(dosName);
@@ -185,6 +189,7 @@ std::string FakeDos::FullPathName(std::string_view fileName) {
 }
 
 void FakeDos::RunProgram(std::string_view programPath, std::string_view commandTail) {
-  runs_.push_back({std::string(programPath.substr(0, 79)), std::string(commandTail.substr(0, 126))});
+  runs_.push_back(
+      {std::string(programPath.substr(0, 79)), std::string(commandTail.substr(0, 126))});
   lastExitCode_ = OnRun ? OnRun(runs_.back()) : 0;
 }

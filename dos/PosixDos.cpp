@@ -1,4 +1,6 @@
 #include "dos/PosixDos.h"
 
 PosixDos::PosixDos() = default;
-PosixDos::~PosixDos() { ReleaseSerial(); }
+PosixDos::~PosixDos() {
+  ReleaseSerial();
+}

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/TempBoard.h"
 #include "tests/e2e/Harness.h"
+#include "tests/e2e/TempBoard.h"
 
 namespace {
 

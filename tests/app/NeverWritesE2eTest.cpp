@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "tests/e2e/TempBoard.h"
 #include "tests/e2e/Harness.h"
+#include "tests/e2e/TempBoard.h"
 #include "tests/users/UserRecordWriter.h"
 
 namespace {

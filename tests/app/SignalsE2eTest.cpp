@@ -12,8 +12,8 @@
 #include <chrono>
 #include <string>
 
-#include "tests/e2e/TempBoard.h"
 #include "tests/e2e/Harness.h"
+#include "tests/e2e/TempBoard.h"
 
 namespace {
 
