@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
   const std::string path = argv[first];
   const std::string needle = readOnly ? "" : argv[first + 1];
   const int runsArg = first + (readOnly ? 1 : 2);
-  const int runs = argc > runsArg ? std::atoi(argv[runsArg]) : 5;
+  const int runs = argc > runsArg ? std::max(1, std::atoi(argv[runsArg])) : 5;
 
   std::vector<double> times;
   for (int run = 0; run < runs; ++run) {
