@@ -1,6 +1,62 @@
 #include "dos/SerialModes.h"
 
+#include <signal.h>
+
+#include <array>
 #include <cerrno>
+
+namespace {
+
+// While a port is held, a signal that ends the program first puts the port's
+// settings back, then goes on to whatever handled it before (the console's,
+// which puts the terminal back and ends the program). Exits that run the
+// program's own code close the port the ordinary way.
+constexpr std::array kEndingSignals = {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGSEGV,
+                                       SIGBUS,  SIGFPE, SIGILL,  SIGABRT};
+volatile sig_atomic_t heldFd = -1;
+termios releaseModes{};
+std::array<struct sigaction, kEndingSignals.size()> previous{};
+
+// Async-signal-safe: tcsetattr, sigaction and raise only.
+void OnEnding(int signal, siginfo_t* info, void* context) {
+  const int fd = heldFd;
+  heldFd = -1;
+  if (fd >= 0) tcsetattr(fd, TCSANOW, &releaseModes);
+  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+    if (kEndingSignals[i] != signal) continue;
+    const struct sigaction before = previous[i];
+    sigaction(signal, &before, nullptr);
+    if ((before.sa_flags & SA_SIGINFO) != 0) {
+      before.sa_sigaction(signal, info, context);
+    } else if (before.sa_handler == SIG_DFL) {
+      raise(signal);  // not blocked here: the default ends the program now
+    } else if (before.sa_handler != SIG_IGN) {
+      before.sa_handler(signal);
+    }
+    return;
+  }
+}
+
+void GuardPort(int fd, const termios& released) {
+  releaseModes = released;
+  heldFd = fd;
+  struct sigaction action {};
+  action.sa_sigaction = OnEnding;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_SIGINFO | SA_NODEFER;
+  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+    sigaction(kEndingSignals[i], &action, &previous[i]);
+  }
+}
+
+void UnguardPort() {
+  heldFd = -1;
+  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+    sigaction(kEndingSignals[i], &previous[i], nullptr);
+  }
+}
+
+}  // namespace
 
 termios SerialModes::ForWriting(const termios& saved) {
   termios modes = saved;
@@ -24,6 +80,7 @@ int SerialModes::Hold(int fd) {
   // hold the open up.
   if (tcsetattr(fd, TCSANOW, &writing) != 0) return errno;
   fd_ = fd;
+  GuardPort(fd, ForRelease(saved_));
   return 0;
 }
 
@@ -31,6 +88,7 @@ int SerialModes::Release() {
   if (fd_ < 0) return 0;
   const int fd = fd_;
   fd_ = -1;
+  UnguardPort();
   tcflush(fd, TCIFLUSH);
   const termios released = ForRelease(saved_);
   return tcsetattr(fd, TCSANOW, &released) == 0 ? 0 : errno;

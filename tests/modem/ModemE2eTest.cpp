@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -146,23 +147,40 @@ TEST(ModemE2e, TheModemReceivesEachLineInOrderAndThePortIsPutBack) {
   EXPECT_EQ(after.c_cflag, before.c_cflag & ~tcflag_t(HUPCL));
 }
 
-// Ctrl-Break while the port is open for the shut-down dialogue: the program
-// ends, and the port still gets its settings back.
-TEST(ModemE2e, CtrlBreakWithThePortOpenPutsThePortBack) {
-  Modem modem;
-  const termios before = modem.Modes();
-  Board board("ATZ");
-  TerminalSession session(board.Options(modem.SlavePath));
-  ReachOffHookQuestion(session);
-  session.Type("Y2");
-  ASSERT_TRUE(session.WaitForText("Choice [C:H:N:O:U:P:F:S:Q]:")) << session.ScreenText();
-  session.Type("QY");
-  ASSERT_TRUE(session.WaitForText("Initialize Modem [y/N]?")) << session.ScreenText();
-  EXPECT_EQ(modem.Modes().c_oflag & OPOST, 0u) << "the port is open, translation off";
-  session.Type("\x03");
-  EXPECT_EQ(session.WaitForExit(), 255) << session.ScreenText();
-  EXPECT_EQ(modem.Modes().c_oflag, before.c_oflag);
-  EXPECT_EQ(modem.Modes().c_lflag, before.c_lflag);
+// The program ended while the port is open for the shut-down dialogue: by
+// Ctrl-Break, or by a signal from outside. The port gets its settings back.
+TEST(ModemE2e, AnEndWithThePortOpenPutsThePortBack) {
+  struct Case {
+    const char* Shows;
+    int Signal;  // 0: Ctrl-C typed
+    int ExitCode;
+  } cases[] = {
+      {"Ctrl-Break", 0, 255},
+      {"SIGTERM", SIGTERM, 128 + SIGTERM},
+      {"SIGHUP", SIGHUP, 128 + SIGHUP},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Shows);
+    Modem modem;
+    const termios before = modem.Modes();
+    Board board("ATZ");
+    TerminalSession session(board.Options(modem.SlavePath));
+    ReachOffHookQuestion(session);
+    session.Type("Y2");
+    ASSERT_TRUE(session.WaitForText("Choice [C:H:N:O:U:P:F:S:Q]:")) << session.ScreenText();
+    session.Type("QY");
+    ASSERT_TRUE(session.WaitForText("Initialize Modem [y/N]?")) << session.ScreenText();
+    EXPECT_EQ(modem.Modes().c_oflag & OPOST, 0u) << "the port is open, translation off";
+    if (c.Signal == 0) {
+      session.Type("\x03");
+    } else {
+      kill(session.Pid(), c.Signal);
+    }
+    EXPECT_EQ(session.WaitForExit(), c.ExitCode) << session.ScreenText();
+    EXPECT_EQ(modem.Modes().c_oflag, before.c_oflag);
+    EXPECT_EQ(modem.Modes().c_lflag, before.c_lflag);
+    EXPECT_EQ(modem.Modes().c_cflag, before.c_cflag & ~tcflag_t(HUPCL)) << "DTR stays up";
+  }
 }
 
 TEST(ModemE2e, AMissingDeviceAtStartUpIsARuntimeError) {
