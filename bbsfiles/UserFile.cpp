@@ -4,6 +4,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "bbsfiles/RecordFile.h"
+
 namespace {
 
 constexpr std::size_t kRecordSize = UserLayout::kRecordSize;
@@ -13,9 +15,7 @@ constexpr std::size_t kRecordSize = UserLayout::kRecordSize;
 template <StringField Field>
 FixedString<Field.Room> DecodeString(UserRecordBytes bytes) {
   static_assert(Field.End() <= kRecordSize);
-  const std::size_t stored = static_cast<std::uint8_t>(bytes[Field.Offset]);
-  const std::size_t length = stored < Field.Room ? stored : Field.Room;
-  return std::string_view(bytes.data() + Field.Offset + 1, length);
+  return FieldText(bytes.data(), Field);
 }
 
 template <auto Field>
@@ -85,14 +85,7 @@ UserRecord ReadUserRecord(Program& program, const UserFile& file, UserIndex inde
   // while it is on screen, and what is shown must be what is on disk.
   Guard(program, program.dos.Seek(file.Handle, index * kRecordSize));
   std::array<char, kRecordSize> bytes;
-  std::size_t filled = 0;
-  while (filled < kRecordSize) {
-    const std::size_t got =
-        Guard(program, program.dos.Read(file.Handle, bytes.data() + filled, kRecordSize - filled));
-    if (got == 0) break;
-    filled += got;
-  }
-  if (filled < kRecordSize) Guard(program, DosErrors::kShortRead);
+  Guard(program, ReadRecord(program.dos, file.Handle, bytes.data(), bytes.size()));
   return DecodeUserRecord(bytes);
 }
 

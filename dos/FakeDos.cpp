@@ -16,40 +16,7 @@ std::string Upper(std::string_view text) {
 }  // namespace
 
 std::string FakeDos::Canonical(std::string_view dosName) const {
-  std::string name = Upper(dosName.substr(0, 79));
-  std::string drive = currentDirectory_.substr(0, 2);
-  if (name.size() >= 2 && name[1] == ':') {
-    drive = name.substr(0, 2);
-    name.erase(0, 2);
-  }
-  std::vector<std::string> parts;
-  if (name.empty() || name[0] != '\\') {
-    const std::string base =
-        drive == currentDirectory_.substr(0, 2) ? currentDirectory_.substr(3) : std::string();
-    std::size_t start = 0;
-    while (start < base.size()) {
-      const std::size_t end = std::min(base.find('\\', start), base.size());
-      if (end > start) parts.push_back(base.substr(start, end - start));
-      start = end + 1;
-    }
-  }
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    const std::size_t end = std::min(name.find('\\', start), name.size());
-    const std::string part = name.substr(start, end - start);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    start = end + 1;
-  }
-  std::string canonical = drive + "\\";
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) canonical += '\\';
-    canonical += parts[i];
-  }
-  return canonical;
+  return ExpandDosName(dosName.substr(0, 79), currentDirectory_);
 }
 
 void FakeDos::AddFile(std::string_view dosName, std::string contents) {

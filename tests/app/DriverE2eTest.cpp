@@ -139,6 +139,12 @@ TEST(DriverEndToEnd, CommandLineMistakesAreRefusedBeforeTheScreen) {
     EXPECT_EQ(session.WaitForExit(), 0);
     EXPECT_NE(session.RawOutput().find("ORVANTIS 1.0"), std::string::npos);
   }
+  {
+    TerminalSession session(OnBoard(board, {"--help"}));
+    EXPECT_EQ(session.WaitForExit(), 0);
+    EXPECT_NE(session.RawOutput().find("ORVANTIS_DRIVE_<L>"), std::string::npos);
+    EXPECT_EQ(session.RawOutput().find("Quillmere"), std::string::npos) << "no title screen";
+  }
 }
 
 }  // namespace

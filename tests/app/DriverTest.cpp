@@ -3,17 +3,10 @@
 #include <string>
 
 #include "app/Driver.h"
-#include "bbsfiles/RecordLayout.h"
 #include "dos/FakeDos.h"
+#include "tests/bbsfiles/NodeRecordBytes.h"
 
 namespace {
-
-std::string NodeRecord() {
-  std::string record(NodeLayout::kRecordSize, '\0');
-  record[NodeLayout::SystemPath.Offset] = 5;
-  record.replace(NodeLayout::SystemPath.Offset + 1, 5, "C:\\SF");
-  return record;
-}
 
 struct DriverRun {
   FakeClock clock;
@@ -23,7 +16,7 @@ struct DriverRun {
   int exitCode = -1;
 
   explicit DriverRun(bool withNodeFile = true) {
-    if (withNodeFile) dos.AddFile("SFNODE.DAT", NodeRecord());
+    if (withNodeFile) dos.AddFile("SFNODE.DAT", NodeRecordBytes("C:\\SF", ""));
   }
   void Start(int argumentCount, std::string_view argument = {}) {
     try {

@@ -25,15 +25,6 @@ RunOptions OnBoard(const TempBoard& board) {
   return options;
 }
 
-// The modes of a pty that the program never touched.
-termios UntouchedModes(const TempBoard& board) {
-  RunOptions options = OnBoard(board);
-  options.Arguments = {"--version"};
-  TerminalSession session(options);
-  EXPECT_EQ(session.WaitForExit(), 0);
-  return session.Modes();
-}
-
 void ExpectSameModes(const termios& before, const termios& after) {
   EXPECT_EQ(after.c_iflag, before.c_iflag);
   EXPECT_EQ(after.c_oflag, before.c_oflag);
@@ -47,7 +38,6 @@ TEST(Signals, EndTheProgramAtOnceWithTheModesRestored) {
   std::string log;
   for (int i = 0; i < 400000; ++i) log += "12-22-26 a caller's line of the callers log\r\n";
   board.Write("SF/Callers.Log", log);
-  const termios before = UntouchedModes(board);
 
   struct Case {
     const char* Shows;
@@ -81,7 +71,7 @@ TEST(Signals, EndTheProgramAtOnceWithTheModesRestored) {
     const auto sent = std::chrono::steady_clock::now();
     EXPECT_EQ(session.WaitForExit(3000), 128 + c.Signal);
     EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(2));
-    ExpectSameModes(before, session.Modes());
+    ExpectSameModes(session.InitialModes(), session.Modes());
   }
 }
 

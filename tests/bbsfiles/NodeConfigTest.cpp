@@ -5,6 +5,7 @@
 #include "bbsfiles/NodeConfig.h"
 #include "bbsfiles/RecordLayout.h"
 #include "dos/FakeDos.h"
+#include "tests/bbsfiles/NodeRecordBytes.h"
 
 namespace {
 
@@ -12,11 +13,9 @@ namespace {
 // junk the program must not look at.
 std::string NodeRecord(int pathLength, std::string_view path, int initLength,
                        std::string_view init) {
-  std::string record(NodeLayout::kRecordSize, '\x5A');
+  std::string record = NodeRecordBytes(path, init, '\x5A');
   record[NodeLayout::SystemPath.Offset] = static_cast<char>(pathLength);
-  record.replace(NodeLayout::SystemPath.Offset + 1, path.size(), path);
   record[NodeLayout::ModemInit.Offset] = static_cast<char>(initLength);
-  record.replace(NodeLayout::ModemInit.Offset + 1, init.size(), init);
   return record;
 }
 

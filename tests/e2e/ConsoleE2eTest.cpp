@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "bbsfiles/RecordLayout.h"
+#include "tests/bbsfiles/NodeRecordBytes.h"
 #include "tests/e2e/Harness.h"
 
 namespace {
@@ -194,10 +194,8 @@ TEST_F(ConsoleE2eTest, WithoutColourNothingIsColoured) {
 TEST_F(ConsoleE2eTest, ControlBytesInListedDataShowAsGlyphs) {
   namespace fs = std::filesystem;
   fs::create_directories(fs::path(directory) / "SF" / "NODE1");
-  std::string record(NodeLayout::kRecordSize, '\0');
-  record[NodeLayout::SystemPath.Offset] = 5;
-  record.replace(NodeLayout::SystemPath.Offset + 1, 5, "C:\\SF");
-  std::ofstream(fs::path(directory) / "SF" / "NODE1" / "SFNODE.DAT", std::ios::binary) << record;
+  std::ofstream(fs::path(directory) / "SF" / "NODE1" / "SFNODE.DAT", std::ios::binary)
+      << NodeRecordBytes("C:\\SF", "");
   std::ofstream(fs::path(directory) / "FD.LOG", std::ios::binary)
       << "before\r\n"
       << "esc:\x1b[2J\x1b[31mred\x01\x02\x7f\x1b]0;title\x07 end\r\n"

@@ -7,24 +7,19 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
-#include "bbsfiles/RecordLayout.h"
+#include "tests/bbsfiles/NodeRecordBytes.h"
 
 // A small board in a temporary folder, drive C: of the run: C:\SF holds the
 // system files, C:\SF\NODE1 the node's SFNODE.DAT. Removed at the end.
 class TempBoard {
  public:
-  TempBoard() {
+  explicit TempBoard(std::string_view modemInit = "ATZ S0=1") {
     char pattern[] = "/tmp/orvantis-board-XXXXXX";
     root_ = mkdtemp(pattern);
     std::filesystem::create_directories(NodeDirectory());
-    std::string record(NodeLayout::kRecordSize, '\0');
-    record[NodeLayout::SystemPath.Offset] = 5;
-    record.replace(NodeLayout::SystemPath.Offset + 1, 5, "C:\\SF");
-    const std::string init = "ATZ S0=1";
-    record[NodeLayout::ModemInit.Offset] = static_cast<char>(init.size());
-    record.replace(NodeLayout::ModemInit.Offset + 1, init.size(), init);
-    Write("SF/NODE1/SFNODE.DAT", record);
+    Write("SF/NODE1/SFNODE.DAT", NodeRecordBytes("C:\\SF", modemInit));
   }
   ~TempBoard() { std::filesystem::remove_all(root_); }
   TempBoard(const TempBoard&) = delete;

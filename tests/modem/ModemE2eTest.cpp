@@ -2,8 +2,6 @@
 // the test holds the master side and reads what the modem would receive.
 
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,98 +13,25 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
-#include "bbsfiles/RecordLayout.h"
 #include "tests/e2e/Harness.h"
+#include "tests/e2e/TempBoard.h"
+#include "tests/modem/ModemLine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-struct Modem {
-  int Master = -1;
-  int Slave = -1;
-  std::string SlavePath;
-  Modem() {
-    char name[64];
-    if (openpty(&Master, &Slave, name, nullptr, nullptr) != 0) std::abort();
-    // The program must not inherit our ends of the line.
-    fcntl(Master, F_SETFD, FD_CLOEXEC);
-    fcntl(Slave, F_SETFD, FD_CLOEXEC);
-    SlavePath = name;
-    // As a sysop's port may be set: translation, echo and hang-up on close.
-    termios modes{};
-    tcgetattr(Master, &modes);
-    modes.c_oflag |= OPOST | ONLCR;
-    modes.c_lflag |= ECHO;
-    modes.c_cflag |= HUPCL;
-    tcsetattr(Master, TCSANOW, &modes);
-  }
-  ~Modem() {
-    close(Slave);
-    close(Master);
-  }
-  termios Modes() const {
-    termios modes{};
-    tcgetattr(Master, &modes);
-    return modes;
-  }
-  std::string Received() const {
-    std::string bytes;
-    pollfd ready{Master, POLLIN, 0};
-    char buffer[4096];
-    while (poll(&ready, 1, 200) > 0 && (ready.revents & POLLIN) != 0) {
-      const ssize_t count = read(Master, buffer, sizeof buffer);
-      if (count <= 0) break;
-      bytes.append(buffer, static_cast<std::size_t>(count));
-    }
-    return bytes;
-  }
-  // A modem holding its flow control: the line takes nothing more. Filled
-  // without output translation, as the program writes: a pair filled with
-  // it finds room again once the program turns it off.
-  void FillUntilFull() const {
-    termios modes = Modes();
-    modes.c_oflag &= ~tcflag_t(OPOST);
-    tcsetattr(Master, TCSANOW, &modes);
-    const int writer = open(SlavePath.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    const std::string block(4096, 'x');
-    for (bool took = true; took;) {
-      took = false;
-      while (write(writer, block.data(), block.size()) > 0) took = true;
-      std::this_thread::sleep_for(50ms);
-    }
-    close(writer);
-  }
-};
-
 // A board on drive C: its node directory holds SFNODE.DAT with the modem's
 // initialisation string.
-struct Board {
-  fs::path Root;
-  fs::path Node;
-  explicit Board(std::string_view modemInit) {
-    Root =
-        fs::temp_directory_path() / ("orvantis-modem-" + std::to_string(getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    Node = Root / "sf" / "node1";
-    fs::create_directories(Node);
-    std::string record(NodeLayout::kRecordSize, '\0');
-    const std::string path = "C:\\SF";
-    record[NodeLayout::SystemPath.Offset] = static_cast<char>(path.size());
-    record.replace(NodeLayout::SystemPath.Offset + 1, path.size(), path);
-    record[NodeLayout::ModemInit.Offset] = static_cast<char>(modemInit.size());
-    record.replace(NodeLayout::ModemInit.Offset + 1, modemInit.size(), modemInit);
-    std::ofstream(Node / "SFNODE.DAT", std::ios::binary) << record;
-  }
-  ~Board() { fs::remove_all(Root); }
+struct Board : TempBoard {
+  explicit Board(std::string_view modemInit) : TempBoard(modemInit) {}
   RunOptions Options(const std::string& modemDevice) const {
     RunOptions options;
     options.Arguments = {"FD.LOG"};
-    options.Environment = {{"ORVANTIS_DRIVE_C", Root.string()}, {"ORVANTIS_COM2", modemDevice}};
-    options.WorkingDirectory = Node.string();
+    options.Environment = {{"ORVANTIS_DRIVE_C", Root()}, {"ORVANTIS_COM2", modemDevice}};
+    options.WorkingDirectory = NodeDirectory();
     return options;
   }
 };
@@ -117,7 +42,7 @@ void ReachOffHookQuestion(TerminalSession& session) {
 }
 
 TEST(ModemE2e, TheModemReceivesEachLineInOrderAndThePortIsPutBack) {
-  Modem modem;
+  ModemLine modem;
   const termios before = modem.Modes();
   Board board("ATS0=1 V1 X4");
   TerminalSession session(board.Options(modem.SlavePath));
@@ -161,7 +86,7 @@ TEST(ModemE2e, AnEndWithThePortOpenPutsThePortBack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Shows);
-    Modem modem;
+    ModemLine modem;
     const termios before = modem.Modes();
     Board board("ATZ");
     TerminalSession session(board.Options(modem.SlavePath));
@@ -185,22 +110,22 @@ TEST(ModemE2e, AnEndWithThePortOpenPutsThePortBack) {
 
 TEST(ModemE2e, AMissingDeviceAtStartUpIsARuntimeError) {
   Board board("ATZ");
-  TerminalSession session(board.Options((board.Root / "ttyNONE").string()));
+  TerminalSession session(board.Options((fs::path(board.Root()) / "ttyNONE").string()));
   ReachOffHookQuestion(session);
   session.Type("Y2");
   EXPECT_EQ(session.WaitForExit(), 2);
   const std::string screen = session.ScreenText();
   EXPECT_NE(screen.find("Setting Port 2 Off Hook...\nRuntime error 002 at "), std::string::npos)
       << screen;
-  EXPECT_FALSE(fs::exists(board.Root / "ttyNONE")) << "a device is never created";
+  EXPECT_FALSE(fs::exists(fs::path(board.Root()) / "ttyNONE")) << "a device is never created";
 }
 
 // The device went away while the sysop worked: the screen says so, claims
 // nothing more, and the exit code tells why.
 TEST(ModemE2e, ADeviceGoneAtShutDownEndsWithItsErrorAfterTheClosingLines) {
-  Modem modem;
+  ModemLine modem;
   Board board("ATZ");
-  const fs::path link = board.Root / "modem";
+  const fs::path link = fs::path(board.Root()) / "modem";
   fs::create_symlink(modem.SlavePath, link);
   TerminalSession session(board.Options(link.string()));
   ReachOffHookQuestion(session);
@@ -225,7 +150,7 @@ TEST(ModemE2e, ADeviceGoneAtShutDownEndsWithItsErrorAfterTheClosingLines) {
 }
 
 TEST(ModemE2e, APortThatTakesNothingIsAWriteFaultNotAHang) {
-  Modem modem;
+  ModemLine modem;
   Board board("ATZ");
   TerminalSession session(board.Options(modem.SlavePath));
   ReachOffHookQuestion(session);

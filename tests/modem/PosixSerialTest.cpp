@@ -2,8 +2,6 @@
 // modem: the test holds the master and reads what the port sends.
 
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -20,67 +18,11 @@
 
 #include "dos/PosixDos.h"
 #include "dos/SerialModes.h"
+#include "tests/modem/ModemLine.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-struct PtyPair {
-  int Master = -1;
-  int Slave = -1;
-  std::string SlavePath;
-  PtyPair() {
-    char name[64];
-    if (openpty(&Master, &Slave, name, nullptr, nullptr) != 0) std::abort();
-    SlavePath = name;
-  }
-  ~PtyPair() {
-    if (Slave >= 0) close(Slave);
-    if (Master >= 0) close(Master);
-  }
-  termios Modes() const {
-    termios modes{};
-    tcgetattr(Master, &modes);
-    return modes;
-  }
-  // Everything that has arrived at the master by now.
-  std::string Received() const {
-    std::string bytes;
-    pollfd ready{Master, POLLIN, 0};
-    char buffer[4096];
-    while (poll(&ready, 1, 100) > 0 && (ready.revents & POLLIN) != 0) {
-      const ssize_t count = read(Master, buffer, sizeof buffer);
-      if (count <= 0) break;
-      bytes.append(buffer, static_cast<std::size_t>(count));
-    }
-    return bytes;
-  }
-  // Fills the pair until the port can take no more: a modem that holds its
-  // flow control.
-  void FillUntilFull() const {
-    const int writer = open(SlavePath.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
-    const std::string block(4096, 'x');
-    // The pair moves bytes on to the master's side a moment later, making
-    // room again: full is when a round after a pause takes nothing.
-    for (bool took = true; took;) {
-      took = false;
-      while (write(writer, block.data(), block.size()) > 0) took = true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    close(writer);
-  }
-};
-
-// The modes a sysop's port might have: output translation, echo and hang-up
-// on close all on, the modem lines heeded.
-void SetTypicalModes(const PtyPair& pty) {
-  termios modes = pty.Modes();
-  modes.c_oflag |= OPOST | ONLCR;
-  modes.c_lflag |= ECHO;
-  modes.c_cflag |= HUPCL;
-  modes.c_cflag &= ~tcflag_t(CLOCAL);
-  tcsetattr(pty.Master, TCSANOW, &modes);
-}
 
 bool SameModes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -89,11 +31,8 @@ bool SameModes(const termios& a, const termios& b) {
 
 class PosixSerial : public testing::Test {
  protected:
-  void SetUp() override {
-    SetTypicalModes(pty);
-    setenv("ORVANTIS_COM2", pty.SlavePath.c_str(), 1);
-  }
-  PtyPair pty;
+  void SetUp() override { setenv("ORVANTIS_COM2", pty.SlavePath.c_str(), 1); }
+  ModemLine pty;
 };
 
 TEST_F(PosixSerial, SendsEachLineAsWrittenAndPutsTheSettingsBack) {

@@ -65,60 +65,14 @@ struct Board {
 
 TEST(BrowseUsers, ShowsEveryFieldOfARecordOnAClearedScreen) {
   Board board;
-  const std::string record = UserRecordWriter('\xEE')
-                                 .String(L::UserName, "John Smith")
-                                 .String(L::Address, "12 High St, Ely")
-                                 .String(L::Password, "secret")
-                                 .String(L::Phone, "555-0123")
-                                 .String(L::Birthdate, "03/14/61")
-                                 .Integer(L::Security, 100)
-                                 .Integer(L::OrigSecurity, -1)
-                                 .Integer(L::Uploads, 123456)
-                                 .Integer(L::Downloads, -7)
-                                 .Integer(L::TimesOn, 42)
-                                 .Integer(L::TimeLeft, -60)
-                                 .Integer(L::LastConf, 3)
-                                 .Integer(L::LastFileArea, 12)
-                                 .String(L::FirstLoggedOn, "01/11/92 14:05")
-                                 .Integer(L::XferProtocol, 2)
-                                 .String(L::NewFileCheck, "01/10/92")
-                                 .Flag(L::AllowPurge, 1)
-                                 .Flag(L::BadLogOff, 0)
-                                 .Flag(L::ScrollBack, 255)
-                                 .Flag(L::ExpertMode, 0)
-                                 .Flag(L::LockedOut, 2)
-                                 .Flag(L::Deleted, 0)
-                                 .Integer(L::TimesOnToday, 3)
-                                 .Integer(L::DownloadsToday, 255)
-                                 .Integer(L::ChatsToday, 258)
-                                 .Integer(L::IllegalLogOns, 9);
+  const std::string record = EveryFieldRecord('\xEE', "secret");
   board.AddUsers({record, UserNamed("Ann Able"), UserNamed("Bob Baker")});
   board.console.WriteText("what the menu left on the screen");
   board.console.WriteLine();
   board.console.Type("Q");
   BrowseUsers(board.program);
 
-  EXPECT_EQ(board.console.ScreenText(),
-            "Record #1 Of 3\n"
-            "User Name......: John Smith\n"
-            "Address........: 12 High St, Ely\n"
-            "Password.......: ******\n"
-            "Phone #........: 555-0123\n"
-            "Birthdate......: 03/14/61\n"
-            "Security.......: 100 : Origional Security: -1\n"
-            "Uploads........: 123456\n"
-            "Downloads......: -7\n"
-            "Times On.......: 42\n"
-            "Time Left......: -60\n"
-            "Last Conf......: 3 : Last File Area: 12\n"
-            "First Logged On: 01/11/92 14:05\n"
-            "X-Fer Protocol.: 2\n"
-            "New File Check.: 01/10/92\n"
-            "Allow Purge: TRUE : Bad Log Off: FALSE : Scroll Back: TRUE\n"
-            "Expert Mode: FALSE : Locked Out: TRUE : Deleted: FALSE\n"
-            "Times On Today: 3 : Downloads Today: 255 : Chats Today:258 : Illegal Log Ons: 9\n"
-            "\n"
-            "[+] Next [-] Previous [F]ind User [Q]uit - Your Choice:\n");
+  EXPECT_EQ(board.console.ScreenText(), "Record #1 Of 3\n" + kEveryFieldRows);
   // Leaving ends the prompt row and closes the file.
   EXPECT_TRUE(board.console.Transcript().ends_with("Your Choice: \r\n"));
   EXPECT_EQ(board.dos.OpenFiles(), 0);

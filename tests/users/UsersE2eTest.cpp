@@ -59,33 +59,7 @@ std::string Rows(TerminalSession& session, int count) {
 
 TEST(UsersE2e, ShowsTheRecordAsOnDiskAndLeavesOnPgDn) {
   Board board;
-  const std::string first = UserRecordWriter('\x01')
-                                .String(L::UserName, "John Smith")
-                                .String(L::Address, "12 High St, Ely")
-                                .String(L::Password, "Zq9#kW")
-                                .String(L::Phone, "555-0123")
-                                .String(L::Birthdate, "03/14/61")
-                                .Integer(L::Security, 100)
-                                .Integer(L::OrigSecurity, -1)
-                                .Integer(L::Uploads, 123456)
-                                .Integer(L::Downloads, -7)
-                                .Integer(L::TimesOn, 42)
-                                .Integer(L::TimeLeft, -60)
-                                .Integer(L::LastConf, 3)
-                                .Integer(L::LastFileArea, 12)
-                                .String(L::FirstLoggedOn, "01/11/92 14:05")
-                                .Integer(L::XferProtocol, 2)
-                                .String(L::NewFileCheck, "01/10/92")
-                                .Flag(L::AllowPurge, 1)
-                                .Flag(L::BadLogOff, 0)
-                                .Flag(L::ScrollBack, 255)
-                                .Flag(L::ExpertMode, 0)
-                                .Flag(L::LockedOut, 2)
-                                .Flag(L::Deleted, 0)
-                                .Integer(L::TimesOnToday, 3)
-                                .Integer(L::DownloadsToday, 255)
-                                .Integer(L::ChatsToday, 258)
-                                .Integer(L::IllegalLogOns, 9);
+  const std::string first = EveryFieldRecord('\x01', "Zq9#kW");
   board.WriteUsers(first + UserNamed("Ann Able"));
   TerminalSession session(board.Options());
   ReachMenu(session);
@@ -93,28 +67,7 @@ TEST(UsersE2e, ShowsTheRecordAsOnDiskAndLeavesOnPgDn) {
   session.Type("U");
   ASSERT_TRUE(session.WaitForText(kBrowserPrompt)) << session.ScreenText();
   session.Settle();
-  EXPECT_EQ(Rows(session, 21),
-            "Record #1 Of 2\n"
-            "User Name......: John Smith\n"
-            "Address........: 12 High St, Ely\n"
-            "Password.......: ******\n"
-            "Phone #........: 555-0123\n"
-            "Birthdate......: 03/14/61\n"
-            "Security.......: 100 : Origional Security: -1\n"
-            "Uploads........: 123456\n"
-            "Downloads......: -7\n"
-            "Times On.......: 42\n"
-            "Time Left......: -60\n"
-            "Last Conf......: 3 : Last File Area: 12\n"
-            "First Logged On: 01/11/92 14:05\n"
-            "X-Fer Protocol.: 2\n"
-            "New File Check.: 01/10/92\n"
-            "Allow Purge: TRUE : Bad Log Off: FALSE : Scroll Back: TRUE\n"
-            "Expert Mode: FALSE : Locked Out: TRUE : Deleted: FALSE\n"
-            "Times On Today: 3 : Downloads Today: 255 : Chats Today:258 : Illegal Log Ons: 9\n"
-            "\n"
-            "[+] Next [-] Previous [F]ind User [Q]uit - Your Choice:\n"
-            "\n");
+  EXPECT_EQ(Rows(session, 21), "Record #1 Of 2\n" + kEveryFieldRows + "\n");
   EXPECT_EQ(session.Cursor(), std::make_pair(19, static_cast<int>(kBrowserPrompt.size()) + 1));
 
   // Another process rewrites the record on screen; any key draws it anew.

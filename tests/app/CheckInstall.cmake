@@ -1,0 +1,26 @@
+# Installs the build into a fresh prefix and checks that the program and its
+# manual page land where the system looks for them.
+set(prefix "${BUILD_DIR}/install-check")
+file(REMOVE_RECURSE "${prefix}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}"
+                RESULT_VARIABLE status OUTPUT_QUIET)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${status}")
+endif()
+foreach(installed bin/orvantis share/man/man1/orvantis.1)
+  if(NOT EXISTS "${prefix}/${installed}")
+    message(FATAL_ERROR "not installed: ${installed}")
+  endif()
+endforeach()
+execute_process(COMMAND "${prefix}/bin/orvantis" --version OUTPUT_VARIABLE version
+                RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT version MATCHES "^ORVANTIS ")
+  message(FATAL_ERROR "the installed program does not run: ${status} ${version}")
+endif()
+file(READ "${prefix}/share/man/man1/orvantis.1" manual)
+foreach(section SYNOPSIS ENVIRONMENT "EXIT STATUS")
+  if(NOT manual MATCHES "\\.SH ${section}")
+    message(FATAL_ERROR "the manual lacks ${section}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${prefix}")
