@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/Program.h"
+#include "program/Program.h"
 
 // Start-up, the main loop over the view menu, and shut-down. `argumentCount`
 // counts the command-line arguments; `argument` is the first of them.

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/Program.h"
+#include "program/Program.h"
 #include "bbsfiles/RecordLayout.h"
 
 // Reads the first record of SFNODE.DAT in the current directory into

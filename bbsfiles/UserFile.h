@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <span>
 
-#include "app/Program.h"
+#include "program/Program.h"
 #include "bbsfiles/RecordLayout.h"
-#include "console/FixedString.h"
+#include "base/FixedString.h"
 #include "dos/Dos.h"
 
 // One SFUSERS.DAT record, decoded. Each string holds at most its room.

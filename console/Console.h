@@ -6,21 +6,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "console/FixedString.h"
-
-struct DateValue {
-  std::uint16_t Year = 1980;   // four digits
-  std::uint8_t Month = 1;      // 1..12
-  std::uint8_t Day = 1;        // 1..31
-  std::uint8_t DayOfWeek = 2;  // 0 = Sunday
-};
-
-struct TimeValue {
-  std::uint8_t Hour = 0;
-  std::uint8_t Minute = 0;
-  std::uint8_t Second = 0;
-  std::uint8_t Hundredths = 0;
-};
+#include "base/AsciiCase.h"
+#include "base/Calendar.h"
+#include "base/FixedString.h"
 
 // Corners of a text window, 1-based and inclusive.
 struct WindowCorners {
@@ -103,10 +91,6 @@ class Console {
   void WriteNumber(long long number);
   void WriteUnsigned(unsigned long long number);
 };
-
-constexpr char UpperCaseChar(char c) {
-  return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-}
 
 // Where a guarded operation is written in the source: the file and line of
 // the call, taken by default arguments at the call site.

@@ -7,12 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/ChildTerminal.h"
 #include "console/KeyDecoder.h"
 #include "console/ScreenConsole.h"
 #include "console/TerminalCapabilities.h"
 #include "console/TerminalModes.h"
 #include "console/TerminalPresenter.h"
-#include "dos/Dos.h"
 
 // The console on the host's standard input and output. A terminal on the
 // output shows the screen model as a picture; anything else gets the output

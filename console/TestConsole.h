@@ -8,13 +8,6 @@
 
 #include "console/ScreenConsole.h"
 
-// Time for tests: moves only when the program pauses (or the test says so).
-struct FakeClock {
-  std::uint64_t NowMs = 0;
-  DateValue Date{1992, 1, 11, 6};
-  TimeValue Time{14, 5, 0, 0};
-};
-
 // How the program ended inside a test: EndProgram throws it.
 struct ProgramEnded {
   int ExitCode;

@@ -66,12 +66,3 @@ class Dos {
   virtual std::uint64_t LargestFreeBlock() = 0;  // in 16-byte paragraphs
   virtual void ExchangeInterruptVectors() = 0;
 };
-
-// The terminal as child programs need it: the console hands it over before a
-// child runs and takes it back after.
-class ChildTerminal {
- public:
-  virtual ~ChildTerminal() = default;
-  virtual void BeforeChild() = 0;
-  virtual void AfterChild() = 0;
-};

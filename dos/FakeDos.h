@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/TestConsole.h"
+#include "base/Calendar.h"
 #include "dos/Dos.h"
 
 // DOS services in memory, for the procedures' tests. Names are matched as DOS

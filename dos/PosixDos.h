@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "base/ChildTerminal.h"
 #include "dos/Dos.h"
 #include "dos/DosPath.h"
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/TestConsole.h"
 #include "dos/FakeDos.h"
 #include "logview/LogReader.h"
 

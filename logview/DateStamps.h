@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Program.h"
+#include "program/Program.h"
 
 // Rebuilds TodayNumeric, TodayFrontDoor and HeaderLine from one reading of
 // the clock and one of the date.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Program.h"
+#include "program/Program.h"
 
 // Lists the open LogFile a page at a time, from the start or from the first
 // line holding SearchText.

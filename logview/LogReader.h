@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/FixedString.h"
+#include "base/FixedString.h"
 #include "dos/Dos.h"
 #include "logview/Search.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Program.h"
+#include "program/Program.h"
 
 // Opens LogName (completed with SpitfirePath unless the Front Door log was
 // chosen), asks where to start, lists it and closes it.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Program.h"
+#include "program/Program.h"
 
 // The main menu: prints it, reads one choice and carries it out.
 void ViewLogMenu(Program& program);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Program.h"
+#include "program/Program.h"
 
 // Start-up: offers to take the modem off hook.
 void SetPortOffHook(Program& program);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Program.h"
-#include "console/FixedString.h"
+#include "program/Program.h"
+#include "base/FixedString.h"
 
 // The shell's variables: they live for one call of ShellToDos and are shared
 // by the procedures it calls.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Program.h"
-#include "console/FixedString.h"
+#include "program/Program.h"
+#include "base/FixedString.h"
 
 // Shows SFUSERS.DAT a record at a time, with paging and a search by name.
 void BrowseUsers(Program& program);

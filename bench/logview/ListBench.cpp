@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Program.h"
+#include "program/Program.h"
 #include "bench/PtyDrain.h"
 #include "console/HostConsole.h"
 #include "dos/PosixDos.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Program.h"
+#include "program/Program.h"
 #include "console/ScreenConsole.h"
 #include "dos/PosixDos.h"
 #include "logview/OpenLog.h"

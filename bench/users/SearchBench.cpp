@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/Program.h"
+#include "program/Program.h"
 #include "console/HostConsole.h"
 #include "dos/PosixDos.h"
 #include "tests/users/UserRecordWriter.h"

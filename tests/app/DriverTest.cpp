@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/Driver.h"
+#include "console/TestConsole.h"
 #include "dos/FakeDos.h"
 #include "tests/bbsfiles/NodeRecordBytes.h"
 

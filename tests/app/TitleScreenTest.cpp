@@ -5,6 +5,7 @@
 
 #include "app/Arguments.h"
 #include "app/Driver.h"
+#include "console/TestConsole.h"
 #include "dos/FakeDos.h"
 
 namespace {

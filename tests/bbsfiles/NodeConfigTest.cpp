@@ -4,6 +4,7 @@
 
 #include "bbsfiles/NodeConfig.h"
 #include "bbsfiles/RecordLayout.h"
+#include "console/TestConsole.h"
 #include "dos/FakeDos.h"
 #include "tests/bbsfiles/NodeRecordBytes.h"
 

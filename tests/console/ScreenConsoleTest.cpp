@@ -4,7 +4,7 @@
 #include <regex>
 #include <string>
 
-#include "console/FixedString.h"
+#include "base/FixedString.h"
 #include "console/TestConsole.h"
 
 namespace {

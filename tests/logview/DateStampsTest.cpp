@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "console/TestConsole.h"
 #include "dos/FakeDos.h"
 #include "logview/DateStamps.h"
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "console/TestConsole.h"
 #include "dos/FakeDos.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "console/TestConsole.h"
 #include "dos/FakeDos.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "console/TestConsole.h"
 #include "dos/FakeDos.h"
 #include "logview/LogReader.h"
 #include "logview/Search.h"

@@ -16,7 +16,7 @@
 
 #include "tests/e2e/Harness.h"
 #include "tests/e2e/TempBoard.h"
-#include "tests/modem/ModemLine.h"
+#include "tests/dos/ModemLine.h"
 
 namespace {
 

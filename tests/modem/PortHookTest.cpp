@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "console/TestConsole.h"
 #include "dos/FakeDos.h"
 #include "modem/PortHook.h"
 

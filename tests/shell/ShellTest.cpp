@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Program.h"
+#include "program/Program.h"
 #include "console/TestConsole.h"
 #include "dos/FakeDos.h"
 #include "shell/Shell.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "console/Console.h"
-#include "console/FixedString.h"
+#include "base/FixedString.h"
 #include "dos/Dos.h"
 
 // The program-wide variables, and the two services every procedure acts

@@ -18,7 +18,7 @@
 
 #include "dos/PosixDos.h"
 #include "dos/SerialModes.h"
-#include "tests/modem/ModemLine.h"
+#include "tests/dos/ModemLine.h"
 
 namespace {
 

@@ -1,0 +1,10 @@
+#pragma once
+
+// The terminal as child programs need it: the console hands it over before a
+// child runs and takes it back after.
+class ChildTerminal {
+ public:
+  virtual ~ChildTerminal() = default;
+  virtual void BeforeChild() = 0;
+  virtual void AfterChild() = 0;
+};
