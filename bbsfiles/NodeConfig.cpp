@@ -1,12 +1,7 @@
 #include "bbsfiles/NodeConfig.h"
 
+#include "bbsfiles/NodeRecord.h"
 #include "bbsfiles/RecordFile.h"
-#include "bbsfiles/RecordLayout.h"
-
-NodeSettings DecodeNodeRecord(const char (&record)[NodeLayout::kRecordSize]) {
-  return NodeSettings{FieldText(record, NodeLayout::SystemPath),
-                      FieldText(record, NodeLayout::ModemInit)};
-}
 
 void LoadNodeConfig(Program& program) {
   const DosResult<FileHandle> file = program.dos.OpenRead("SFNODE.DAT");

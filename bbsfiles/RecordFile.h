@@ -1,9 +1,7 @@
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 #include "bbsfiles/RecordLayout.h"
 #include "dos/Dos.h"
@@ -19,12 +17,4 @@ inline DosError ReadRecord(Dos& dos, FileHandle file, char* record, std::size_t 
     have += got.Value;
   }
   return DosErrors::kNone;
-}
-
-// A length-prefixed string of a record, cut to the field's room: a damaged
-// length byte never reaches past the field.
-inline std::string_view FieldText(const char* record, const StringField& field) {
-  const std::size_t length =
-      std::min<std::size_t>(static_cast<std::uint8_t>(record[field.Offset]), field.Room);
-  return {record + field.Offset + 1, length};
 }

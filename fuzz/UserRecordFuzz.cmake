@@ -1,1 +1,1 @@
-orvantis_fuzz(UserRecordFuzz SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/UserRecordFuzz.cpp LIBS bbsfiles)
+orvantis_fuzz(UserRecordFuzz SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/UserRecordFuzz.cpp LIBS bbsrecords)

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string_view>
 
-#include "bbsfiles/UserFile.h"
+#include "bbsfiles/UserRecord.h"
 
 namespace {
 

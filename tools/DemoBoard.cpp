@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "bbsfiles/RecordCodec.h"
 #include "bbsfiles/RecordLayout.h"
 #include "tools/BoardRandom.h"
 #include "tools/DemoLogs.h"
@@ -27,8 +28,9 @@ std::string NodeFileBytes(CalendarDay today) {
            : kind <= 85 ? static_cast<std::uint8_t>(random.Between(1, 20))
                         : random.Byte();
   }
-  PutString(record, NodeLayout::SystemPath, BoardPaths::SystemDirectoryDos);
-  PutString(record, NodeLayout::ModemInit, kModemInit);
+  PutString(std::span<std::uint8_t>(record), NodeLayout::SystemPath,
+            BoardPaths::SystemDirectoryDos);
+  PutString(std::span<std::uint8_t>(record), NodeLayout::ModemInit, kModemInit);
   return {reinterpret_cast<const char*>(record.data()), record.size()};
 }
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "bbsfiles/RecordFile.h"
+#include "bbsfiles/RecordCodec.h"
 #include "bbsfiles/RecordLayout.h"
-#include "bbsfiles/UserFile.h"
+#include "bbsfiles/UserRecord.h"
 #include "tools/DemoBoard.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -213,6 +214,17 @@ TEST(DecodeUserRecord, BytesThatAreNotReadChangeNothing) {
   junk.Fill(L::FirstLoggedOn.Offset + 1, L::FirstLoggedOn.Room, 'z');
   EXPECT_EQ(Decode(junk), Decode(plain));
   EXPECT_EQ(Decode(junk).UserName, "John Smith");
+}
+
+// Encoding is decoding's inverse for every field, odd values included: the
+// demo board and the tests write records with the readers' own layout.
+TEST(EncodeUserRecord, DecodesBackToTheSameRecord) {
+  const UserRecord original = Decode(EveryFieldRecord('\x5A', "secret"));
+  std::string bytes(L::kRecordSize, '\0');
+  EncodeUserRecord(original, std::span<char, L::kRecordSize>(bytes.data(), L::kRecordSize));
+  EXPECT_EQ(Decode(bytes), original);
+  EXPECT_EQ(Decode(bytes).UserName, "John Smith");
+  EXPECT_TRUE(Decode(bytes).LockedOut);
 }
 
 // --- The file ------------------------------------------------------------------

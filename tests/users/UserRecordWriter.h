@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "bbsfiles/RecordCodec.h"
 #include "bbsfiles/RecordLayout.h"
 
 // Crafts SFUSERS.DAT records byte by byte, at the offsets of the layout, for
@@ -26,14 +28,11 @@ class UserRecordWriter {
   }
   template <class T, class V>
   UserRecordWriter& Integer(IntegerField<T> field, V value) {
-    auto bits = static_cast<std::uint64_t>(static_cast<T>(value));
-    for (std::size_t i = 0; i < sizeof(T); ++i, bits >>= 8) {
-      bytes_[field.Offset + i] = static_cast<char>(bits & 0xFF);
-    }
+    PutInteger(std::span<char>(bytes_), field, value);
     return *this;
   }
   UserRecordWriter& Flag(FlagField field, std::uint8_t byte) {
-    bytes_[field.Offset] = static_cast<char>(byte);
+    PutFlag(std::span<char>(bytes_), field, byte);
     return *this;
   }
   UserRecordWriter& Fill(std::size_t offset, std::size_t size, char byte) {
