@@ -52,8 +52,7 @@ void WriteLine(Console& console, std::string_view text) {
 void ListLog(Program& program) {
   Console& console = program.console;
   program.LineCount = 0;
-  program.NonStop = false;
-  program.StopListing = false;
+  ListingState listing;
   LogReader reader(program.dos, program.LogFile);
   LogLine line;
 
@@ -75,35 +74,35 @@ void ListLog(Program& program) {
 
   console.WriteLine();
   do {
-    if (program.NonStop) {
+    if (listing.NonStop) {
       program.LineCount = 0;
     } else {
       ++program.LineCount;
     }
     Guard(program, reader.ReadLine(line));
     // The key is only looked at: it answers the next prompt that reads one.
-    if (console.KeyWaiting()) program.StopListing = true;
+    if (console.KeyWaiting()) listing.StopListing = true;
     WriteLine(console, line);
-    if (program.LineCount == kPageLines) MorePrompt(program);
+    if (program.LineCount == kPageLines) MorePrompt(program, listing);
     if (Guard(program, reader.AtEnd())) {
-      program.StopListing = true;
+      listing.StopListing = true;
       console.WriteText("END: <Any KEY To Continue>");
-      program.PromptKey = console.GetKey();
+      listing.PromptKey = console.GetKey();
       ErasePrompt(console);
     }
-  } while (!program.StopListing);
+  } while (!listing.StopListing);
 }
 
-void MorePrompt(Program& program) {
+void MorePrompt(Program& program, ListingState& listing) {
   Console& console = program.console;
   console.WriteText("MORE: <S>top, <N>onstop, < ENTER > to continue?");
-  program.PromptKey = console.GetKey();
-  switch (UpperCaseChar(program.PromptKey)) {
+  listing.PromptKey = console.GetKey();
+  switch (UpperCaseChar(listing.PromptKey)) {
     case 'S':
-      program.StopListing = true;
+      listing.StopListing = true;
       break;
     case 'N':
-      program.NonStop = true;
+      listing.NonStop = true;
       break;
     default:
       program.LineCount = 0;

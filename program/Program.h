@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "console/Console.h"
 #include "base/FixedString.h"
+#include "console/Console.h"
 #include "dos/Dos.h"
 
 // The program-wide variables, and the two services every procedure acts
@@ -28,10 +28,6 @@ struct Program {
   FixedString<40> SearchText;
   FileHandle LogFile = kNoHandle;
   std::uint16_t LineCount = 0;
-  // The listing's state, shared with its page prompt.
-  bool NonStop = false;
-  bool StopListing = false;
-  char PromptKey = '\0';
 
   // The port dialogues' pair: the chosen port and whether the modem was taken
   // off hook at start-up.

@@ -219,8 +219,6 @@ TEST(ListLog, AFailedReadEndsTheProgram) {
 
 TEST(ListLog, StartsEachListingAfresh) {
   Listing listing(LogOf(30));
-  listing.program.NonStop = true;
-  listing.program.StopListing = true;
   listing.program.LineCount = 21;
   EXPECT_EQ(listing.Run("\rx"), "\r\n" + Listed(1, 22) + kMore + Listed(23, 30) + kEnd);
 }
