@@ -28,15 +28,11 @@ inline std::string_view FieldText(const char* record, const StringField& field) 
 // Little-endian, of the field's width and sign.
 template <class T, class Byte>
 T GetInteger(std::span<const Byte> record, IntegerField<T> field) {
-  using Bits = std::make_unsigned_t<T>;
-  Bits bits = 0;
+  std::uint64_t bits = 0;
   for (std::size_t i = 0; i < sizeof(T); ++i) {
-    bits = static_cast<Bits>(
-        bits |
-        static_cast<Bits>(static_cast<Bits>(static_cast<std::uint8_t>(record[field.Offset + i]))
-                          << (8 * i)));
+    bits |= std::uint64_t{static_cast<std::uint8_t>(record[field.Offset + i])} << (8 * i);
   }
-  return static_cast<T>(bits);
+  return static_cast<T>(static_cast<std::make_unsigned_t<T>>(bits));
 }
 
 template <class Byte>
