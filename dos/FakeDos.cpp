@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/AsciiCase.h"
 #include "dos/DosNames.h"
 
 namespace {
@@ -127,18 +128,19 @@ DosError FakeDos::ChangeDirectory(std::string_view dosPath) {
 }
 
 void FakeDos::SetEnvironment(std::string_view name, std::string_view value) {
-  const std::string key = Upper(name);
+  // Names kept as given, as the host keeps them.
   for (auto& entry : environment_) {
-    if (entry.first == key) {
+    if (entry.first == name) {
       entry.second = value;
       return;
     }
   }
-  environment_.emplace_back(key, value);
+  environment_.emplace_back(name, value);
 }
 
 std::string FakeDos::EnvironmentValue(std::string_view name) {
-  const std::string key = Upper(name);
+  // The name upper-cased, then matched exactly, as DOS looks it up.
+  const std::string key = UpperCaseText(name);
   for (const auto& entry : environment_) {
     if (entry.first == key) return entry.second.substr(0, 255);
   }

@@ -12,11 +12,14 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/AsciiCase.h"
+#include "base/UniqueFd.h"
 #include "dos/DosNames.h"
 #include "dos/PosixDos.h"
 
@@ -33,23 +36,23 @@ constexpr std::size_t kValueLimit = 255;
 constexpr std::uint16_t kNotFound = 127;
 constexpr std::uint16_t kCannotRun = 126;
 // The interpreter's descriptor for telling its last working directory: one
-// that commands hardly ever use, and that the host's shells can still name.
+// that commands hardly ever use, and that every POSIX shell can still name.
 constexpr int kReportFd = 9;
+// Put before a POSIX shell's line: at its end the shell writes a NUL and then
+// its directory, whatever bytes the name holds, to the report pipe; nothing
+// when the line has put something other than a pipe on descriptor 9.
+constexpr std::string_view kReportTrap =
+    "trap '[ -p /dev/fd/9 ] && { printf \"\\0\"; pwd -P; } 2>/dev/null >&9' EXIT; ";
+// A batch file read by a POSIX shell in the shell itself, so that its CDs
+// can be reported as a line's are; $0 is the file, and its arguments follow.
+constexpr std::string_view kReadBatch = ". \"$0\"";
+// The interpreters that speak the POSIX shell's language, by the name of
+// their file (a busybox or any other multi-call binary takes its language
+// from the name of the link it is run through).
+constexpr std::array<std::string_view, 12> kPosixShells = {
+    "sh", "ash", "dash", "bash", "ksh", "ksh93", "mksh", "lksh", "pdksh", "oksh", "zsh", "yash"};
 // The signals the keyboard sends to every process of the terminal.
 constexpr std::array kKeyboardSignals = {SIGINT, SIGQUIT};
-
-char Upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// Variable names as DOS compares them: letter case aside.
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
-}
 
 bool IsRegularFile(const std::string& hostPath) {
   struct stat status;
@@ -61,12 +64,50 @@ bool IsDirectory(const std::string& hostPath) {
   return stat(hostPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+std::string_view BaseName(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// "bash", and also "bash5" or "zsh-5.9" as distributions install them.
+bool IsPosixShellName(std::string_view name) {
+  for (const std::string_view shell : kPosixShells) {
+    if (!name.starts_with(shell)) continue;
+    const std::string_view version = name.substr(shell.size());
+    if (version.empty()) return true;
+    if (version.find_first_not_of("0123456789.-") == std::string_view::npos &&
+        version.find_first_of("0123456789") != std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// By the interpreter's own name, or by the file its links lead to (/bin/sh
+// is often a link to dash).
+bool IsPosixShell(const std::string& hostPath) {
+  if (IsPosixShellName(BaseName(hostPath))) return true;
+  char real[PATH_MAX];
+  return realpath(hostPath.c_str(), real) != nullptr && IsPosixShellName(BaseName(real));
+}
+
 // The line of a tail "/C line" (or a bare "/C"), as DOS's interpreters take it.
 bool InterpreterLine(std::string_view tail, std::string_view& line) {
-  if (tail.size() < 2 || tail[0] != '/' || Upper(tail[1]) != 'C') return false;
+  if (tail.size() < 2 || tail[0] != '/' || UpperCaseChar(tail[1]) != 'C') return false;
   if (tail.size() > 2 && tail[2] != ' ') return false;
   line = tail.substr(std::min<std::size_t>(3, tail.size()));
   return true;
+}
+
+bool StartsWithFullDosName(std::string_view line) {
+  const char drive = UpperCaseChar(line.empty() ? '\0' : line[0]);
+  return line.size() >= 3 && drive >= 'A' && drive <= 'Z' && line[1] == ':' && line[2] == '\\';
+}
+
+bool IsBatchName(std::string_view dosName) {
+  constexpr std::string_view kBatch = ".BAT";
+  return dosName.size() > kBatch.size() &&
+         EqualIgnoringCase(dosName.substr(dosName.size() - kBatch.size()), kBatch);
 }
 
 std::vector<std::string> SplitAtBlanks(std::string_view tail) {
@@ -104,6 +145,16 @@ std::uint16_t ExitCodeOf(int status) {
   return 0;
 }
 
+// A list of the host's own form: one that SearchListEntries splits at ":",
+// and that holds a ":" or begins at the host's root ("\DOS" alone stays a
+// DOS directory).
+bool IsHostList(std::string_view list) {
+  const bool hasDrive = list.size() >= 2 && list[1] == ':' && UpperCaseChar(list[0]) >= 'A' &&
+                        UpperCaseChar(list[0]) <= 'Z';
+  return list.find(';') == std::string_view::npos && !hasDrive &&
+         (list.find(':') != std::string_view::npos || list.starts_with('/'));
+}
+
 // While it lives, the keyboard's signals pass the program by, as they pass
 // any parent waiting for a child; the old dispositions come back after.
 class KeyboardSignalsIgnored {
@@ -128,7 +179,7 @@ class KeyboardSignalsIgnored {
   std::array<struct sigaction, kKeyboardSignals.size()> previous_{};
 };
 
-// The pipe on which the interpreter tells its last working directory. Both
+// The pipe on which a POSIX shell tells its last working directory. Both
 // ends lie above kReportFd, so that placing the write end there in the child
 // is a real copy, and neither leaks into other children.
 class ReportPipe {
@@ -136,51 +187,43 @@ class ReportPipe {
   ReportPipe() {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) return;
-    readEnd_ = fcntl(ends[0], F_DUPFD_CLOEXEC, kReportFd + 1);
-    writeEnd_ = fcntl(ends[1], F_DUPFD_CLOEXEC, kReportFd + 1);
-    close(ends[0]);
-    close(ends[1]);
-    if (readEnd_ < 0 || writeEnd_ < 0) Close();
-  }
-  ~ReportPipe() { Close(); }
-  ReportPipe(const ReportPipe&) = delete;
-  ReportPipe& operator=(const ReportPipe&) = delete;
-
-  bool Open() const { return readEnd_ >= 0; }
-  int WriteEnd() const { return writeEnd_; }
-  void CloseWriteEnd() {
-    if (writeEnd_ >= 0) close(writeEnd_);
-    writeEnd_ = -1;
+    const UniqueFd readEnd(ends[0]);
+    const UniqueFd writeEnd(ends[1]);
+    readEnd_.Reset(fcntl(readEnd.Get(), F_DUPFD_CLOEXEC, kReportFd + 1));
+    writeEnd_.Reset(fcntl(writeEnd.Get(), F_DUPFD_CLOEXEC, kReportFd + 1));
+    if (!readEnd_ || !writeEnd_) {
+      readEnd_.Reset();
+      writeEnd_.Reset();
+    }
   }
 
-  // The last line reported, read once the interpreter has ended. A program
-  // it left running in the background may hold the pipe open, so this takes
+  bool Open() const { return readEnd_.Valid(); }
+  int WriteEnd() const { return writeEnd_.Get(); }
+  void CloseWriteEnd() { writeEnd_.Reset(); }
+
+  // The directory of the last report, read once the interpreter has ended:
+  // what follows the last NUL, less the line end that pwd adds. A program it
+  // left running in the background may hold the pipe open, so this takes
   // what is there and does not wait for the end of the pipe.
-  std::string LastLine() {
-    if (readEnd_ < 0) return {};
-    fcntl(readEnd_, F_SETFL, fcntl(readEnd_, F_GETFL) | O_NONBLOCK);
+  std::string Directory() {
+    if (!readEnd_) return {};
+    fcntl(readEnd_.Get(), F_SETFL, fcntl(readEnd_.Get(), F_GETFL) | O_NONBLOCK);
     std::string report;
     char buffer[4096];
     for (;;) {
-      const ssize_t count = read(readEnd_, buffer, sizeof buffer);
+      const ssize_t count = read(readEnd_.Get(), buffer, sizeof buffer);
       if (count < 0 && errno == EINTR) continue;
       if (count <= 0 || report.size() > 64 * 1024) break;
       report.append(buffer, static_cast<std::size_t>(count));
     }
-    if (report.empty() || report.back() != '\n') return {};
-    report.pop_back();
-    const std::size_t previous = report.rfind('\n');
-    return previous == std::string::npos ? report : report.substr(previous + 1);
+    const std::size_t mark = report.rfind('\0');
+    if (mark == std::string::npos || report.back() != '\n') return {};
+    return report.substr(mark + 1, report.size() - mark - 2);
   }
 
  private:
-  void Close() {
-    if (readEnd_ >= 0) close(readEnd_);
-    CloseWriteEnd();
-    readEnd_ = -1;
-  }
-  int readEnd_ = -1;
-  int writeEnd_ = -1;
+  UniqueFd readEnd_;
+  UniqueFd writeEnd_;
 };
 
 // What posix_spawn needs to give the child default dispositions and an open
@@ -217,17 +260,19 @@ class SpawnAttributes {
 }  // namespace
 
 std::string PosixDos::EnvironmentValue(std::string_view name) {
+  // As DOS looks a variable up: the name upper-cased, then matched exactly,
+  // so that an entry "comspec=" is no COMSPEC.
+  const std::string wanted = UpperCaseText(name);
   std::string value;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
-    if (text.size() > name.size() && text[name.size()] == '=' &&
-        SameName(text.substr(0, name.size()), name)) {
-      value = text.substr(name.size() + 1, kValueLimit);
+    if (text.size() > wanted.size() && text[wanted.size()] == '=' && text.starts_with(wanted)) {
+      value = text.substr(wanted.size() + 1, kValueLimit);
       break;
     }
   }
   // DOS always has an interpreter: the host's own stands in when none is set.
-  if (value.empty() && SameName(name, "COMSPEC")) value = kDefaultInterpreter;
+  if (value.empty() && wanted == "COMSPEC") value = kDefaultInterpreter;
   return value;
 }
 
@@ -236,38 +281,67 @@ bool PosixDos::IsHostFile(std::string_view dosName) {
   return path.Ok() && IsRegularFile(path.Value);
 }
 
+std::string PosixDos::HostFileOnHost(std::string_view hostName) {
+  // Every drive standing for the host root: the name's components are the
+  // host's own, each matched exactly or else regardless of letter case.
+  char buffer[PATH_MAX];
+  const char* working = getcwd(buffer, sizeof buffer);
+  const DosResult<std::string> path =
+      ResolveDosName(DriveMap{}, working != nullptr ? working : "", 'C', ParseDosName(hostName));
+  return path.Ok() && IsRegularFile(path.Value) ? path.Value : std::string();
+}
+
 std::string PosixDos::SearchPathList(std::string_view fileName, std::string_view directories) {
-  return SearchDirectoryList(fileName, directories,
-                             [this](std::string_view candidate) { return IsHostFile(candidate); });
+  hostHit_ = {};
+  if (!IsHostList(directories)) {
+    return SearchDirectoryList(fileName, directories, [this](std::string_view candidate) {
+      return IsHostFile(candidate);
+    });
+  }
+  // The host's PATH names host directories, whatever the drives stand for.
+  if (IsHostFile(fileName)) return std::string(fileName);
+  for (const std::string_view directory : SearchListEntries(directories)) {
+    std::string candidate = JoinDirectory(directory, fileName);
+    std::string hostPath = HostFileOnHost(candidate);
+    if (hostPath.empty()) continue;
+    hostHit_ = {candidate, std::move(hostPath)};
+    return candidate;
+  }
+  return {};
 }
 
 std::string PosixDos::FullPathName(std::string_view fileName) {
+  if (!hostHit_.Name.empty() && fileName == hostHit_.Name) {
+    // Found in a host directory: the DOS name of the drive that shows it, or
+    // the host path itself where no drive does.
+    const std::string& hostPath = hostHit_.HostPath;
+    const char drive = Drives().DriveOf(hostPath, chosenDrive_);
+    if (!RootContains(Drives().Root(drive), hostPath)) return hostPath;
+    return ExpandDosName(DosDirectory(Drives(), drive, hostPath), CurrentDirectory());
+  }
   return ExpandDosName(fileName, CurrentDirectory());
 }
 
-DosResult<std::string> PosixDos::ProgramFile(std::string_view programPath, bool interpreter) {
-  // COMSPEC is a host setting, like the drive map: a host path there names
-  // the host's file, whatever the drives stand for.
-  if (interpreter && !programPath.empty() && programPath[0] == '/') {
-    return {std::string(programPath)};
-  }
+DosResult<std::string> PosixDos::ProgramFile(std::string_view programPath) {
+  // A host path names the host's file, whatever the drives stand for: COMSPEC
+  // is a host setting, like the drive map, and a program found in a host
+  // directory that no drive shows has no other name.
+  if (programPath.starts_with('/')) return {std::string(programPath)};
   return HostPath(programPath);
 }
 
-std::string PosixDos::HostCommandLine(std::string_view line) {
-  // A full DOS name at the start (the shell's own batch run) means nothing to
-  // the host's interpreters: it becomes the host file it stands for.
-  if (line.size() < 3 || line[1] != ':' || line[2] != '\\') return std::string(line);
-  const std::size_t end = std::min(line.find(' '), line.find('/'));
-  const std::string_view name = line.substr(0, end);
-  const DosResult<std::string> path = HostPath(name);
-  if (!path.Ok() || !IsRegularFile(path.Value)) return std::string(line);
-  std::string hostLine = ShellQuoted(path.Value);
-  if (end != std::string_view::npos) {
-    if (line[end] == '/') hostLine += ' ';
-    hostLine += line.substr(end);
+std::size_t PosixDos::LeadingProgramFile(std::string_view line, std::string& hostPath) {
+  // The longest start that is a file, so that a name holding blanks is whole.
+  if (!StartsWithFullDosName(line)) return 0;
+  for (std::size_t end = std::min(line.size(), kPathLimit); end > 2; --end) {
+    if (end < line.size() && line[end] != ' ' && line[end] != '/') continue;
+    const DosResult<std::string> path = HostPath(line.substr(0, end));
+    if (path.Ok() && IsRegularFile(path.Value)) {
+      hostPath = path.Value;
+      return end;
+    }
   }
-  return hostLine;
+  return 0;
 }
 
 void PosixDos::RunProgram(std::string_view programPath, std::string_view commandTail) {
@@ -278,7 +352,7 @@ void PosixDos::RunProgram(std::string_view programPath, std::string_view command
   std::string_view line;
   const bool runsLine = interpreter && InterpreterLine(commandTail, line);
 
-  const DosResult<std::string> file = ProgramFile(programPath, interpreter);
+  const DosResult<std::string> file = ProgramFile(programPath);
   if (!file.Ok() || !IsRegularFile(file.Value)) {
     lastExitCode_ = kNotFound;
     return;
@@ -286,17 +360,39 @@ void PosixDos::RunProgram(std::string_view programPath, std::string_view command
 
   SpawnAttributes spawn;
   ReportPipe report;
+  // Only a POSIX shell is asked for its last directory: any other
+  // interpreter gets the line as typed.
+  const bool posixShell = runsLine && IsPosixShell(file.Value);
+  const bool reports = posixShell && report.Open();
+  if (reports) spawn.Place(report.WriteEnd(), kReportFd);
   std::vector<std::string> arguments{file.Value};
-  if (runsLine) {
-    // The interpreter ends in a directory of its own; DOS has one for the
-    // whole machine, so the program takes it over.
-    std::string script;
-    if (report.Open()) {
-      spawn.Place(report.WriteEnd(), kReportFd);
-      script = "trap 'pwd -P >&9 2>/dev/null' EXIT; ";
+  std::string leading;
+  const std::size_t leadingLength = runsLine ? LeadingProgramFile(line, leading) : 0;
+  if (leadingLength != 0 && IsBatchName(line.substr(0, leadingLength))) {
+    // A batch file (the shell's own batch run): a script for the interpreter
+    // to read, its path one argument whatever it holds, its execute bit
+    // never asked for.
+    if (reports) {
+      arguments.insert(arguments.end(), {"-c", std::string(kReportTrap) + std::string(kReadBatch)});
     }
-    script += HostCommandLine(line);
-    arguments.insert(arguments.end(), {"-c", script});
+    arguments.push_back(leading);
+    for (std::string& word : SplitAtBlanks(line.substr(leadingLength))) {
+      arguments.push_back(std::move(word));
+    }
+  } else if (runsLine) {
+    // Any other line runs as typed. Only a POSIX shell learns what a full
+    // DOS file name at its start stands for: the host file, quoted.
+    std::string script;
+    if (reports) script = kReportTrap;
+    if (posixShell) {
+      if (leadingLength != 0) {
+        script += ShellQuoted(leading);
+        if (line[leadingLength] == '/') script += ' ';
+        line.remove_prefix(leadingLength);
+      }
+    }
+    script += line;
+    arguments.insert(arguments.end(), {"-c", std::move(script)});
   } else {
     for (std::string& word : SplitAtBlanks(commandTail)) arguments.push_back(std::move(word));
   }
@@ -324,9 +420,11 @@ void PosixDos::RunProgram(std::string_view programPath, std::string_view command
     if (childTerminal_ != nullptr) childTerminal_->AfterChild();
   }
 
-  if (runsLine) {
-    const std::string directory = report.LastLine();
-    if (!directory.empty() && directory[0] == '/' && IsDirectory(directory)) {
+  if (reports) {
+    // The interpreter ends in a directory of its own; DOS has one for the
+    // whole machine, so the program takes it over.
+    const std::string directory = report.Directory();
+    if (directory.starts_with('/') && IsDirectory(directory)) {
       [[maybe_unused]] const int changed = chdir(directory.c_str());
     }
   }
@@ -338,17 +436,16 @@ std::uint16_t PosixDos::LastExitCode() {
 
 std::uint64_t PosixDos::LargestFreeBlock() {
   // What the host could give a child now: MemAvailable, in kilobytes.
-  const int file = open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
-  if (file >= 0) {
+  const UniqueFd file(open("/proc/meminfo", O_RDONLY | O_CLOEXEC));
+  if (file) {
     char text[8192];
     std::size_t length = 0;
     ssize_t count;
     while (length < sizeof text - 1 &&
-           ((count = read(file, text + length, sizeof text - 1 - length)) > 0 ||
+           ((count = read(file.Get(), text + length, sizeof text - 1 - length)) > 0 ||
             (count < 0 && errno == EINTR))) {
       if (count > 0) length += static_cast<std::size_t>(count);
     }
-    close(file);
     text[length] = '\0';
     if (const char* field = std::strstr(text, "MemAvailable:")) {
       const unsigned long long kilobytes = std::strtoull(field + 13, nullptr, 10);

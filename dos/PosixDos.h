@@ -75,10 +75,21 @@ class PosixDos : public Dos {
 
   // --- child state (PosixChild.cpp) ---
   bool IsHostFile(std::string_view dosName);
+  // The regular file that a name of host directories stands for, each
+  // component matched as a DOS name's is; "" when there is none.
+  std::string HostFileOnHost(std::string_view hostName);
   // The host file of a program to run.
-  DosResult<std::string> ProgramFile(std::string_view programPath, bool interpreter);
-  // An interpreter's line with a leading full DOS file name in host form.
-  std::string HostCommandLine(std::string_view line);
+  DosResult<std::string> ProgramFile(std::string_view programPath);
+  // The length of the full DOS name of a host file at the start of an
+  // interpreter's line, and that file's host path; 0 when there is none.
+  std::size_t LeadingProgramFile(std::string_view line, std::string& hostPath);
+  // The last hit of SearchPathList in a host directory, as built and as the
+  // host path it stands for, for FullPathName to name.
+  struct HostHit {
+    std::string Name;
+    std::string HostPath;
+  };
+  HostHit hostHit_;
   std::uint16_t lastExitCode_ = 0;
   bool vectorsExchanged_ = false;
   // The program's dispositions of SIGINT and SIGQUIT while the shell runs.
