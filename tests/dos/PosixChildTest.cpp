@@ -181,7 +181,7 @@ TEST_F(PosixChildTest, SearchPathListTakesBothListFormsAndOnlyFiles) {
   EXPECT_EQ(full.find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos);
 }
 
-TEST_F(PosixChildTest, EnvironmentValueIgnoresTheCaseOfTheNameAndKeepsAtMost255) {
+TEST_F(PosixChildTest, EnvironmentValueUpperCasesTheNameAskedAndKeepsAtMost255) {
   setenv("ORVANTIS_TEST_VALUE", "Mixed Case=Value", 1);
   setenv("ORVANTIS_TEST_LONG", std::string(300, 'x').c_str(), 1);
   EXPECT_EQ(dos.EnvironmentValue("orvantis_test_value"), "Mixed Case=Value");
@@ -194,10 +194,167 @@ TEST_F(PosixChildTest, EnvironmentValueIgnoresTheCaseOfTheNameAndKeepsAtMost255)
   unsetenv("ORVANTIS_TEST_LONG");
 }
 
+TEST_F(PosixChildTest, EnvironmentValueMatchesOnlyAnEntryNamedInUpperCase) {
+  // An entry in another case is another variable: "comspec" is no COMSPEC,
+  // and the host's interpreter stands in for the COMSPEC that is not set.
+  setenv("comspec", "/bin/false", 1);
+  setenv("orvantis_lower", "lower", 1);
+  EXPECT_EQ(dos.EnvironmentValue("COMSPEC"), "/bin/sh");
+  EXPECT_EQ(dos.EnvironmentValue("comspec"), "/bin/sh");
+  EXPECT_EQ(dos.EnvironmentValue("orvantis_lower"), "");
+  EXPECT_EQ(Line("exit 4"), 4);  // run by /bin/sh, not /bin/false
+  unsetenv("comspec");
+  unsetenv("orvantis_lower");
+}
+
 TEST_F(PosixChildTest, LargestFreeBlockCountsParagraphsWithoutA16BitCap) {
   const std::uint64_t paragraphs = dos.LargestFreeBlock();
   EXPECT_GT(paragraphs, 0xFFFFu);  // any host today has more than a megabyte free
   EXPECT_EQ(paragraphs % 64, 0u);  // whole kilobytes, as the host counts them
+}
+
+// Writes an interpreter that records each argument it gets, NUL-ended, in
+// `record`, and exits 0.
+void WriteRecordingInterpreter(const fs::path& path, const fs::path& record) {
+  WriteFile(path, "#!/bin/sh\nfor a; do printf '%s\\0' \"$a\"; done >'" + record.string() + "'\n",
+            true);
+}
+
+std::vector<std::string> RecordedArguments(const fs::path& record) {
+  std::ifstream in(record, std::ios::binary);
+  std::vector<std::string> arguments;
+  std::string argument;
+  while (std::getline(in, argument, '\0')) arguments.push_back(argument);
+  return arguments;
+}
+
+TEST_F(PosixChildTest, AnInterpreterThatIsNoPosixShellGetsTheLineVerbatim) {
+  fs::create_directories(root_ / "sub");
+  const fs::path record = root_ / "record";
+  // Named as no POSIX shell is: neither the name nor the file it is.
+  WriteRecordingInterpreter(root_ / "python3", record);
+  setenv("COMSPEC", (root_ / "python3").c_str(), 1);
+  const std::string line = "print('it''s'); cd sub; echo $HOME >&9";
+  EXPECT_EQ(Line(line), 0);
+  EXPECT_EQ(RecordedArguments(record), (std::vector<std::string>{"-c", line}));
+  EXPECT_EQ(WorkingDirectory(), root_.string());  // no directory is learnt
+
+  // A found batch file: the file to read, then its arguments.
+  WriteFile(root_ / "go.bat", "");
+  EXPECT_EQ(Line(dos.FullPathName("go.bat") + " one  two/x"), 0);
+  EXPECT_EQ(RecordedArguments(record),
+            (std::vector<std::string>{(root_ / "go.bat").string(), "one", "two/x"}));
+}
+
+TEST_F(PosixChildTest, APosixShellIsKnownByItsNameOrByTheFileItsLinkLeadsTo) {
+  fs::create_directories(root_ / "sub" / "deeper");
+  const fs::path record = root_ / "record";
+  // A link named as no shell is, to the host's shell: asked for its directory.
+  fs::create_symlink(fs::canonical("/bin/sh"), root_ / "interpreter");
+  setenv("COMSPEC", (root_ / "interpreter").c_str(), 1);
+  EXPECT_EQ(Line("cd sub"), 0);
+  EXPECT_EQ(WorkingDirectory(), (root_ / "sub").string());
+
+  // Named as a shell: the line with the report before it.
+  WriteRecordingInterpreter(root_ / "bash5", record);
+  setenv("COMSPEC", (root_ / "bash5").c_str(), 1);
+  EXPECT_EQ(Line("cd deeper"), 0);
+  const std::vector<std::string> arguments = RecordedArguments(record);
+  ASSERT_EQ(arguments.size(), 2u);
+  EXPECT_EQ(arguments[0], "-c");
+  EXPECT_TRUE(arguments[1].ends_with("; cd deeper")) << arguments[1];
+  EXPECT_EQ(WorkingDirectory(), (root_ / "sub").string());  // it reported nothing
+}
+
+TEST_F(PosixChildTest, TheLastDirectoryIsTakenWholeWhateverItsNameHolds) {
+  // A line end inside a name, and at its end: never "/etc", never cut.
+  fs::create_directories(root_ / "x\n" / "etc");
+  fs::create_directories(root_ / "y\n");
+  EXPECT_EQ(Line("cd \"$(printf 'x\\n/etc')\""), 0);
+  EXPECT_EQ(WorkingDirectory(), (root_ / "x\n" / "etc").string());
+  EXPECT_EQ(Line("cd " + root_.string() + " && cd \"$(printf 'y\\n/.')\""), 0);
+  EXPECT_EQ(WorkingDirectory(), (root_ / "y\n").string());
+  // A line that puts its own file on descriptor 9 gets nothing written to it.
+  EXPECT_EQ(Line("cd " + root_.string() + "; exec 9>own.txt"), 0);
+  EXPECT_EQ(fs::file_size(root_ / "own.txt"), 0u);
+}
+
+TEST_F(PosixChildTest, TheTailIsCutAt126Characters) {
+  // As arguments: 63 of the 100 words " a" are left.
+  WriteFile(root_ / "COUNT.EXE", "#!/bin/sh\nexit $#\n", true);
+  std::string words;
+  for (int i = 0; i < 100; ++i) words += " a";
+  dos.RunProgram(dos.FullPathName("count.exe"), words);
+  EXPECT_EQ(dos.LastExitCode(), 63);
+  // As a line: "/C " and 123 characters; what follows never runs.
+  EXPECT_EQ(Line("true" + std::string(119, ' ') + "; exit 9"), 0);
+}
+
+TEST_F(PosixChildTest, ABatchFileIsReadByTheInterpreterWhateverItsDirectoryIsNamed) {
+  // No execute bit; blanks, shell characters and an apostrophe in the
+  // directory's name; its CD is the program's directory after it.
+  const char* directories[] = {"A B;>0", "it's", "$(touch made)"};
+  fs::create_directories(root_ / "target");
+  for (const char* directory : directories) {
+    SCOPED_TRACE(directory);
+    fs::create_directories(root_ / directory);
+    WriteFile(root_ / directory / "RUNME.BAT",
+              "[ \"$*\" = \"one two\" ] || exit 9\ncd target\nexit 5\n");
+    const std::string name = dos.FullPathName(std::string(directory) + "\\runme.bat");
+    EXPECT_EQ(Line(name + " one two"), 5);
+    EXPECT_EQ(WorkingDirectory(), (root_ / "target").string());
+    fs::current_path(root_);
+  }
+  EXPECT_FALSE(fs::exists(root_ / "0RUNME.BAT"));
+  EXPECT_FALSE(fs::exists(root_ / "made"));
+}
+
+TEST_F(PosixChildTest, AProgramNamedAtTheStartOfTheLineRunsWhateverItsDirectoryIsNamed) {
+  // The host path reaches the interpreter quoted, an apostrophe included;
+  // a ".BAT" in a directory's name does not make the program a batch file.
+  WriteFile(root_ / "TOOL.SH", "#!/bin/sh\n[ \"$*\" = \"x /y\" ] || exit 9\nexit 6\n", true);
+  const char* directories[] = {"it's", "A B;>0", "X.BAT"};
+  for (const char* directory : directories) {
+    SCOPED_TRACE(directory);
+    fs::create_directories(root_ / directory);
+    fs::copy_file(root_ / "TOOL.SH", root_ / directory / "TOOL.COM");
+    const std::string name = dos.FullPathName(std::string(directory) + "\\tool.com");
+    EXPECT_EQ(Line(name + " x /y"), 6);
+    dos.RunProgram(name, " x /y");  // found and run directly
+    EXPECT_EQ(dos.LastExitCode(), 6);
+  }
+  // Not executable: a program, so it cannot run, though sh could read it.
+  fs::permissions(root_ / "X.BAT" / "TOOL.COM", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(Line(dos.FullPathName("X.BAT\\TOOL.COM") + " x /y"), 126);
+  EXPECT_FALSE(fs::exists(root_ / "0"));
+}
+
+TEST_F(PosixChildTest, AHostPathListNamesHostDirectoriesWhateverTheDrivesStandFor) {
+  fs::create_directories(root_ / "c");
+  fs::create_directories(root_ / "bin");
+  WriteFile(root_ / "bin" / "Tool.Com", "#!/bin/sh\nexit 6\n", true);
+  setenv("ORVANTIS_DRIVE_C", (root_ / "c").c_str(), 1);
+  const std::string bin = (root_ / "bin").string();
+  const std::string found = dos.SearchPathList("TOOL.COM", "/no/such:" + bin);
+  EXPECT_EQ(found, bin + "\\TOOL.COM");
+  EXPECT_EQ(dos.SearchPathList("TOOL.COM", bin), found);  // one entry, from the root
+  const std::string full = dos.FullPathName(found);
+  EXPECT_EQ(full.substr(1), ":" + dos.FullPathName(bin).substr(2) + "\\TOOL.COM");
+  EXPECT_NE(full[0], 'C');  // drive C: is elsewhere
+  dos.RunProgram(full, "");
+  EXPECT_EQ(dos.LastExitCode(), 6);
+
+  // Every drive elsewhere: the program keeps its host path.
+  for (char drive = 'A'; drive <= 'Z'; ++drive) {
+    setenv((std::string("ORVANTIS_DRIVE_") + drive).c_str(), (root_ / "c").c_str(), 1);
+  }
+  PosixDos mapped;
+  const std::string hostFound = mapped.SearchPathList("tool.com", "/no/such:" + bin);
+  EXPECT_EQ(mapped.FullPathName(hostFound), (root_ / "bin" / "Tool.Com").string());
+  mapped.RunProgram(mapped.FullPathName(hostFound), "");
+  EXPECT_EQ(mapped.LastExitCode(), 6);
+  // A DOS list is still read on the drives.
+  EXPECT_EQ(mapped.SearchPathList("tool.com", "C:\\BIN;" + bin), "");
 }
 
 }  // namespace

@@ -161,4 +161,28 @@ TEST(ShellE2e, TheChildHasTheTerminalModesOfTheStartAndTheProgramGetsItsOwnBack)
   EXPECT_EQ(back.c_iflag, program.c_iflag);
 }
 
+TEST(ShellE2e, AnInterpreterThatIsNoShellGetsTheLineAsTyped) {
+  Board board;
+  RunOptions options = board.Options();
+  options.Environment.emplace_back("COMSPEC", "/bin/echo");
+  TerminalSession session(options);
+  EnterShell(session);
+  RunLine(session, "it's $HOME; cd ..", "C:\\SF\\NODE1>");
+  EXPECT_EQ(session.Row(2), "-c it's $HOME; cd ..") << session.ScreenText();
+}
+
+TEST(ShellE2e, AFoundBatchFileRunsWhateverItsDirectoryIsNamed) {
+  // Not executable, in a directory whose name holds a blank and shell
+  // characters: read by the interpreter, and its CD shows at the prompt.
+  Board board;
+  fs::create_directories(board.Root() + "/BAT/A B;>0");
+  board.Write("BAT/A B;>0/RUNME.BAT", "echo ran \"$1\"; cd ..\n");
+  TerminalSession session(board.Options());
+  EnterShell(session);
+  RunLine(session, "cd '" + board.Root() + "/BAT/A B;>0'", "C:\\BAT\\A B;>0>");
+  RunLine(session, "runme x 2>/dev/null", "C:\\BAT>");
+  EXPECT_NE(session.ScreenText().find("\nran x\n"), std::string::npos) << session.ScreenText();
+  EXPECT_FALSE(fs::exists(board.Root() + "/BAT/A B;>0/0RUNME.BAT"));
+}
+
 }  // namespace

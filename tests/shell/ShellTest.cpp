@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "program/Program.h"
 #include "console/TestConsole.h"
 #include "dos/FakeDos.h"
+#include "program/Program.h"
 #include "shell/Shell.h"
 
 namespace {
@@ -179,6 +179,27 @@ TEST_F(ShellTest, ABatchFileHereWinsOverAProgramOnThePathAndRunsThroughTheInterp
                                {kInterpreter, "/C C:\\BBS\\FOO.BAT one Two"},
                                {kInterpreter, "/C foo/x"},
                                {kInterpreter, "/C C:\\BBS\\FOO.BAT/x"}}));
+}
+
+TEST_F(ShellTest, AFoundPathWithBatAnywhereInItRunsThroughTheInterpreter) {
+  InterpreterFindsNothing();
+  dos.AddDirectory("C:\\X.BAT");
+  dos.SetEnvironment("PATH", "C:\\X.BAT");
+  dos.AddFile("C:\\X.BAT\\FOO.COM", "");
+  Shell({"foo a", "exit"});
+  EXPECT_EQ(RunsOf(dos),
+            (Runs{{kInterpreter, "/C foo a"}, {kInterpreter, "/C C:\\X.BAT\\FOO.COM a"}}));
+}
+
+TEST_F(ShellTest, OnlyVariablesNamedInUpperCaseAreRead) {
+  // "path" and "comspec" are other variables than PATH and COMSPEC.
+  InterpreterFindsNothing();
+  dos.AddDirectory("C:\\ONE");
+  dos.AddFile("C:\\ONE\\FOO.COM", "");
+  dos.SetEnvironment("path", "C:\\ONE");
+  dos.SetEnvironment("comspec", "C:\\OTHER.COM");
+  Shell({"foo", "exit"});
+  EXPECT_EQ(RunsOf(dos), (Runs{{kInterpreter, "/C foo"}}));
 }
 
 TEST_F(ShellTest, NothingFoundRunsNothingAndSaysNothing) {
