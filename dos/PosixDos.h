@@ -4,13 +4,16 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 #include "base/ChildTerminal.h"
+#include "base/UniqueFd.h"
 #include "dos/Dos.h"
 #include "dos/DosPath.h"
+#include "dos/SerialModes.h"
 
 // DOS services on a POSIX host: drive letters mapped to host directories,
 // COMn to host devices, the interpreter and programs run as child processes.
@@ -69,8 +72,12 @@ class PosixDos : public Dos {
   // --- serial state (PosixSerial.cpp) ---
   // The one port open, if any; a port still open at the end is closed as
   // CloseDevice would.
-  struct SerialPort;
-  SerialPort* serial_ = nullptr;
+  struct SerialPort {
+    UniqueFd Fd;
+    bool Terminal = false;
+    SerialModes Modes;
+  };
+  std::unique_ptr<SerialPort> serial_;
   void ReleaseSerial();
 
   // --- child state (PosixChild.cpp) ---

@@ -10,18 +10,16 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
+
+#include "base/AsciiCase.h"
+#include "base/UniqueFd.h"
 
 #include "dos/DosPath.h"
 #include "dos/PosixDos.h"
 #include "dos/SerialModes.h"
-
-struct PosixDos::SerialPort {
-  int Fd = -1;
-  bool Terminal = false;
-  SerialModes Modes;
-};
 
 namespace {
 
@@ -40,10 +38,7 @@ DosError OpenErrorOf(int error) {
 
 // "COM1".."COM4", in any letter case, to 1..4; 0 for any other name.
 int PortNumber(std::string_view dosName) {
-  if (dosName.size() != 4) return 0;
-  for (std::size_t i = 0; i < 3; ++i) {
-    if ((dosName[i] & ~0x20) != "COM"[i]) return 0;
-  }
+  if (dosName.size() != 4 || !EqualIgnoringCase(dosName.substr(0, 3), "COM")) return 0;
   return (dosName[3] >= '1' && dosName[3] <= '4') ? dosName[3] - '0' : 0;
 }
 
@@ -100,64 +95,60 @@ DosError WriteWithin(int fd, std::string_view bytes, Clock::duration bound) {
 DosResult<FileHandle> PosixDos::OpenDevice(std::string_view dosName) {
   const int port = PortNumber(dosName);
   if (port == 0) return {kNoHandle, DosErrors::kFileNotFound};
-  if (serial_ != nullptr) return {kNoHandle, DosErrors::kNoFreeHandle};
+  if (serial_) return {kNoHandle, DosErrors::kNoFreeHandle};
 
   // Never created; no controlling terminal; no wait for carrier. The
   // descriptor stays non-blocking, so that every write has a bound.
   const std::string path = HostDevice(port);
-  const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return {kNoHandle, OpenErrorOf(errno)};
+  UniqueFd fd(open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return {kNoHandle, OpenErrorOf(errno)};
 
   // A device, not a file: the program writes no file, and a disk is no modem.
   struct stat status {};
-  if (fstat(fd, &status) != 0 || !(S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode))) {
-    close(fd);
+  if (fstat(fd.Get(), &status) != 0 || !(S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode))) {
     return {kNoHandle, DosErrors::kAccessDenied};
   }
 
-  auto* opened = new SerialPort;
-  opened->Fd = fd;
-  opened->Terminal = isatty(fd) == 1;
+  auto opened = std::make_unique<SerialPort>();
+  opened->Terminal = isatty(fd.Get()) == 1;
   if (opened->Terminal) {
-    if (const int error = opened->Modes.Hold(fd); error != 0) {
-      close(fd);
-      delete opened;
+    if (const int error = opened->Modes.Hold(fd.Get()); error != 0) {
       return {kNoHandle, OpenErrorOf(error)};
     }
   }
-  serial_ = opened;
-  return {fd};
+  opened->Fd = std::move(fd);
+  serial_ = std::move(opened);
+  return {serial_->Fd.Get()};
 }
 
 DosError PosixDos::WriteDevice(FileHandle device, std::string_view bytes) {
-  if (serial_ == nullptr || device != serial_->Fd) return DosErrors::kInvalidHandle;
-  const DosError error = WriteWithin(serial_->Fd, bytes, kWriteBound);
+  if (!serial_ || device != serial_->Fd.Get()) return DosErrors::kInvalidHandle;
+  const DosError error = WriteWithin(serial_->Fd.Get(), bytes, kWriteBound);
   if (error == DosErrors::kWriteFault && serial_->Terminal) {
     // The program ends on this error without a close: leave the port as it
     // was found, and drop what it holds, or the exit would wait on it.
-    tcflush(serial_->Fd, TCOFLUSH);
+    tcflush(serial_->Fd.Get(), TCOFLUSH);
     serial_->Modes.Release();
   }
   return error;
 }
 
 DosError PosixDos::CloseDevice(FileHandle device) {
-  if (serial_ == nullptr || device != serial_->Fd) return DosErrors::kInvalidHandle;
+  if (!serial_ || device != serial_->Fd.Get()) return DosErrors::kInvalidHandle;
   DosError error = DosErrors::kNone;
   if (serial_->Terminal) {
-    if (!DrainWithin(serial_->Fd, kWriteBound)) error = DosErrors::kWriteFault;
+    if (!DrainWithin(serial_->Fd.Get(), kWriteBound)) error = DosErrors::kWriteFault;
     serial_->Modes.Release();
   }
   // Linux lets the descriptor go even when close reports an error; the error
   // still means output may not have reached the device.
-  if (close(serial_->Fd) != 0 && errno != EINTR && error == DosErrors::kNone) {
+  if (serial_->Fd.Reset() != 0 && errno != EINTR && error == DosErrors::kNone) {
     error = DosErrors::kWriteFault;
   }
-  delete serial_;
-  serial_ = nullptr;
+  serial_.reset();
   return error;
 }
 
 void PosixDos::ReleaseSerial() {
-  if (serial_ != nullptr) CloseDevice(serial_->Fd);
+  if (serial_) CloseDevice(serial_->Fd.Get());
 }

@@ -17,11 +17,25 @@ volatile sig_atomic_t heldFd = -1;
 termios releaseModes{};
 std::array<struct sigaction, kEndingSignals.size()> previous{};
 
+// tcsetattr, again when a signal cut it short: the settings must reach the
+// device. 0 or the errno. Async-signal-safe.
+int SetModes(int fd, const termios& modes) {
+  int result;
+  do {
+    result = tcsetattr(fd, TCSANOW, &modes);
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? 0 : errno;
+}
+
 // Async-signal-safe: tcsetattr, sigaction and raise only.
 void OnEnding(int signal, siginfo_t* info, void* context) {
   const int fd = heldFd;
   heldFd = -1;
-  if (fd >= 0) tcsetattr(fd, TCSANOW, &releaseModes);
+  if (fd >= 0) {
+    const int savedErrno = errno;
+    SetModes(fd, releaseModes);
+    errno = savedErrno;
+  }
   for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
     if (kEndingSignals[i] != signal) continue;
     const struct sigaction before = previous[i];
@@ -75,10 +89,9 @@ termios SerialModes::ForRelease(const termios& saved) {
 
 int SerialModes::Hold(int fd) {
   if (tcgetattr(fd, &saved_) != 0) return errno;
-  const termios writing = ForWriting(saved_);
   // At once, not after a drain: output another program left queued must not
   // hold the open up.
-  if (tcsetattr(fd, TCSANOW, &writing) != 0) return errno;
+  if (const int error = SetModes(fd, ForWriting(saved_)); error != 0) return error;
   fd_ = fd;
   GuardPort(fd, ForRelease(saved_));
   return 0;
@@ -90,6 +103,5 @@ int SerialModes::Release() {
   fd_ = -1;
   UnguardPort();
   tcflush(fd, TCIFLUSH);
-  const termios released = ForRelease(saved_);
-  return tcsetattr(fd, TCSANOW, &released) == 0 ? 0 : errno;
+  return SetModes(fd, ForRelease(saved_));
 }
