@@ -213,7 +213,7 @@ class ReportPipe {
     for (;;) {
       const ssize_t count = read(readEnd_.Get(), buffer, sizeof buffer);
       if (count < 0 && errno == EINTR) continue;
-      if (count <= 0 || report.size() > 64 * 1024) break;
+      if (count <= 0 || report.size() > std::size_t{64} * 1024) break;
       report.append(buffer, static_cast<std::size_t>(count));
     }
     const std::size_t mark = report.rfind('\0');
@@ -387,7 +387,7 @@ void PosixDos::RunProgram(std::string_view programPath, std::string_view command
     if (posixShell) {
       if (leadingLength != 0) {
         script += ShellQuoted(leading);
-        if (line[leadingLength] == '/') script += ' ';
+        if (leadingLength < line.size() && line[leadingLength] == '/') script += ' ';
         line.remove_prefix(leadingLength);
       }
     }
@@ -397,6 +397,7 @@ void PosixDos::RunProgram(std::string_view programPath, std::string_view command
     for (std::string& word : SplitAtBlanks(commandTail)) arguments.push_back(std::move(word));
   }
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
 
