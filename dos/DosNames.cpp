@@ -2,20 +2,16 @@
 
 #include <cstddef>
 
-namespace {
+#include "base/AsciiCase.h"
 
-constexpr std::size_t kNameLimit = 79;
+namespace {
 
 bool IsSeparator(char c) {
   return c == '\\' || c == '/';
 }
 
-char Upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool IsLetter(char c) {
-  return Upper(c) >= 'A' && Upper(c) <= 'Z';
+  return UpperCaseChar(c) >= 'A' && UpperCaseChar(c) <= 'Z';
 }
 
 bool HasDrive(std::string_view name) {
@@ -34,23 +30,50 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
   return parts;
 }
 
-// Applies the components of `path` to `components`.
-void AddComponents(std::string_view path, std::vector<std::string>& components) {
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = start;
-    while (end < path.size() && !IsSeparator(path[end])) ++end;
-    const std::string_view component = path.substr(start, end - start);
-    if (component == "..") {
-      if (!components.empty()) components.pop_back();
-    } else if (!component.empty() && component != ".") {
-      components.emplace_back(component);
-    }
-    start = end + 1;
-  }
+// "SFUSERS." is SFUSERS: DOS reads the dot as the start of an empty
+// extension. A component of dots only is left alone ("." and ".." have their
+// own meaning, and "..." must not vanish).
+std::string_view WithoutTrailingDots(std::string_view part) {
+  const std::size_t last = part.find_last_not_of('.');
+  return last == std::string_view::npos ? part : part.substr(0, last + 1);
 }
 
 }  // namespace
+
+DosName ParseDosName(std::string_view name) {
+  DosName parsed;
+  name = name.substr(0, DosName::kMaxLength);
+  name = name.substr(0, name.find('\0'));
+  parsed.Length = name.size();
+  if (name.size() >= 2 && name[1] == ':') {
+    if (IsLetter(name[0])) {
+      parsed.Drive = UpperCaseChar(name[0]);
+    } else {
+      parsed.BadDrive = true;
+    }
+    name.remove_prefix(2);
+  }
+  parsed.FromRoot = !name.empty() && IsSeparator(name[0]);
+  parsed.DirectoryOnly = !name.empty() && IsSeparator(name.back());
+
+  std::size_t start = 0;
+  while (start < name.size()) {
+    std::size_t end = start;
+    while (end < name.size() && !IsSeparator(name[end])) ++end;
+    const std::string_view part = name.substr(start, end - start);
+    if (part == "..") {
+      if (parsed.Count > 0) {
+        --parsed.Count;
+      } else if (!parsed.FromRoot) {
+        ++parsed.Ups;
+      }
+    } else if (!part.empty() && part != ".") {
+      parsed.Parts[parsed.Count++] = WithoutTrailingDots(part);
+    }
+    start = end + 1;
+  }
+  return parsed;
+}
 
 std::vector<std::string_view> SearchListEntries(std::string_view list) {
   const bool hostForm = list.find(';') == std::string_view::npos && !HasDrive(list);
@@ -75,25 +98,25 @@ std::string SearchDirectoryList(std::string_view name, std::string_view list,
 }
 
 std::string ExpandDosName(std::string_view name, std::string_view currentDirectory) {
-  name = name.substr(0, kNameLimit);
-  char drive = HasDrive(currentDirectory) ? Upper(currentDirectory[0]) : 'C';
-  if (HasDrive(name)) {
-    drive = Upper(name[0]);
-    name.remove_prefix(2);
-  }
-  std::vector<std::string> components;
-  if (name.empty() || !IsSeparator(name[0])) {
-    if (HasDrive(currentDirectory) && Upper(currentDirectory[0]) == drive) {
-      AddComponents(currentDirectory.substr(2), components);
+  const DosName parsed = ParseDosName(name);
+  const bool currentHasDrive = HasDrive(currentDirectory);
+  const char current = currentHasDrive ? UpperCaseChar(currentDirectory[0]) : 'C';
+  const char drive = parsed.Drive != '\0' ? parsed.Drive : current;
+
+  // The current directory is already full: its components are only split.
+  std::vector<std::string_view> components;
+  if (!parsed.FromRoot && currentHasDrive && drive == current) {
+    for (const std::string_view part : Split(currentDirectory.substr(2), '\\')) {
+      components.push_back(part);
     }
+    components.resize(components.size() - std::min(parsed.Ups, components.size()));
   }
-  AddComponents(name, components);
+  for (const std::string_view part : parsed.Components()) components.push_back(part);
 
   std::string full{drive, ':', '\\'};
   for (std::size_t i = 0; i < components.size(); ++i) {
     if (i > 0) full += '\\';
     full += components[i];
   }
-  for (char& c : full) c = Upper(c);
-  return full;
+  return UpperCaseText(full);
 }

@@ -1,12 +1,45 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // The lexical rules of DOS names that every implementation of the DOS
 // services shares: no file system is touched here.
+
+// What a DOS name says before any disk is looked at: its drive, whether it
+// starts at the drive's root, and its components with "." and ".." applied.
+struct DosName {
+  // DOS takes no more of a name than this.
+  static constexpr std::size_t kMaxLength = 79;
+  // Every component takes at least one character and one separator.
+  static constexpr std::size_t kMaxParts = kMaxLength / 2 + 1;
+
+  std::size_t Length = 0;      // the characters DOS takes
+  char Drive = '\0';           // 'A'..'Z'; '\0' when the name gives none
+  bool BadDrive = false;       // a colon after something other than a letter
+  bool FromRoot = false;       // starts at the drive's root, not its current directory
+  bool DirectoryOnly = false;  // ends in a separator: only a directory may answer it
+  std::size_t Ups = 0;         // ".." that climb above the start of a relative name
+  std::size_t Count = 0;
+  std::array<std::string_view, kMaxParts> Parts{};  // views into the name parsed
+
+  std::span<const std::string_view> Components() const { return {Parts.data(), Count}; }
+  // Only a drive, as in "D:": that drive's current directory.
+  bool DriveOnly() const { return Drive != '\0' && !FromRoot && Ups == 0 && Count == 0; }
+};
+
+// Takes a name apart as DOS does: cut to 79 characters and at a NUL (DOS is
+// handed the name as a NUL-terminated string), "\" and "/" both separating,
+// empty and "." components dropped, ".." taking back the component before
+// it and never climbing above the drive's root, and the dots a component
+// ends in dropped ("SFUSERS." is SFUSERS with an empty extension; a
+// component of dots only, such as "...", stays as it is). Touches no disk.
+DosName ParseDosName(std::string_view name);
 
 // The directories of a search list. Entries are separated by ";"; a list
 // without any ";" that does not begin with a drive ("C:") is the host's own
@@ -23,7 +56,7 @@ std::string SearchDirectoryList(std::string_view name, std::string_view list,
                                 const std::function<bool(std::string_view)>& isFile);
 
 // The name made full and upper-case against `currentDirectory` ("C:\BBS"):
-// drive, root, the current directory for a relative name (the root of any
-// other drive), "." dropped and ".." taking the component before it away.
-// "/" separates as "\" does; the result always uses "\".
+// the name as ParseDosName takes it, on its drive (else the current one),
+// from the root or from the current directory (the root of any other
+// drive). The result always uses "\".
 std::string ExpandDosName(std::string_view name, std::string_view currentDirectory);

@@ -1,39 +1,118 @@
 #include "dos/FakeDos.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <utility>
 
 #include "base/AsciiCase.h"
 #include "dos/DosNames.h"
 
-namespace {
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c == '/') c = '\\';
-  }
-  return upper;
+FakeDos::FakeDos(FakeClock& clock) : clock_(clock) {
+  for (char drive = 'A'; drive <= 'Z'; ++drive) drives_.SetRoot(drive, std::string{'/', drive});
+  tree_.Entries["/C"].Directory = true;
 }
-}  // namespace
+
+EntryKind FakeDos::Tree::Kind(const std::string& path) {
+  if (path.empty()) return EntryKind::kDirectory;  // the top, holding the drives
+  if (const auto found = Entries.find(path); found != Entries.end()) {
+    return found->second.Directory ? EntryKind::kDirectory : EntryKind::kFile;
+  }
+  // The nearest entry on the way says whether the way goes on.
+  for (std::size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0;
+       slash = path.rfind('/', slash - 1)) {
+    const auto parent = Entries.find(path.substr(0, slash));
+    if (parent != Entries.end()) {
+      return parent->second.Directory ? EntryKind::kMissing : EntryKind::kNotADirectory;
+    }
+  }
+  return EntryKind::kMissing;
+}
+
+bool FakeDos::Tree::List(const std::string& path,
+                         const std::function<void(std::string_view)>& each) {
+  const auto directory = Entries.find(path);
+  if (directory == Entries.end() || !directory->second.Directory) return false;
+  const std::string prefix = path + '/';
+  for (auto entry = Entries.lower_bound(prefix);
+       entry != Entries.end() && entry->first.starts_with(prefix); ++entry) {
+    const std::string_view name = std::string_view(entry->first).substr(prefix.size());
+    if (name.find('/') == std::string_view::npos) each(name);
+  }
+  return true;
+}
+
+char FakeDos::CurrentDrive() const {
+  return drives_.DriveOf(working_, '\0');
+}
+
+NameTrace FakeDos::Trace(std::string_view dosName) {
+  return TraceDosName(tree_, drives_, working_, CurrentDrive(), ParseDosName(dosName));
+}
+
+void FakeDos::MakeDirectories(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    tree_.Entries.try_emplace(path.substr(0, slash)).first->second.Directory = true;
+  }
+  tree_.Entries.try_emplace(path).first->second.Directory = true;
+}
+
+FakeDos::Tree::Entry& FakeDos::Make(std::string_view dosName, bool directory) {
+  const DosName name = ParseDosName(dosName);
+  std::string path = StartDirectory(drives_, working_, CurrentDrive(), name);
+  MakeDirectories(path);
+  const auto parts = name.Components();
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string found = MatchComponent(tree_, path, parts[i]);
+    path += '/';
+    path += found.empty() ? std::string(parts[i]) : found;
+    if (i + 1 < parts.size()) MakeDirectories(path);
+  }
+  Tree::Entry& entry = tree_.Entries[path];
+  entry.Directory = directory || parts.empty();
+  return entry;
+}
 
 std::string FakeDos::Canonical(std::string_view dosName) const {
-  return ExpandDosName(dosName.substr(0, 79), currentDirectory_);
+  return ExpandDosName(dosName, DosDirectory(drives_, CurrentDrive(), working_));
 }
 
 void FakeDos::AddFile(std::string_view dosName, std::string contents) {
-  files_[Canonical(dosName)] = std::move(contents);
+  Make(dosName, false).Contents = std::move(contents);
 }
 
 std::string& FakeDos::Contents(std::string_view dosName) {
-  return files_.at(Canonical(dosName));
+  const NameTrace trace = Trace(dosName);
+  Tree::Entry& entry = tree_.Entries.at(trace.HostPath);
+  if (trace.Error != DosErrors::kNone || entry.Directory) {
+    throw std::out_of_range("no such file: " + std::string(dosName));
+  }
+  return entry.Contents;
 }
 
 void FakeDos::AddDirectory(std::string_view dosName) {
-  directories_.insert(Canonical(dosName));
+  Make(dosName, true);
 }
 
 void FakeDos::FailOpen(std::string_view dosName, DosError error) {
   openFailures_[Canonical(dosName)] = error;
+}
+
+void FakeDos::SetCurrentDirectory(std::string_view dosPath) {
+  const NameTrace trace = Trace(dosPath);
+  if (trace.Error == DosErrors::kNone && tree_.Kind(trace.HostPath) == EntryKind::kDirectory) {
+    working_ = trace.HostPath;
+    return;
+  }
+  // Not in the tree: the name as DOS would complete it.
+  const std::string full = Canonical(dosPath);
+  working_ = {'/', full[0]};
+  for (std::size_t i = 2; i < full.size(); ++i) working_ += full[i] == '\\' ? '/' : full[i];
+  while (working_.back() == '/') working_.pop_back();
+}
+
+std::string FakeDos::CurrentDirectory() {
+  return DosDirectory(drives_, CurrentDrive(), working_);
 }
 
 bool FakeDos::TakeFileError(DosError& error) {
@@ -44,19 +123,26 @@ bool FakeDos::TakeFileError(DosError& error) {
 
 DosResult<FileHandle> FakeDos::OpenRead(std::string_view dosName) {
   openedNames_.emplace_back(dosName);
-  const std::string name = Canonical(dosName);
-  if (const auto failure = openFailures_.find(name); failure != openFailures_.end()) {
+  if (const auto failure = openFailures_.find(Canonical(dosName)); failure != openFailures_.end()) {
     const DosError error = failure->second;
     openFailures_.erase(failure);
     return {kNoHandle, error};
   }
-  if (!files_.contains(name)) {
-    const std::string parent = name.substr(0, name.rfind('\\'));
-    const bool parentExists = directories_.contains(parent.size() == 2 ? parent + "\\" : parent);
-    return {kNoHandle, parentExists ? DosErrors::kFileNotFound : DosErrors::kPathNotFound};
+  const NameTrace trace = Trace(dosName);
+  if (trace.Error != DosErrors::kNone) return {kNoHandle, trace.Error};
+  // As the host layer answers an open of what the name reached.
+  switch (tree_.Kind(trace.HostPath)) {
+    case EntryKind::kFile:
+      break;
+    case EntryKind::kMissing:
+      return {kNoHandle, DosErrors::kFileNotFound};
+    case EntryKind::kNotADirectory:
+      return {kNoHandle, DosErrors::kPathNotFound};
+    default:
+      return {kNoHandle, DosErrors::kAccessDenied};
   }
   const FileHandle handle = nextHandle_++;
-  open_[handle] = OpenFile{name, 0};
+  open_[handle] = OpenFile{trace.HostPath, 0};
   return {handle};
 }
 
@@ -65,7 +151,7 @@ DosResult<std::size_t> FakeDos::Read(FileHandle file, char* buffer, std::size_t 
   if (TakeFileError(error)) return {0, error};
   const auto open = open_.find(file);
   if (open == open_.end()) return {0, DosErrors::kInvalidHandle};
-  const std::string& contents = files_[open->second.Name];
+  const std::string& contents = tree_.Entries[open->second.Path].Contents;
   if (open->second.Position >= contents.size()) return {0};
   const std::size_t count = std::min<std::size_t>(size, contents.size() - open->second.Position);
   std::copy_n(contents.data() + open->second.Position, count, buffer);
@@ -87,21 +173,22 @@ DosResult<std::uint64_t> FakeDos::FileSize(FileHandle file) {
   if (TakeFileError(error)) return {0, error};
   const auto open = open_.find(file);
   if (open == open_.end()) return {0, DosErrors::kInvalidHandle};
-  return {files_[open->second.Name].size()};
+  return {tree_.Entries[open->second.Path].Contents.size()};
 }
 
 DosError FakeDos::Close(FileHandle file) {
   DosError error;
   if (TakeFileError(error)) return error;
-  return open_.erase(file) == 1 ? DosErrors::kNone : DosErrors::kInvalidHandle;
+  if (open_.erase(file) == 0) return DosErrors::kInvalidHandle;
+  return std::exchange(nextCloseError_, DosErrors::kNone);
 }
 
 void FakeDos::AddDevice(std::string_view dosName) {
-  devices_.insert(Upper(dosName));
+  devices_.insert(UpperCaseText(dosName));
 }
 
 DosResult<FileHandle> FakeDos::OpenDevice(std::string_view dosName) {
-  const std::string name = Upper(dosName);
+  const std::string name = UpperCaseText(dosName);
   if (!devices_.contains(name)) return {kNoHandle, DosErrors::kFileNotFound};
   const FileHandle handle = nextHandle_++;
   openDevices_[handle] = name;
@@ -121,9 +208,10 @@ DosError FakeDos::CloseDevice(FileHandle device) {
 }
 
 DosError FakeDos::ChangeDirectory(std::string_view dosPath) {
-  const std::string target = Canonical(dosPath);
-  if (!directories_.contains(target)) return DosErrors::kPathNotFound;
-  currentDirectory_ = target;
+  const NameTrace trace = Trace(dosPath);
+  if (trace.Error != DosErrors::kNone) return trace.Error;
+  if (tree_.Kind(trace.HostPath) != EntryKind::kDirectory) return DosErrors::kPathNotFound;
+  working_ = trace.HostPath;
   return DosErrors::kNone;
 }
 
@@ -149,12 +237,13 @@ std::string FakeDos::EnvironmentValue(std::string_view name) {
 
 std::string FakeDos::SearchPathList(std::string_view fileName, std::string_view directories) {
   return SearchDirectoryList(fileName, directories, [this](std::string_view candidate) {
-    return files_.contains(Canonical(candidate));
+    const NameTrace trace = Trace(candidate);
+    return trace.Error == DosErrors::kNone && tree_.Kind(trace.HostPath) == EntryKind::kFile;
   });
 }
 
 std::string FakeDos::FullPathName(std::string_view fileName) {
-  return ExpandDosName(fileName, currentDirectory_);
+  return ExpandDosName(fileName, CurrentDirectory());
 }
 
 void FakeDos::RunProgram(std::string_view programPath, std::string_view commandTail) {

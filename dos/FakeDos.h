@@ -10,23 +10,32 @@
 
 #include "base/Calendar.h"
 #include "dos/Dos.h"
+#include "dos/DosResolver.h"
 
-// DOS services in memory, for the procedures' tests. Names are matched as DOS
-// matches them: letter case ignored, "/" as "\", relative to the current
-// directory. Time comes from the same fake clock as the test console's.
+// DOS services in memory, for the procedures' tests. Its files and
+// directories form a tree that the DOS-name resolver of the host layer
+// walks (DosResolver.h), so names resolve here exactly as they do on the
+// host: drive X: is the tree's /X, the names as they were added. Time comes
+// from the same fake clock as the test console's.
 class FakeDos : public Dos {
  public:
-  explicit FakeDos(FakeClock& clock) : clock_(clock) {}
+  explicit FakeDos(FakeClock& clock);
 
   // --- set-up and inspection -------------------------------------------------
   // Files: the contents may be changed at any time, as another program would.
+  // A name is resolved as far as the tree holds it; the directories missing
+  // on the way are made, spelt as given.
   void AddFile(std::string_view dosName, std::string contents);
   std::string& Contents(std::string_view dosName);
   void AddDirectory(std::string_view dosName);
-  // The next open of this name fails with `error`.
+  // The next open of this name (as Canonical makes it) fails with `error`.
   void FailOpen(std::string_view dosName, DosError error);
   // The next Read, Seek, FileSize or Close on any file fails with `error`.
   void FailNextFileOperation(DosError error) { nextFileError_ = error; }
+  // The next Close of a file fails with `error` (reads and seeks before it
+  // succeed); the handle is closed all the same.
+  void FailNextClose(DosError error) { nextCloseError_ = error; }
+  // The full upper-case DOS name (ExpandDosName), lexically: no tree looked at.
   std::string Canonical(std::string_view dosName) const;
   int OpenFiles() const { return static_cast<int>(open_.size()); }
   // Every name handed to OpenRead, as given.
@@ -43,7 +52,8 @@ class FakeDos : public Dos {
   int OpenDevices() const { return static_cast<int>(openDevices_.size()); }
 
   void SetEnvironment(std::string_view name, std::string_view value);
-  void SetCurrentDirectory(std::string_view dosPath) { currentDirectory_ = Canonical(dosPath); }
+  // Also a directory the tree does not hold, as one removed meanwhile.
+  void SetCurrentDirectory(std::string_view dosPath);
   void SetLargestFreeBlock(std::uint64_t paragraphs) { freeParagraphs_ = paragraphs; }
   int VectorExchanges() const { return vectorExchanges_; }
 
@@ -64,7 +74,7 @@ class FakeDos : public Dos {
   DosResult<FileHandle> OpenDevice(std::string_view dosName) override;
   DosError WriteDevice(FileHandle device, std::string_view bytes) override;
   DosError CloseDevice(FileHandle device) override;
-  std::string CurrentDirectory() override { return currentDirectory_; }
+  std::string CurrentDirectory() override;
   DosError ChangeDirectory(std::string_view dosPath) override;
   std::string EnvironmentValue(std::string_view name) override;
   std::string SearchPathList(std::string_view fileName, std::string_view directories) override;
@@ -75,19 +85,37 @@ class FakeDos : public Dos {
   void ExchangeInterruptVectors() override { ++vectorExchanges_; }
 
  private:
+  // The files and directories, by path ("/C/SF/CALLERS.LOG").
+  class Tree final : public DirectoryListing {
+   public:
+    struct Entry {
+      bool Directory = false;
+      std::string Contents;
+    };
+    EntryKind Kind(const std::string& path) override;
+    bool List(const std::string& path, const std::function<void(std::string_view)>& each) override;
+    std::map<std::string, Entry> Entries;
+  };
   struct OpenFile {
-    std::string Name;
+    std::string Path;
     std::uint64_t Position = 0;
   };
   bool TakeFileError(DosError& error);
+  char CurrentDrive() const;
+  NameTrace Trace(std::string_view dosName);
+  // The path of `dosName`, made as a file or directory with its directories.
+  Tree::Entry& Make(std::string_view dosName, bool directory);
+  void MakeDirectories(const std::string& path);
 
   FakeClock& clock_;
-  std::map<std::string, std::string> files_;
-  std::set<std::string> directories_{"C:\\"};
+  DriveMap drives_;
+  Tree tree_;
+  std::string working_ = "/C";
   std::map<std::string, DosError> openFailures_;
   std::map<FileHandle, OpenFile> open_;
   std::vector<std::string> openedNames_;
   DosError nextFileError_ = DosErrors::kNone;
+  DosError nextCloseError_ = DosErrors::kNone;
   FileHandle nextHandle_ = 5;
 
   std::set<std::string> devices_;
@@ -96,7 +124,6 @@ class FakeDos : public Dos {
   DosError deviceWriteError_ = DosErrors::kNone;
 
   std::vector<std::pair<std::string, std::string>> environment_;
-  std::string currentDirectory_ = "C:\\";
   std::uint64_t freeParagraphs_ = 598 * 64;
   int vectorExchanges_ = 0;
   std::vector<ChildRun> runs_;

@@ -37,6 +37,11 @@ class PosixDos : public Dos {
   DosError Close(FileHandle file) override;
   std::string CurrentDirectory() override;
   DosError ChangeDirectory(std::string_view dosPath) override;
+  // Why a file's DOS name does or does not open, as OpenRead would take it
+  // (a host path included). Opens nothing.
+  NameTrace ExplainName(std::string_view dosName);
+  // The drive map, read from the environment at the first use.
+  const DriveMap& Drives();
 
   // Serial devices (PosixSerial.cpp).
   DosResult<FileHandle> OpenDevice(std::string_view dosName) override;
@@ -58,8 +63,8 @@ class PosixDos : public Dos {
   // --- files state (PosixFiles.cpp) ---
   // The host path of a DOS name, resolved against the working directory.
   DosResult<std::string> HostPath(std::string_view dosName);
-  // The drive map, read from the environment at the first use.
-  const DriveMap& Drives();
+  // Opens the regular file at a resolved host path.
+  DosResult<FileHandle> OpenHostFile(const DosResult<std::string>& path);
   DriveMap drives_;
   bool drivesLoaded_ = false;
   // The drive last made current: it shows the working directory when other

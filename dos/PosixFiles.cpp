@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <climits>
 #include <limits>
+#include <string>
 
+#include "base/UniqueFd.h"
 #include "dos/PosixDos.h"
 
 namespace {
@@ -31,6 +33,18 @@ DosError LastError() {
   return DosErrorFromErrno(errno);
 }
 
+// The name as the host takes it: up to a NUL, as DOS would take it.
+std::string HostFileName(std::string_view name) {
+  return std::string(name.substr(0, name.find('\0')));
+}
+
+// An absolute host path naming an existing regular file.
+bool IsHostFileName(std::string_view name) {
+  if (!name.starts_with('/')) return false;
+  struct stat status;
+  return stat(HostFileName(name).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 }  // namespace
 
 const DriveMap& PosixDos::Drives() {
@@ -48,8 +62,31 @@ DosResult<std::string> PosixDos::HostPath(std::string_view dosName) {
                         ParseDosName(dosName));
 }
 
+NameTrace PosixDos::ExplainName(std::string_view dosName) {
+  char buffer[PATH_MAX];
+  const std::string_view working = WorkingDirectory(buffer);
+  NameTrace trace =
+      ExplainDosName(Drives(), working, Drives().DriveOf(working, chosenDrive_), dosName);
+  if (trace.Problem != NameProblem::kNone && IsHostFileName(dosName)) {
+    trace = NameTrace{};
+    trace.HostPath = HostFileName(dosName);
+    trace.Kind = EntryKind::kFile;
+  }
+  return trace;
+}
+
 DosResult<FileHandle> PosixDos::OpenRead(std::string_view dosName) {
-  const DosResult<std::string> path = HostPath(dosName);
+  DosResult<FileHandle> file = OpenHostFile(HostPath(dosName));
+  // A host path as tab completion gives it, for a file the drive map does
+  // not show: the DOS name is tried first, so that it keeps its meaning.
+  if ((file.Error == DosErrors::kFileNotFound || file.Error == DosErrors::kPathNotFound) &&
+      IsHostFileName(dosName)) {
+    return OpenHostFile({HostFileName(dosName), DosErrors::kNone});
+  }
+  return file;
+}
+
+DosResult<FileHandle> PosixDos::OpenHostFile(const DosResult<std::string>& path) {
   if (!path.Ok()) return {kNoHandle, path.Error};
 
   // Only a regular file is a data file. Refused before the open where that
@@ -62,23 +99,16 @@ DosResult<FileHandle> PosixDos::OpenRead(std::string_view dosName) {
 
   // Non-blocking so that a FIFO put in the file's place cannot hold the open
   // waiting for a writer. No lock is taken: the board may hold and write it.
-  const int file = open(path.Value.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (file < 0) return {kNoHandle, LastError()};
-  DosError error = DosErrors::kNone;
-  const int flags = fcntl(file, F_GETFL);
-  if (fstat(file, &status) != 0 || flags < 0) {
-    error = LastError();
-  } else if (!S_ISREG(status.st_mode)) {
-    error = DosErrors::kAccessDenied;
-  } else if (fcntl(file, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    error = LastError();
-  }
-  if (error != DosErrors::kNone) {
-    close(file);
-    return {kNoHandle, error};
-  }
-  positions_[file] = 0;
-  return {file, DosErrors::kNone};
+  UniqueFd file(open(path.Value.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!file) return {kNoHandle, LastError()};
+  const int flags = fcntl(file.Get(), F_GETFL);
+  if (fstat(file.Get(), &status) != 0 || flags < 0) return {kNoHandle, LastError()};
+  if (!S_ISREG(status.st_mode)) return {kNoHandle, DosErrors::kAccessDenied};
+  if (fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return {kNoHandle, LastError()};
+  // From here the handle is the program's: Close gives it back.
+  const FileHandle handle = file.Release();
+  positions_[handle] = 0;
+  return {handle, DosErrors::kNone};
 }
 
 DosResult<std::size_t> PosixDos::Read(FileHandle file, char* buffer, std::size_t size) {

@@ -1,0 +1,137 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "dos/Dos.h"
+#include "dos/DosNames.h"
+
+// DOS names resolved to paths of a directory tree, written once for every
+// tree that can list itself: the host's (DosPath.h) and the test fake's.
+// Paths are the host's form: absolute, "/"-separated, "" for the top.
+
+// What a path names, links followed.
+enum class EntryKind : std::uint8_t {
+  kMissing,  // nothing of that name
+  kFile,     // a regular file
+  kDirectory,
+  kOther,          // a device, a FIFO, a socket
+  kNotADirectory,  // something on the way to it is not a directory
+  kNoPermission,   // the way to it may not be searched
+  kUnknown,        // the tree could not say (a loop of links, a read error)
+};
+
+class DirectoryListing {
+ public:
+  virtual ~DirectoryListing() = default;
+  virtual EntryKind Kind(const std::string& path) = 0;
+  // Hands every name in the directory `path` to `each`, in any order,
+  // "." and ".." left out; false when the directory cannot be read.
+  virtual bool List(const std::string& path, const std::function<void(std::string_view)>& each) = 0;
+};
+
+// The directory behind each drive letter.
+class DriveMap {
+ public:
+  // ORVANTIS_DRIVE_A..ORVANTIS_DRIVE_Z; a drive not set, or set empty, stands
+  // for the host root. (DosPath.cpp)
+  static DriveMap FromEnvironment();
+
+  // `hostDirectory` as the sysop gives it: made absolute and, where it exists,
+  // free of links, so that it compares with what getcwd reports. (DosPath.cpp)
+  void Set(char drive, std::string_view hostDirectory);
+  // `root` taken as written: absolute, without a trailing "/".
+  void SetRoot(char drive, std::string_view root);
+  // The drive's directory without a trailing "/": "" is the top.
+  const std::string& Root(char drive) const;
+
+  // The drive that shows the directory `path`: the one with the longest
+  // directory holding it; among equals `preferred` if it is one of them, else
+  // the first from C: on (A: and B: last). C: when no drive holds it.
+  char DriveOf(std::string_view path, char preferred) const;
+
+ private:
+  std::array<std::string, 26> roots_{};
+};
+
+// `rest` ("/sf/node1", or "" for the top) without its last `count`
+// components, never above its start.
+std::string_view DropLastComponents(std::string_view rest, std::size_t count);
+
+// True when the directory `root` ("" for the top) holds `path` (absolute,
+// normalised) or is it.
+bool RootContains(std::string_view root, std::string_view path);
+
+// "C:\sf\node1" for the directory /srv/bbs/c/sf/node1 on drive C: mapped to
+// /srv/bbs/c; "C:\" for the drive's root, or for a directory outside it.
+std::string DosDirectory(const DriveMap& drives, char drive, std::string_view path);
+
+// Where a name's components start: the drive's current directory for a
+// relative name (the working directory while that lies on the drive, less
+// the name's leading ".."), else the drive's root. `currentDrive` is the
+// drive that shows `workingDirectory` ("" when unknown).
+std::string StartDirectory(const DriveMap& drives, std::string_view workingDirectory,
+                           char currentDrive, const DosName& name);
+
+// The DOS short name that emulators give a long host name: upper case;
+// blanks, every dot but the last and the characters DOS forbids dropped;
+// the first six characters of the base and three of the extension.
+struct ShortName {
+  std::string Base;
+  std::string Extension;
+};
+ShortName ShortNameOf(std::string_view hostName);
+
+// The entry of `directory` that the component `part` stands for, spelt as the
+// directory holds it: the exact name; else the first in byte order that
+// differs from it only in ASCII letter case; else, for a part BASE~N or
+// BASE~N.EXT (BASE one to six characters), the only entry whose short name
+// has that base and extension, or the N-th of several in byte order. Empty
+// when none answers.
+std::string MatchComponent(DirectoryListing& tree, const std::string& directory,
+                           std::string_view part);
+
+// Why a name did not resolve to an entry that may be opened as a file.
+enum class NameProblem : std::uint8_t {
+  kNone,
+  kBadDrive,       // a colon after something other than a letter
+  kMissing,        // no entry answers the component
+  kNotADirectory,  // an entry on the way, or one before a final "\", is no directory
+  kNotAFile,       // the last entry is a directory, a device, a FIFO (ExplainDosName)
+  kNoPermission,   // the way may not be searched, or the file may not be read
+  kHostError,      // the tree could not say
+};
+
+// A name followed as far as it goes.
+struct NameTrace {
+  // The path resolved; when a component fails, the path up to and with it
+  // (spelt as typed where nothing answers it).
+  std::string HostPath;
+  // What the resolution gives: path not found when it cannot go on; none
+  // when only the last entry is missing or refused, which an open reports.
+  DosError Error = DosErrors::kNone;
+  NameProblem Problem = NameProblem::kNone;
+  // The component that failed as typed, and its place; npos and "" when
+  // the drive or its directory did.
+  static constexpr std::size_t kNoIndex = static_cast<std::size_t>(-1);
+  std::size_t FailedIndex = kNoIndex;
+  std::string FailedComponent;
+  EntryKind Kind = EntryKind::kMissing;  // of HostPath
+};
+
+// Follows `name` through `tree`. Components on the way must be directories:
+// a missing one, or one that is no directory, is "path not found"; a
+// missing last component is left as typed, for the open to report; a name
+// ending in a separator must end at a directory ("path not found" for a
+// file or a missing entry).
+NameTrace TraceDosName(DirectoryListing& tree, const DriveMap& drives,
+                       std::string_view workingDirectory, char currentDrive, const DosName& name);
+
+// The path of TraceDosName, or its error.
+DosResult<std::string> ResolveDosName(DirectoryListing& tree, const DriveMap& drives,
+                                      std::string_view workingDirectory, char currentDrive,
+                                      const DosName& name);
