@@ -63,10 +63,13 @@ FakeDos::Tree::Entry& FakeDos::Make(std::string_view dosName, bool directory) {
   MakeDirectories(path);
   const auto parts = name.Components();
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    const std::string found = MatchComponent(tree_, path, parts[i]);
+    // The directories on the way as DOS finds them; the last name exactly as
+    // given, so that a test can make entries that differ only in case.
+    const bool last = i + 1 == parts.size();
+    const std::string found = last ? std::string() : MatchComponent(tree_, path, parts[i]);
     path += '/';
     path += found.empty() ? std::string(parts[i]) : found;
-    if (i + 1 < parts.size()) MakeDirectories(path);
+    if (!last) MakeDirectories(path);
   }
   Tree::Entry& entry = tree_.Entries[path];
   entry.Directory = directory || parts.empty();

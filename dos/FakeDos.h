@@ -23,8 +23,9 @@ class FakeDos : public Dos {
 
   // --- set-up and inspection -------------------------------------------------
   // Files: the contents may be changed at any time, as another program would.
-  // A name is resolved as far as the tree holds it; the directories missing
-  // on the way are made, spelt as given.
+  // The directories on the way are found as DOS finds them (those missing
+  // are made); the last name is taken exactly as given, as on a host whose
+  // names differ in case, and an entry of exactly that name is replaced.
   void AddFile(std::string_view dosName, std::string contents);
   std::string& Contents(std::string_view dosName);
   void AddDirectory(std::string_view dosName);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "bbsfiles/NodeConfig.h"
@@ -95,6 +96,27 @@ TEST(LoadNodeConfig, ShortFileIsARecordReadCutShort) {
     }
     EXPECT_TRUE(board.console.ScreenText().starts_with("Runtime error 100 at "));
     EXPECT_TRUE(board.program.SpitfirePath.Empty());
+  }
+}
+
+TEST(LoadNodeConfig, AFailedCloseEndsWithItsRuntimeError) {
+  // FailNextFileOperation would fail the record's read first: only the close
+  // fails here, after both fields have been taken.
+  for (const DosError error : {DosErrors::kInvalidHandle, DosErrors::kGeneralFailure}) {
+    SCOPED_TRACE(error);
+    Board board;
+    board.dos.AddFile("SFNODE.DAT", NodeRecord(5, "C:\\SF", 3, "ATZ"));
+    board.dos.FailNextClose(error);
+    try {
+      LoadNodeConfig(board.program);
+      FAIL() << "the program should have ended";
+    } catch (const ProgramEnded& ended) {
+      EXPECT_EQ(ended.ExitCode, error);
+    }
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "Runtime error %03d at ", error);
+    EXPECT_TRUE(board.console.ScreenText().starts_with(expected)) << board.console.ScreenText();
+    EXPECT_EQ(board.program.SpitfirePath, "C:\\SF");
   }
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dos/DosNames.h"
+#include "dos/DosResolver.h"
 
 namespace {
 
@@ -26,6 +27,9 @@ TEST(DosNamesTest, ExpandDosNameMakesAFullUpperCaseName) {
       {"c:\\bbs\\..\\..\\x", "D:\\", "C:\\X"},
       {"a\\\\b", "C:\\", "C:\\A\\B"},
       {"/usr/bin\\ls.COM", "C:\\", "C:\\USR\\BIN\\LS.COM"},
+      {"sfusers.", "C:\\SF", "C:\\SF\\SFUSERS"},  // a trailing dot: an empty extension
+      {"sf.\\node1..\\x", "C:\\", "C:\\SF\\NODE1\\X"},
+      {"fd\\fd.log\\", "D:\\", "D:\\FD\\FD.LOG"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ExpandDosName(c.name, c.current), c.full) << c.name << " in " << c.current;
@@ -61,6 +65,31 @@ TEST(DosNamesTest, JoinDirectoryAddsABackslashOnlyWhereNeeded) {
   EXPECT_EQ(JoinDirectory("C:\\", "X.COM"), "C:\\X.COM");
   EXPECT_EQ(JoinDirectory("C:", "X.COM"), "C:X.COM");
   EXPECT_EQ(JoinDirectory("/usr/bin", "X.COM"), "/usr/bin\\X.COM");
+}
+
+TEST(DosNamesTest, ShortNamesAreMadeAsEmulatorsMakeThem) {
+  struct Case {
+    const char* host;
+    const char* base;
+    const char* extension;
+    const char* shows;
+  } cases[] = {
+      {"Spitfire BBS", "SPITFI", "", "upper case, blank dropped, six characters"},
+      {"Newuser Screen.ansi", "NEWUSE", "ANS", "three characters of the extension"},
+      {"read.me.first.txt", "README", "TXT", "every dot but the last dropped"},
+      {"a+b c[1].log", "ABC1", "LOG", "characters DOS forbids dropped"},
+      {"x", "X", "", "a short name stays as it is"},
+      {".profile", "", "PRO", "a leading dot starts the extension"},
+      {"caf\xe9 au lait",
+       "CAF\xe9"
+       "AU",
+       "", "bytes above 127 kept, as the host spells them"},
+  };
+  for (const Case& c : cases) {
+    const ShortName name = ShortNameOf(c.host);
+    EXPECT_EQ(name.Base, c.base) << c.shows;
+    EXPECT_EQ(name.Extension, c.extension) << c.shows;
+  }
 }
 
 }  // namespace

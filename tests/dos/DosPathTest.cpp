@@ -44,6 +44,8 @@ TEST(DosPathTest, ParsesNamesAsDosDoes) {
       {"C:\\" + longPart + "\\B", 'C', true, 0, longPart, "cut to 79 characters first"},
       {"A\\B\0\\C"s, '\0', false, 0, "A|B", "a NUL ends the name"},
       {"", '\0', false, 0, "", "empty"},
+      {"C:\\SF\\SFUSERS.", 'C', true, 0, "SF|SFUSERS", "a trailing dot is an empty extension"},
+      {"SF.\\B.C..\\..", '\0', false, 0, "SF", "trailing dots go, and \"..\" still counts"},
   };
   for (const Case& c : cases) {
     const DosName name = ParseDosName(c.name);
@@ -56,6 +58,22 @@ TEST(DosPathTest, ParsesNamesAsDosDoes) {
   EXPECT_TRUE(ParseDosName("C:").DriveOnly());
   EXPECT_FALSE(ParseDosName("C:\\").DriveOnly());
   EXPECT_EQ(ParseDosName("C:\\" + longPart + "xyz").Length, 79u);
+}
+
+TEST(DosPathTest, NotesANameThatEndsInASeparator) {
+  struct Case {
+    const char* name;
+    bool directoryOnly;
+  } cases[] = {
+      {"C:\\FD\\FD.LOG\\", true},
+      {"C:\\FD\\FD.LOG", false},
+      {"fd/", true},
+      {"C:\\", true},
+      {"C:", false},
+      {"..\\", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ParseDosName(c.name).DirectoryOnly, c.directoryOnly) << c.name;
 }
 
 TEST(DosPathTest, RefusesAColonAfterSomethingOtherThanALetter) {

@@ -2,7 +2,9 @@
 // directory and removed after it.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,11 +13,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "dos/FakeDos.h"
 #include "dos/PosixDos.h"
 
 using namespace std::string_literals;
@@ -201,13 +205,256 @@ TEST_F(PosixFilesTest, OpensReadOnlyWithoutBlockingOrInheritance) {
   EXPECT_EQ(dos.Close(file.Value), DosErrors::kNone);
 }
 
+// Runs `probe` in a child process and hands back the numbers it gives. Run
+// as the superuser (as CI runs), the child first gives up its rights for
+// those of an ordinary user (nobody, 65534), who may not read every file.
+std::vector<int> AsOrdinaryUser(const std::function<std::vector<int>()>& probe) {
+  int channel[2];
+  if (pipe(channel) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    constexpr uid_t kNobody = 65534;
+    std::vector<int> numbers;
+    if (geteuid() != 0 ||
+        (setgroups(0, nullptr) == 0 && setresgid(kNobody, kNobody, kNobody) == 0 &&
+         setresuid(kNobody, kNobody, kNobody) == 0)) {
+      numbers = probe();
+    }
+    const auto size = static_cast<ssize_t>(numbers.size() * sizeof(int));
+    const bool sent = write(channel[1], numbers.data(), static_cast<std::size_t>(size)) == size;
+    _exit(sent ? 0 : 1);
+  }
+  close(channel[1]);
+  std::vector<int> numbers;
+  int number;
+  while (child > 0 && read(channel[0], &number, sizeof number) == sizeof number) {
+    numbers.push_back(number);
+  }
+  close(channel[0]);
+  int status = 0;
+  if (child > 0) waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child did not report";
+  return numbers;
+}
+
 TEST_F(PosixFilesTest, RefusesAFileThatMayNotBeRead) {
-  if (geteuid() == 0) GTEST_SKIP() << "the superuser reads every file";
   MakeFile("c/SECRET.LOG");
+  MakeFile("c/PUBLIC.LOG");
   ASSERT_EQ(chmod(Host("c/SECRET.LOG").c_str(), 0), 0);
+  ASSERT_EQ(chmod(Host("").c_str(), 0755), 0);  // the way there is open to everyone
   MapDrive('C', "c");
+  const std::vector<int> errors = AsOrdinaryUser([] {
+    PosixDos dos;
+    std::vector<int> found;
+    for (const char* name : {"C:\\SECRET.LOG", "C:\\PUBLIC.LOG"}) {
+      const DosResult<FileHandle> file = dos.OpenRead(name);
+      found.push_back(file.Error);
+      if (file.Ok()) dos.Close(file.Value);
+    }
+    return found;
+  });
+  ASSERT_EQ(errors.size(), 2u) << "the ordinary user's probe did not run";
+  EXPECT_EQ(errors[0], DosErrors::kAccessDenied);
+  EXPECT_EQ(errors[1], DosErrors::kNone) << "the file beside it opens: the refusal is the file's";
+}
+
+TEST_F(PosixFilesTest, ExplainsWhereANameStops) {
+  MakeBoard();
+  ASSERT_EQ(mkfifo(Host("c/pipe").c_str(), 0600), 0);
+  MapDrive('R', "missing");
+  constexpr std::size_t kNone = NameTrace::kNoIndex;
+  struct Case {
+    std::string name;
+    NameProblem problem;
+    std::size_t index;
+    std::string component;
+    std::string hostPath;  // relative to the top
+    DosError error;
+    const char* shows;
+  } cases[] = {
+      {"C:\\callers.LOG", NameProblem::kNone, kNone, "", "c/CALLERS.LOG", DosErrors::kNone,
+       "found"},
+      {"C:\\NoSuch.log", NameProblem::kMissing, 0, "NoSuch.log", "c/NoSuch.log", DosErrors::kNone,
+       "a missing file: the open says file not found"},
+      {"C:\\NoDir\\Callers.log", NameProblem::kMissing, 0, "NoDir", "c/NoDir",
+       DosErrors::kPathNotFound, "a missing directory on the way"},
+      {"C:\\Callers.log\\x", NameProblem::kNotADirectory, 0, "Callers.log", "c/Callers.log",
+       DosErrors::kPathNotFound, "a file used as a directory"},
+      {"C:\\sf\\node1\\SFNODE.DAT\\", NameProblem::kNotADirectory, 2, "SFNODE.DAT",
+       "c/sf/node1/SFNODE.DAT", DosErrors::kPathNotFound, "a backslash after a file"},
+      {"C:\\sf", NameProblem::kNotAFile, 0, "sf", "c/sf", DosErrors::kNone, "a directory"},
+      {"C:\\pipe", NameProblem::kNotAFile, 0, "pipe", "c/pipe", DosErrors::kNone, "a FIFO"},
+      {"R:\\x", NameProblem::kMissing, kNone, "", "missing", DosErrors::kPathNotFound,
+       "the drive's own directory is missing"},
+      {"1:\\x", NameProblem::kBadDrive, kNone, "", "", DosErrors::kPathNotFound, "no drive"},
+  };
   PosixDos dos;
-  EXPECT_EQ(dos.OpenRead("C:\\SECRET.LOG").Error, DosErrors::kAccessDenied);
+  fs::current_path(Host("c"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shows);
+    const NameTrace trace = dos.ExplainName(c.name);
+    EXPECT_EQ(trace.Problem, c.problem);
+    EXPECT_EQ(trace.FailedIndex, c.index);
+    EXPECT_EQ(trace.FailedComponent, c.component);
+    if (c.problem != NameProblem::kBadDrive) {
+      EXPECT_EQ(trace.HostPath, Host(c.hostPath));
+    }
+    EXPECT_EQ(trace.Error, c.error);
+    // The same name opens, or fails, as the explanation says.
+    const DosResult<FileHandle> file = dos.OpenRead(c.name);
+    EXPECT_EQ(file.Ok(), c.problem == NameProblem::kNone);
+    if (c.error != DosErrors::kNone) {
+      EXPECT_EQ(file.Error, c.error);
+    }
+    if (file.Ok()) dos.Close(file.Value);
+  }
+}
+
+TEST_F(PosixFilesTest, ExplainsWhatMayNotBeRead) {
+  MakeFile("c/SECRET.LOG");
+  MakeFile("c/LOCKED/x.log");
+  ASSERT_EQ(chmod(Host("c/SECRET.LOG").c_str(), 0), 0);
+  ASSERT_EQ(chmod(Host("c/LOCKED").c_str(), 0), 0);
+  ASSERT_EQ(chmod(Host("").c_str(), 0755), 0);
+  MapDrive('C', "c");
+  const std::vector<int> found = AsOrdinaryUser([] {
+    PosixDos dos;
+    std::vector<int> numbers;
+    for (const char* name : {"C:\\SECRET.LOG", "C:\\LOCKED\\x.log"}) {
+      const NameTrace trace = dos.ExplainName(name);
+      numbers.push_back(static_cast<int>(trace.Problem));
+      numbers.push_back(static_cast<int>(trace.FailedIndex));
+    }
+    return numbers;
+  });
+  ASSERT_EQ(chmod(Host("c/LOCKED").c_str(), 0755), 0);  // for the clean-up
+  EXPECT_EQ(found, (std::vector<int>{static_cast<int>(NameProblem::kNoPermission), 0,
+                                     static_cast<int>(NameProblem::kNoPermission), 1}));
+}
+
+TEST_F(PosixFilesTest, OpensAnAbsoluteHostPathThatNoDosNameReaches) {
+  MakeBoard();  // C: is c/
+  MakeFile("host/FD.LOG");
+  MakeFile("host/dir/x");
+  PosixDos dos;
+  fs::current_path(Host("c"));
+  struct Case {
+    std::string name;
+    std::string opens;
+    DosError error;
+    const char* shows;
+  } cases[] = {
+      {Host("host/FD.LOG"), "host/FD.LOG", DosErrors::kNone, "a host path outside every drive"},
+      {Host("host/fd.log"), "", DosErrors::kPathNotFound,
+       "as the host spells it, or the DOS error"},
+      {Host("host/dir"), "", DosErrors::kPathNotFound, "only a regular file"},
+      {"C:" + DosTop() + "\\host\\FD.LOG", "", DosErrors::kPathNotFound,
+       "a DOS name is never a host path"},
+  };
+  for (const Case& c : cases) {
+    DosError error;
+    EXPECT_EQ(Open(dos, c.name, error).value_or(""), c.opens) << c.shows;
+    EXPECT_EQ(error, c.error) << c.shows;
+  }
+  const NameTrace trace = dos.ExplainName(Host("host/FD.LOG"));
+  EXPECT_EQ(trace.Problem, NameProblem::kNone);
+  EXPECT_EQ(trace.HostPath, Host("host/FD.LOG"));
+
+  // Where the same name reaches a file through the drive map, that is the file.
+  MakeFile("c" + top_ + "/host/FD.LOG");
+  DosError error;
+  EXPECT_EQ(Open(dos, Host("host/FD.LOG"), error), "c" + top_ + "/host/FD.LOG");
+}
+
+// The same tree on the host and in the fake: each name opens the same file,
+// or fails with the same code, because both go through the one resolver.
+TEST_F(PosixFilesTest, TheFakeResolvesNamesAsTheHostDoes) {
+  FakeClock clock;
+  FakeDos fake(clock);
+  const auto dosForm = [](std::string relative) {
+    for (char& c : relative) c = c == '/' ? '\\' : c;
+    return "C:\\" + relative;
+  };
+  for (const std::string file :
+       {"Callers.log", "CALLERS.LOG", "callers.log", "SFnewu.ans", "SfNewu.Ans", "SFUSERS",
+        "sf/node1/SFNODE.DAT", "Logs/fd.log", "LOGS/fd.log", "Spitfire BBS/SFUSERS.DAT",
+        "Frontdoor Mail/FD.LOG", "Frontdoor Logs/FD.LOG", "Newuser Screen.ansi",
+        "read.me.first.txt"}) {
+    MakeFile("c/" + file);
+    // Each directory made as spelt, so that case variants stay apart.
+    for (std::size_t slash = file.find('/'); slash != std::string::npos;
+         slash = file.find('/', slash + 1)) {
+      fake.AddDirectory(dosForm(file.substr(0, slash)));
+    }
+    fake.AddFile(dosForm(file), "c/" + file);
+  }
+  MapDrive('C', "c");
+  struct Case {
+    std::string name;
+    std::string working;  // below c/
+    std::string opens;    // the file's relative name
+    DosError error;
+    const char* shows;
+  } cases[] = {
+      {"C:\\Callers.log", "", "c/Callers.log", DosErrors::kNone, "exact match first"},
+      {"C:\\callers.LOG", "", "c/CALLERS.LOG", DosErrors::kNone, "else the first in byte order"},
+      {"C:\\sfnewu.ANS", "", "c/SFnewu.ans", DosErrors::kNone, "byte order, not capitals"},
+      {"C:\\logs\\FD.LOG", "", "c/LOGS/fd.log", DosErrors::kNone, "a directory among variants"},
+      {"SFNODE.DAT", "sf/node1", "c/sf/node1/SFNODE.DAT", DosErrors::kNone, "relative"},
+      {"..\\..\\..\\Callers.log", "sf/node1", "c/Callers.log", DosErrors::kNone,
+       "never above the root"},
+      {"C:\\SFUSERS.", "", "c/SFUSERS", DosErrors::kNone, "a trailing dot: no extension"},
+      {"C:\\SF.\\NODE1..\\SFNODE.DAT.", "", "c/sf/node1/SFNODE.DAT", DosErrors::kNone,
+       "trailing dots dropped from every component"},
+      {"C:\\Callers.log\\", "", "", DosErrors::kPathNotFound, "a backslash after a file"},
+      {"C:\\NoSuch\\", "", "", DosErrors::kPathNotFound, "a backslash after nothing"},
+      {"C:\\sf\\", "", "", DosErrors::kAccessDenied, "a directory is no file"},
+      {"C:\\NoSuch.log", "", "", DosErrors::kFileNotFound, "missing file"},
+      {"C:\\NoDir\\Callers.log", "", "", DosErrors::kPathNotFound, "missing directory"},
+      {"C:\\Callers.log\\x", "", "", DosErrors::kPathNotFound, "a file as a directory"},
+      {"1:\\Callers.log", "", "", DosErrors::kPathNotFound, "no such drive"},
+      {"C:\\SPITFI~1\\SFUSERS.DAT", "", "c/Spitfire BBS/SFUSERS.DAT", DosErrors::kNone,
+       "a short name: the only long name that makes it"},
+      {"c:\\spitfi~2\\sfusers.dat", "", "c/Spitfire BBS/SFUSERS.DAT", DosErrors::kNone,
+       "the only one, whatever its number, in any case"},
+      {"C:\\FRONTD~1\\FD.LOG", "", "c/Frontdoor Logs/FD.LOG", DosErrors::kNone,
+       "several: numbered in byte order"},
+      {"C:\\FRONTD~2\\FD.LOG", "", "c/Frontdoor Mail/FD.LOG", DosErrors::kNone,
+       "the second in byte order"},
+      {"C:\\FRONTD~3\\FD.LOG", "", "", DosErrors::kPathNotFound, "no third"},
+      {"C:\\NEWUSE~1.ANS", "", "c/Newuser Screen.ansi", DosErrors::kNone, "with its extension"},
+      {"C:\\NEWUSE~1", "", "", DosErrors::kFileNotFound, "the extension must answer too"},
+      {"C:\\README~1.TXT", "", "c/read.me.first.txt", DosErrors::kNone, "dots but the last"},
+      {"C:\\SPITFIR~1\\SFUSERS.DAT", "", "", DosErrors::kPathNotFound, "BASE is six at most"},
+  };
+  PosixDos host;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shows);
+    fs::current_path(Host("c/" + c.working));
+    fake.SetCurrentDirectory(dosForm(c.working));
+    ASSERT_EQ(fake.CurrentDirectory(), host.CurrentDirectory());
+    for (Dos* dos : {static_cast<Dos*>(&host), static_cast<Dos*>(&fake)}) {
+      DosError error;
+      EXPECT_EQ(Open(*dos, c.name, error).value_or(""), c.opens) << c.name;
+      EXPECT_EQ(error, c.error) << c.name << (dos == &host ? " on the host" : " in the fake");
+    }
+  }
+}
+
+TEST_F(PosixFilesTest, ADriveMappedToALinkShowsItsDosNames) {
+  MakeBoard();
+  fs::create_directory_symlink(Host("c"), Host("board"));
+  MapDrive('C', "board");  // the host reports the link's target, c/, as the working directory
+  PosixDos dos;
+  fs::current_path(Host("board/sf/node1"));
+  EXPECT_EQ(dos.CurrentDirectory(), "C:\\sf\\node1");
+  EXPECT_EQ(dos.ChangeDirectory("C:\\LOGS"), DosErrors::kNone);
+  EXPECT_EQ(dos.CurrentDirectory(), "C:\\LOGS");
+  EXPECT_EQ(dos.ChangeDirectory("\\"), DosErrors::kNone);
+  EXPECT_EQ(dos.CurrentDirectory(), "C:\\");
+  DosError error;
+  EXPECT_EQ(Open(dos, "sf\\node1\\SFNODE.DAT", error), "c/sf/node1/SFNODE.DAT");
 }
 
 TEST_F(PosixFilesTest, ReadsSeeksAndSizesAnOpenFile) {
