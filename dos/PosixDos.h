@@ -70,9 +70,14 @@ class PosixDos : public Dos {
   // The drive last made current: it shows the working directory when other
   // drives hold it as closely.
   char chosenDrive_ = '\0';
-  // The position of each open file, kept here so that a positioned read is
-  // one pread rather than an lseek and a read.
-  std::unordered_map<FileHandle, std::uint64_t> positions_;
+  // Each open file: its descriptor (the handle), owned here so that a file
+  // still open at the end is closed, and its position, kept here so that a
+  // positioned read is one pread rather than an lseek and a read.
+  struct OpenFile {
+    UniqueFd Descriptor;
+    std::uint64_t Position = 0;
+  };
+  std::unordered_map<FileHandle, OpenFile> files_;
 
   // --- serial state (PosixSerial.cpp) ---
   // The one port open, if any; a port still open at the end is closed as

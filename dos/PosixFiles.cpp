@@ -105,45 +105,51 @@ DosResult<FileHandle> PosixDos::OpenHostFile(const DosResult<std::string>& path)
   if (fstat(file.Get(), &status) != 0 || flags < 0) return {kNoHandle, LastError()};
   if (!S_ISREG(status.st_mode)) return {kNoHandle, DosErrors::kAccessDenied};
   if (fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return {kNoHandle, LastError()};
-  // From here the handle is the program's: Close gives it back.
-  const FileHandle handle = file.Release();
-  positions_[handle] = 0;
+  const FileHandle handle = file.Get();
+  files_[handle] = OpenFile{std::move(file), 0};
   return {handle, DosErrors::kNone};
 }
 
 DosResult<std::size_t> PosixDos::Read(FileHandle file, char* buffer, std::size_t size) {
-  const auto position = positions_.find(file);
-  if (position == positions_.end()) return {0, DosErrorFromErrno(EBADF)};
+  const auto open = files_.find(file);
+  if (open == files_.end()) return {0, DosErrorFromErrno(EBADF)};
+  std::uint64_t& position = open->second.Position;
   size = std::min<std::size_t>(size, std::numeric_limits<ssize_t>::max());
   ssize_t count;
   do {
-    count = pread(file, buffer, size, static_cast<off_t>(position->second));
+    count = pread(file, buffer, size, static_cast<off_t>(position));
   } while (count < 0 && errno == EINTR);
   if (count < 0) return {0, LastError()};
-  position->second += static_cast<std::uint64_t>(count);
+  position += static_cast<std::uint64_t>(count);
   return {static_cast<std::size_t>(count), DosErrors::kNone};
 }
 
 DosError PosixDos::Seek(FileHandle file, std::uint64_t offset) {
-  const auto position = positions_.find(file);
-  if (position == positions_.end()) return DosErrorFromErrno(EBADF);
+  const auto open = files_.find(file);
+  if (open == files_.end()) return DosErrorFromErrno(EBADF);
   if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
     return DosErrorFromErrno(EINVAL);
   }
-  position->second = offset;
+  open->second.Position = offset;
   return DosErrors::kNone;
 }
 
 DosResult<std::uint64_t> PosixDos::FileSize(FileHandle file) {
+  // Only a handle of ours: another descriptor's size is no file's.
+  if (!files_.contains(file)) return {0, DosErrorFromErrno(EBADF)};
   struct stat status;
   if (fstat(file, &status) != 0) return {0, LastError()};
   return {static_cast<std::uint64_t>(status.st_size), DosErrors::kNone};
 }
 
 DosError PosixDos::Close(FileHandle file) {
-  if (positions_.erase(file) == 0) return DosErrorFromErrno(EBADF);
+  const auto open = files_.find(file);
+  if (open == files_.end()) return DosErrorFromErrno(EBADF);
+  const int closed = open->second.Descriptor.Reset();
+  const int error = errno;
+  files_.erase(open);
   // After EINTR the descriptor is gone all the same on this host: closed.
-  if (close(file) != 0 && errno != EINTR) return LastError();
+  if (closed != 0 && error != EINTR) return DosErrorFromErrno(error);
   return DosErrors::kNone;
 }
 

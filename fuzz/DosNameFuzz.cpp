@@ -1,10 +1,12 @@
-// Any bytes as a DOS name through the lexical rules, and the same bytes as a
-// host working directory shown in DOS form: no crash, nothing out of range,
-// and what comes out keeps the rules' promises.
+// Any bytes as a DOS name through the lexical rules and the resolver (over a
+// small tree in memory), and the same bytes as a host working directory
+// shown in DOS form: no crash, nothing out of range, and what comes out
+// keeps the rules' promises.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,39 @@ namespace {
 void Require(bool holds) {
   if (!holds) std::abort();
 }
+
+// C: is /c, with case variants, a file on the way and long names to shorten.
+class SmallTree final : public DirectoryListing {
+ public:
+  EntryKind Kind(const std::string& path) override {
+    if (path.empty()) return EntryKind::kDirectory;
+    const auto found = entries_.find(path);
+    if (found == entries_.end()) return EntryKind::kMissing;
+    return found->second ? EntryKind::kDirectory : EntryKind::kFile;
+  }
+  bool List(const std::string& path, const std::function<void(std::string_view)>& each) override {
+    if (Kind(path) != EntryKind::kDirectory) return false;
+    const std::string prefix = path + '/';
+    for (const auto& [name, directory] : entries_) {
+      if (!name.starts_with(prefix)) continue;
+      const std::string_view rest = std::string_view(name).substr(prefix.size());
+      if (rest.find('/') == std::string_view::npos) each(rest);
+    }
+    return true;
+  }
+
+ private:
+  std::map<std::string, bool> entries_{
+      {"/c", true},
+      {"/c/SF", true},
+      {"/c/sf", true},
+      {"/c/sf/A.LOG", false},
+      {"/c/Long Name", true},
+      {"/c/Long Named", true},
+      {"/c/Long Name/x y.ansi", false},
+      {"/c/FD.LOG", false},
+  };
+};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -29,8 +64,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string_view part : parsed.Components()) {
     Require(!part.empty() && part != "." && part != "..");
     Require(part.find_first_of("\\/") == std::string_view::npos);
+    Require(part.back() != '.' || part.find_first_not_of('.') == std::string_view::npos);
     Require(part.data() >= name.data() && part.data() + part.size() <= name.data() + parsed.Length);
   }
+
+  const std::string full = ExpandDosName(name, "C:\\SF");
+  Require(full.size() >= 3 && full[1] == ':' && full[2] == '\\');
+  Require(full.find('/') == std::string::npos);
+
+  DriveMap drives;
+  drives.SetRoot('C', "/c");
+  SmallTree tree;
+  const NameTrace trace = TraceDosName(tree, drives, "/c/sf", 'C', parsed);
+  Require(trace.Error == DosErrors::kNone || trace.Error == DosErrors::kPathNotFound);
+  if (trace.Problem == NameProblem::kNone) {
+    Require(trace.FailedIndex == NameTrace::kNoIndex && trace.FailedComponent.empty());
+    Require(trace.Kind == EntryKind::kFile || trace.Kind == EntryKind::kDirectory);
+    Require(RootContains(drives.Root(parsed.Drive != '\0' ? parsed.Drive : 'C'), trace.HostPath));
+  }
+  if (trace.FailedIndex != NameTrace::kNoIndex) {
+    Require(trace.FailedIndex < parsed.Count);
+    Require(trace.FailedComponent == parsed.Parts[trace.FailedIndex]);
+  }
+
+  const ShortName shortName = ShortNameOf(name);
+  Require(shortName.Base.size() <= 6 && shortName.Extension.size() <= 3);
+  Require(shortName.Base.find_first_of(" .\"*+,/:;<=>?[\\]|") == std::string::npos);
 
   std::string working = "/";
   for (const char c : name) {

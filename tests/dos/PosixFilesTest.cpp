@@ -487,6 +487,7 @@ TEST_F(PosixFilesTest, ReadsSeeksAndSizesAnOpenFile) {
   EXPECT_EQ(dos.Read(file, buffer, sizeof buffer).Error, DosErrors::kInvalidHandle);
   EXPECT_EQ(dos.Seek(file, 0), DosErrors::kInvalidHandle);
   EXPECT_EQ(dos.FileSize(file).Error, DosErrors::kInvalidHandle);
+  EXPECT_EQ(dos.FileSize(STDIN_FILENO).Error, DosErrors::kInvalidHandle) << "no handle of ours";
 }
 
 TEST_F(PosixFilesTest, ShowsTheWorkingDirectoryOnTheLongestMapping) {
