@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dos/DosNames.h"
@@ -89,6 +91,55 @@ TEST(DosNamesTest, ShortNamesAreMadeAsEmulatorsMakeThem) {
     const ShortName name = ShortNameOf(c.host);
     EXPECT_EQ(name.Base, c.base) << c.shows;
     EXPECT_EQ(name.Extension, c.extension) << c.shows;
+  }
+}
+
+// A directory of the given names, for the matching rules alone.
+class NamesOnly final : public DirectoryListing {
+ public:
+  explicit NamesOnly(std::vector<std::string> names) : names_(std::move(names)) {}
+  EntryKind Kind(const std::string& path) override {
+    if (path == "/d") return EntryKind::kDirectory;
+    for (const std::string& name : names_) {
+      if (path == "/d/" + name) return EntryKind::kFile;
+    }
+    return EntryKind::kMissing;
+  }
+  bool List(const std::string& path, const std::function<void(std::string_view)>& each) override {
+    if (path != "/d") return false;
+    for (const std::string& name : names_) each(name);
+    return true;
+  }
+
+ private:
+  std::vector<std::string> names_;
+};
+
+TEST(DosNamesTest, MatchesAComponentExactlyThenInAnyCaseThenByItsShortName) {
+  std::vector<std::string> names = {"fd.log", "FD.Log", "Fd.log", "SFUSERS", "FD~1.LOG"};
+  for (int i = 12; i >= 1; --i) names.push_back("Frontdoor " + std::to_string(i));
+  NamesOnly directory(names);
+  struct Case {
+    const char* part;
+    const char* match;
+    const char* shows;
+  } cases[] = {
+      {"Fd.log", "Fd.log", "exact"},
+      {"FD.LOG", "FD.Log", "in any case: the first in byte order"},
+      {"fd~1.log", "FD~1.LOG", "a name that looks short is matched in any case first"},
+      {"sfusers", "SFUSERS", "no extension"},
+      {"FRONTD~3", "Frontdoor 11", "the third in byte order: 1, 10, 11"},
+      {"FRONTD~1", "Frontdoor 1", "the first"},
+      {"FRONT~10", "Frontdoor 7", "two digits leave five characters of the base"},
+      {"FRONT~12", "Frontdoor 9", "the last in byte order"},
+      {"FRONTD~10", "", "BASE~N longer than eight characters"},
+      {"FRONT~13", "", "no thirteenth"},
+      {"FRONTD~0", "", "no number 0"},
+      {"~1", "", "no base"},
+      {"FRONTD~1.X", "", "an extension that none has"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MatchComponent(directory, "/d", c.part), c.match) << c.part << ": " << c.shows;
   }
 }
 
