@@ -1,9 +1,11 @@
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/Arguments.h"
 #include "app/Driver.h"
+#include "console/Charset.h"
 #include "console/HostConsole.h"
 #include "dos/PosixDos.h"
 
@@ -25,6 +27,8 @@ constexpr const char* kHelp =
     "  ORVANTIS_DRIVE_<L>  host directory that DOS drive L: stands for (default /)\n"
     "  ORVANTIS_COM<n>     host device that COMn stands for (default /dev/ttyS<n-1>)\n"
     "  COMSPEC             the shell's command interpreter (default /bin/sh)\n"
+    "  ORVANTIS_CHARSET    utf-8, cp437 or ascii: the terminal's character set\n"
+    "                      (default: the locale's)\n"
     "  NO_COLOR            no colour on the terminal\n";
 
 }  // namespace
@@ -41,6 +45,12 @@ int main(int argc, char** argv) {
   }
   if (arguments.size() >= 2) {
     std::fputs(kUsage, stderr);
+    return 2;
+  }
+
+  // A setting the program cannot use is refused before the screen is touched.
+  if (const char* charset = std::getenv("ORVANTIS_CHARSET"); !ParseCharsetSetting(charset)) {
+    std::fputs(CharsetSettingError(charset).c_str(), stderr);
     return 2;
   }
 

@@ -9,11 +9,14 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "console/Cp437.h"
 
 namespace {
 
 constexpr std::size_t kStreamFlushBytes = 64 * 1024;
+// A window being dragged sends a burst of SIGWINCH: it is drawn once it has
+// held still this long, or after this many waits.
+constexpr int kResizeQuietMs = 30;
+constexpr int kResizeWaits = 20;
 
 std::uint64_t Milliseconds(clockid_t clock) {
   timespec now{};
@@ -59,13 +62,16 @@ HostConsole::HostConsole(int inputFd, int outputFd)
       outputFd_(outputFd),
       inputTerminal_(isatty(inputFd) == 1),
       outputTerminal_(isatty(outputFd) == 1),
-      modes_(inputFd, outputFd) {
+      modes_(inputFd, outputFd),
+      charset_(HostCharset()) {
   if (inputTerminal_ || outputTerminal_) {
-    caps_ = LoadTerminalCapabilities(nullptr, outputTerminal_ ? outputFd : inputFd);
+    HostTerminal host = LoadHostTerminal(std::getenv("TERM"), outputTerminal_ ? outputFd : inputFd);
+    caps_ = std::move(host.Caps);
+    terminalNote_ = std::move(host.Note);
   }
   if (caps_) decoder_ = KeyDecoder(caps_->Keys);
   if (outputTerminal_ && caps_ && caps_->CanDraw()) {
-    presenter_ = std::make_unique<TerminalPresenter>(*caps_, ColourWanted());
+    presenter_ = std::make_unique<TerminalPresenter>(*caps_, ColourWanted(), charset_);
     out_ += caps_->CursorNormal;
     if (inputTerminal_) out_ += caps_->KeypadOn;
     UpdateTerminalSize();
@@ -91,7 +97,7 @@ void HostConsole::UpdateTerminalSize() {
 
 void HostConsole::UpdateLeaveBytes() {
   if (Presenting()) {
-    modes_.SetLeaveBytes(presenter_->LeaveBytes(Screen(), terminalRows_));
+    modes_.SetLeaveBytes(presenter_->LeaveBytes(Screen(), terminalRows_, terminalColumns_));
   } else if (caps_ && outputTerminal_) {
     modes_.SetLeaveBytes(caps_->Normal + caps_->KeypadOff + caps_->CursorNormal);
   }
@@ -104,9 +110,32 @@ void HostConsole::Flush() {
 }
 
 void HostConsole::PresentNow() {
+  Draw();
+  HoldWhileTooSmall();
+}
+
+void HostConsole::SettleResize() {
+  // Sleeps without taking the wake: a key read after this still hears of
+  // whatever woke it (a Ctrl-Break too).
+  for (int wait = 0; wait < kResizeWaits; ++wait) {
+    poll(nullptr, 0, kResizeQuietMs);  // cut short by each signal
+    if (!modes_.TakeResize() || modes_.BreakPending()) return;
+  }
+}
+
+void HostConsole::HoldWhileTooSmall() {
+  while (Presenting() && presenter_->TooSmallShown() && !modes_.BreakPending()) {
+    pollfd wake{modes_.WakeFd(), POLLIN, 0};
+    if (wake.fd < 0) return;  // no way to hear of a resize: go on unseen
+    if (poll(&wake, 1, -1) > 0) modes_.DrainWake();
+    Draw();
+  }
+}
+
+void HostConsole::Draw() {
   if (Presenting()) {
     // The size is asked at every present, so a SIGWINCH only has to wake us.
-    modes_.TakeResize();
+    if (modes_.TakeResize()) SettleResize();
     UpdateTerminalSize();
     presenter_->Present(Model(), terminalRows_, terminalColumns_, out_);
     UpdateLeaveBytes();
@@ -123,7 +152,7 @@ void HostConsole::OnOutput(std::string_view bytes) {
   if (!Presenting()) {
     // The shell's stream keeps the colours: its banner shows "EXIT" reversed.
     if (presenter_ && streaming_) presenter_->StreamAttribute(TextColour(), out_);
-    AppendStreamText(bytes, out_);
+    charset_.AppendStream(bytes, out_);
   }
   if (out_.size() >= kStreamFlushBytes) Flush();
   if (CoarseNowMs() - lastPresentMs_ >= kPresentIntervalMs) PresentNow();
@@ -172,7 +201,10 @@ void HostConsole::MoveWaitingKeys() {
 
 void HostConsole::ReadDecoded(const char* bytes, std::size_t count) {
   const std::uint64_t now = NowMs();
-  for (std::size_t i = 0; i < count; ++i) decoder_.Add(static_cast<std::uint8_t>(bytes[i]), now);
+  // An 8-bit terminal's characters, in the decoder's UTF-8.
+  std::string typed;
+  charset_.AppendTyped(std::string_view(bytes, count), typed);
+  for (const char byte : typed) decoder_.Add(static_cast<std::uint8_t>(byte), now);
 }
 
 void HostConsole::ReadRawByte(std::uint8_t byte) {
@@ -212,6 +244,7 @@ void HostConsole::ReadKeyboard(int timeoutMs) {
 }
 
 void HostConsole::FetchKeys(bool wait) {
+  HoldWhileTooSmall();
   MoveWaitingKeys();
   if (wait && KeysQueued() > 0) return;  // keys held back while the buffer was full
   if (!wait) {
@@ -223,6 +256,7 @@ void HostConsole::FetchKeys(bool wait) {
     lastLookMs_ = now;
   }
   for (;;) {
+    if (modes_.BreakPending()) return;  // its wake may have been taken by a draw
     int timeoutMs = wait ? -1 : 0;
     if (decoder_.Pending()) {
       const std::uint64_t now = NowMs();
@@ -257,8 +291,8 @@ void HostConsole::Leave() {
   if (left_) return;
   left_ = true;
   if (Presenting()) {
-    PresentNow();
-    out_ += presenter_->LeaveBytes(Screen(), terminalRows_);
+    Draw();
+    out_ += presenter_->LeaveBytes(Screen(), terminalRows_, terminalColumns_);
   } else if (caps_ && outputTerminal_) {
     out_ += caps_->Normal;
     if (Screen().CursorColumn() != 0) out_ += "\r\n";
@@ -267,6 +301,7 @@ void HostConsole::Leave() {
   }
   Flush();
   modes_.Release();
+  if (!terminalNote_.empty()) WriteAll(STDERR_FILENO, terminalNote_);
 }
 
 void HostConsole::Exit(int exitCode) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/ChildTerminal.h"
+#include "console/Charset.h"
 #include "console/KeyDecoder.h"
 #include "console/ScreenConsole.h"
 #include "console/TerminalCapabilities.h"
@@ -46,7 +47,14 @@ class HostConsole : public ScreenConsole, public ChildTerminal {
 
  private:
   bool Presenting() const { return presenter_ && !streaming_; }
+  // Draws, then holds while the window is too small for the view.
   void PresentNow();
+  // Brings the terminal up to date without holding (at the end, too).
+  void Draw();
+  // The program holds while the window is too small: the message shows,
+  // and no key is read, so that keys typed meanwhile wait in order.
+  void HoldWhileTooSmall();
+  void SettleResize();
   void Flush();
   void Leave();
   void QueueKey(DecodedKey key) { waiting_.push_back(key); }
@@ -63,7 +71,9 @@ class HostConsole : public ScreenConsole, public ChildTerminal {
   bool inputTerminal_;
   bool outputTerminal_;
   TerminalModes modes_;
+  Charset charset_;
   std::optional<TerminalCapabilities> caps_;
+  std::string terminalNote_;  // for standard error after the end
   std::unique_ptr<TerminalPresenter> presenter_;
   KeyDecoder decoder_;
   std::deque<DecodedKey> waiting_;

@@ -3,7 +3,11 @@
 #include <curses.h>
 #include <term.h>
 
+#include <cstdlib>
 #include <utility>
+
+#include "base/AsciiCase.h"
+#include "console/Charset.h"
 
 namespace {
 
@@ -53,9 +57,13 @@ constexpr KeyName kKeyNames[] = {
 
 }  // namespace
 
-std::optional<TerminalCapabilities> LoadTerminalCapabilities(const char* termType, int fd) {
+std::optional<TerminalCapabilities> LoadTerminalCapabilities(const char* termType, int fd,
+                                                             bool* missing) {
   int error = 0;
-  if (setupterm(const_cast<char*>(termType), fd, &error) != OK) return std::nullopt;
+  const bool loaded = setupterm(const_cast<char*>(termType), fd, &error) == OK;
+  // 0: no such entry; -1: no database at all. 1 is a hardcopy terminal.
+  if (missing != nullptr) *missing = !loaded && error <= 0;
+  if (!loaded) return std::nullopt;
 
   TerminalCapabilities caps;
   caps.Colours = tigetnum("colors");
@@ -113,4 +121,38 @@ void AddOtherCursorKeyForms(std::vector<KeySequence>& keys) {
     for (const auto& key : keys) known = known || key.Bytes == other;
     if (!known) keys.push_back({std::move(other), keys[i].ScanCode});
   }
+}
+
+std::vector<std::string> FallbackTerminalTypes(std::string_view term) {
+  const std::string name = UpperCaseText(term);
+  constexpr std::string_view kXtermLike[] = {"XTERM",   "KITTY",  "ALACRITTY",
+                                              "WEZTERM", "FOOT",   "GHOSTTY"};
+  std::vector<std::string> types;
+  for (const std::string_view like : kXtermLike) {
+    if (name.find(like) != std::string::npos) {
+      types = {"xterm-256color", "xterm"};
+      break;
+    }
+  }
+  types.emplace_back("ansi");
+  types.emplace_back("vt100");
+  return types;
+}
+
+HostTerminal LoadHostTerminal(const char* term, int fd) {
+  HostTerminal host;
+  if (term == nullptr || *term == '\0' || std::string_view(term) == "dumb") return host;
+  bool missing = false;
+  host.Caps = LoadTerminalCapabilities(term, fd, &missing);
+  if (host.Caps || !missing) return host;
+  for (const std::string& type : FallbackTerminalTypes(term)) {
+    host.Caps = LoadTerminalCapabilities(type.c_str(), fd);
+    if (host.Caps) {
+      host.Note = "TERM=" + PrintableText(term) + " has no terminfo entry here; used " + type + "\n";
+      return host;
+    }
+  }
+  host.Note = "TERM=" + PrintableText(term) +
+              " has no terminfo entry here, nor has any of its stand-ins; used plain text\n";
+  return host;
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/KeyDecoder.h"
@@ -41,7 +42,27 @@ struct TerminalCapabilities {
 };
 
 // nullopt when the terminal type is unknown. termType null: $TERM.
-std::optional<TerminalCapabilities> LoadTerminalCapabilities(const char* termType, int fd);
+// `missing`, if given, tells whether the type has no entry at all (as
+// opposed to one that is there).
+std::optional<TerminalCapabilities> LoadTerminalCapabilities(const char* termType, int fd,
+                                                             bool* missing = nullptr);
+
+// The terminal of the run, from TERM.
+struct HostTerminal {
+  std::optional<TerminalCapabilities> Caps;  // nullopt: the stream form
+  // For standard error after the end: TERM had no entry and another was used.
+  std::string Note;
+};
+
+// TERM unset, empty or "dumb": no capabilities (the stream form). A TERM
+// without a terminfo entry: the first installed of FallbackTerminalTypes,
+// with a note saying so.
+HostTerminal LoadHostTerminal(const char* term, int fd);
+
+// The entries for a TERM without one of its own, in the order tried:
+// xterm-256color for the emulators that speak its language, else the plain
+// ANSI entries every ncurses ships.
+std::vector<std::string> FallbackTerminalTypes(std::string_view term);
 
 // Terminals send cursor keys as ESC [ A in normal mode and ESC O A in
 // keypad mode; terminfo lists one. Both forms are accepted, in case keypad

@@ -1,28 +1,27 @@
 #include "console/TerminalPresenter.h"
 
-#include <cstdio>
-
-#include "console/Cp437.h"
+#include <algorithm>
 
 namespace {
-constexpr int kRows = ScreenModel::kRows;
 constexpr int kColumns = ScreenModel::kColumns;
 }  // namespace
 
-TerminalPresenter::TerminalPresenter(const TerminalCapabilities& caps, bool colour)
+TerminalPresenter::TerminalPresenter(const TerminalCapabilities& caps, bool colour,
+                                     const Charset& charset)
     : caps_(caps),
       colour_(colour && caps.Colours >= 8 && !caps.Foreground[7].empty() &&
               !caps.Background[7].empty()),
-      sixteenColours_(caps.Colours >= 16 && !caps.Foreground[15].empty()) {}
+      sixteenColours_(caps.Colours >= 16 && !caps.Foreground[15].empty()),
+      charset_(charset) {}
 
 std::uint8_t TerminalPresenter::Visible(std::uint8_t attribute) const {
   return colour_ ? static_cast<std::uint8_t>(attribute & 0x7F) : 0;  // blink bit ignored
 }
 
 bool TerminalPresenter::SameLook(const Cell& a, const Cell& b) const {
-  return Cp437Glyph(a.Glyph) == Cp437Glyph(b.Glyph) && Visible(a.Attribute) == Visible(b.Attribute);
+  return charset_.Glyph(a.Glyph) == charset_.Glyph(b.Glyph) &&
+         Visible(a.Attribute) == Visible(b.Attribute);
 }
-
 void TerminalPresenter::Invalidate(const ScreenModel& model) {
   shownValid_ = false;
   attribute_ = -1;
@@ -72,15 +71,11 @@ void TerminalPresenter::SetAttribute(std::uint8_t attribute, std::string& out) {
 }
 
 void TerminalPresenter::DrawTooSmall(int terminalRows, int terminalColumns, std::string& out) {
-  if (tooSmallShown_ && tooSmallRows_ == terminalRows && tooSmallColumns_ == terminalColumns)
-    return;
+  if (tooSmallShown_) return;  // drawn once a size
   ResetAttributes(out);
   out += caps_.Clear;
-  const std::size_t width = terminalColumns > 0 ? static_cast<std::size_t>(terminalColumns) : 0;
-  out += kTooSmallMessage.substr(0, width > 0 ? width - 1 : 0);
+  out += TooSmallMessage(terminalRows, terminalColumns);
   tooSmallShown_ = true;
-  tooSmallRows_ = terminalRows;
-  tooSmallColumns_ = terminalColumns;
   shownValid_ = false;
   cursorRow_ = cursorColumn_ = -1;
 }
@@ -92,11 +87,22 @@ void TerminalPresenter::Present(ScreenModel& model, int terminalRows, int termin
     out += caps_.Bell;
     bellsSounded_ = model.Bells();
   }
-  if (terminalRows < kRows || terminalColumns < kColumns) {
+  if (terminalRows != shownRows_ || terminalColumns != shownColumns_) {
+    // A terminal may move or cut what it shows when its size changes.
+    shownValid_ = false;
+    tooSmallShown_ = false;
+    shownRows_ = terminalRows;
+    shownColumns_ = terminalColumns;
+  }
+  if (!ScreenView::Fits(terminalRows, terminalColumns)) {
     DrawTooSmall(terminalRows, terminalColumns, out);
     return;
   }
   tooSmallShown_ = false;
+  const int shownRows = ScreenView::ShownRows(terminalRows);
+  const int oldTop = view_.Top();
+  const int top = view_.Follow(model.CursorRow(), terminalRows);
+  const bool moved = top != oldTop;
   const auto dirty = model.TakeDirtyRows();
   const bool whole = !shownValid_;
   if (whole) {
@@ -104,16 +110,20 @@ void TerminalPresenter::Present(ScreenModel& model, int terminalRows, int termin
     out += caps_.Clear;
     cursorRow_ = cursorColumn_ = -1;
   }
-  for (int row = 0; row < kRows; ++row) {
-    if (whole || dirty.test(row)) DrawRow(model, row, whole, terminalRows, terminalColumns, out);
+  // A moved view compares every row with what the window shows.
+  for (int shownRow = 0; shownRow < shownRows; ++shownRow) {
+    const int row = top + shownRow;
+    if (whole || moved || dirty.test(row)) {
+      DrawRow(model, row, shownRow, whole, terminalRows, terminalColumns, out);
+    }
   }
   shownValid_ = true;
-  MoveTo(model.CursorRow(), model.CursorColumn(), out);
+  MoveTo(model.CursorRow() - top, model.CursorColumn(), out);
 }
 
-void TerminalPresenter::DrawRow(const ScreenModel& model, int row, bool whole, int terminalRows,
-                                int terminalColumns, std::string& out) {
-  Row& shown = shown_[row];
+void TerminalPresenter::DrawRow(const ScreenModel& model, int row, int shownRow, bool whole,
+                                int terminalRows, int terminalColumns, std::string& out) {
+  Row& shown = shown_[shownRow];
   int first = 0;
   int last = kColumns - 1;
   if (!whole) {
@@ -122,7 +132,8 @@ void TerminalPresenter::DrawRow(const ScreenModel& model, int row, bool whole, i
     while (SameLook(model.At(row, last), shown[last])) --last;
   }
   // A terminal that wraps at once would scroll on its last cell.
-  const bool lastCellScrolls = caps_.AutoMargins && !caps_.EatsNewline && row == terminalRows - 1 &&
+  const bool lastCellScrolls = caps_.AutoMargins && !caps_.EatsNewline &&
+                               shownRow == terminalRows - 1 &&
                                terminalColumns == kColumns;
   if (lastCellScrolls && last == kColumns - 1) --last;
   if (last < first) return;
@@ -133,9 +144,9 @@ void TerminalPresenter::DrawRow(const ScreenModel& model, int row, bool whole, i
   const bool eraseWorks = !colour_ || caps_.BackgroundErase;
   if (eraseWorks && !caps_.ClearLineEnd.empty() && !lastCellScrolls) {
     const Cell& end = model.At(row, kColumns - 1);
-    if (Cp437Glyph(end.Glyph) == " ") {
+    if (Blank(end)) {
       tail = kColumns - 1;
-      while (tail > 0 && Cp437Glyph(model.At(row, tail - 1).Glyph) == " " &&
+      while (tail > 0 && Blank(model.At(row, tail - 1)) &&
              Visible(model.At(row, tail - 1).Attribute) == Visible(end.Attribute)) {
         --tail;
       }
@@ -146,12 +157,12 @@ void TerminalPresenter::DrawRow(const ScreenModel& model, int row, bool whole, i
     }
   }
 
-  MoveTo(row, first, out);
+  MoveTo(shownRow, first, out);
   const int drawnTo = tail < kColumns ? tail - 1 : last;
   for (int column = first; column <= drawnTo; ++column) {
     const Cell& cell = model.At(row, column);
     SetAttribute(cell.Attribute, out);
-    out += Cp437Glyph(cell.Glyph);
+    out += charset_.Glyph(cell.Glyph);
     shown[column] = cell;
   }
   cursorColumn_ = drawnTo + 1;
@@ -164,26 +175,31 @@ void TerminalPresenter::DrawRow(const ScreenModel& model, int row, bool whole, i
   if (cursorColumn_ >= terminalColumns) cursorRow_ = cursorColumn_ = -1;
 }
 
-std::string TerminalPresenter::LeaveBytes(const ScreenModel& model, int terminalRows) const {
+std::string TerminalPresenter::LeaveBytes(const ScreenModel& model, int terminalRows,
+                                          int terminalColumns) const {
   std::string bytes = caps_.Normal;
-  if (tooSmallShown_) {
-    bytes += "\r\n";
-  } else {
-    // Below what was shown: the cursor's own row if it is blank (the
-    // program ended its last line), else the next.
-    bool blankRow = true;
-    for (int column = 0; column < kColumns && blankRow; ++column) {
-      blankRow = Cp437Glyph(model.At(model.CursorRow(), column).Glyph) == " ";
-    }
-    const int below = model.CursorRow() + (blankRow ? 0 : 1);
-    if (below < terminalRows) {
-      bytes += caps_.Cup(below, 0);
-    } else {
-      bytes += caps_.Cup(model.CursorRow(), 0);
-      bytes += "\r\n";  // the cursor row is the terminal's last: scroll
-    }
-  }
   bytes += caps_.KeypadOff;
   bytes += caps_.CursorNormal;
+  if (tooSmallShown_) {
+    // In place of the message: what the program last showed, as a stream.
+    bytes += caps_.Clear;
+    AppendLastRows(model, charset_, terminalRows, terminalColumns, bytes);
+    return bytes;
+  }
+  // Below what was shown: the cursor's own row if it is blank (the
+  // program ended its last line), else the next.
+  bool blankRow = true;
+  for (int column = 0; column < kColumns && blankRow; ++column) {
+    blankRow = Blank(model.At(model.CursorRow(), column));
+  }
+  const int shownRows = ScreenView::ShownRows(terminalRows);
+  const int cursorRow = std::clamp(model.CursorRow() - view_.Top(), 0, shownRows - 1);
+  const int below = cursorRow + (blankRow ? 0 : 1);
+  if (below < terminalRows) {
+    bytes += caps_.Cup(below, 0);
+  } else {
+    bytes += caps_.Cup(cursorRow, 0);
+    bytes += "\r\n";  // the cursor row is the terminal's last: scroll
+  }
   return bytes;
 }
