@@ -116,7 +116,8 @@ std::optional<Charset> Charset::EightBit(const std::string& codeset) {
     const std::string converted = toSet.Convert(Cp437Glyph(byte));
     // Only one byte, and one no terminal acts on: C1 bytes are controls to
     // an 8-bit terminal whatever the set puts there.
-    const bool usable = converted.size() == 1 && !IsControl(static_cast<std::uint8_t>(converted[0])) &&
+    const bool usable = converted.size() == 1 &&
+                        !IsControl(static_cast<std::uint8_t>(converted[0])) &&
                         !(static_cast<std::uint8_t>(converted[0]) >= 0x80 &&
                           static_cast<std::uint8_t>(converted[0]) < 0xA0);
     if (usable) {
@@ -197,11 +198,13 @@ std::string CharsetSettingError(std::string_view value) {
 }
 
 std::string LocaleCodeset() {
-  // The program's own locale stays "C": only the terminal's set is wanted.
-  locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-  if (locale == static_cast<locale_t>(nullptr)) return "ANSI_X3.4-1968";  // as setlocale leaves it
-  std::string codeset = nl_langinfo_l(CODESET, locale);
-  freelocale(locale);
+  // Only the terminal's set is wanted: the program's own locale stays as it
+  // was ("C"), so that nothing else changes its meaning.
+  const char* current = setlocale(LC_CTYPE, nullptr);
+  const std::string saved = current != nullptr ? current : "C";
+  if (setlocale(LC_CTYPE, "") == nullptr) return "ANSI_X3.4-1968";  // the locale is not there: C
+  std::string codeset = nl_langinfo(CODESET);
+  setlocale(LC_CTYPE, saved.c_str());
   return codeset;
 }
 

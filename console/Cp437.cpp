@@ -320,7 +320,8 @@ constexpr char kStandInText[] =
     // 0x10: pointers, arrows, pilcrow, section, bar
     "><|!PS_|^v><L-^v"
     // 0x20..0x7E are ASCII; 0x7F, the house, is ^
-    " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~^"
+    " !\"#$%&'()*+,-./"
+    "0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~^"
     // 0x80: accented letters
     "CueaaaaceeeiiiAA"
     // 0x90: accented letters, currencies

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <ctime>
 
-
 namespace {
 
 constexpr std::size_t kStreamFlushBytes = 64 * 1024;

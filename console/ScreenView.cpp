@@ -3,19 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-int ScreenView::Follow(int cursorRow, int terminalRows) {
-  const int shown = ShownRows(terminalRows);
-  top_ = std::clamp(top_, 0, ScreenModel::kRows - shown);
-  if (cursorRow < top_) top_ = cursorRow;
-  if (cursorRow >= top_ + shown) top_ = cursorRow - shown + 1;
-  return top_;
-}
-
 std::string TooSmallMessage(int terminalRows, int terminalColumns) {
   const std::string text = "ORVANTIS needs " + std::to_string(ScreenView::kLeastColumns) + " x " +
                            std::to_string(ScreenView::kLeastRows) + "; this window is " +
-                           std::to_string(terminalColumns) + " x " +
-                           std::to_string(terminalRows) + ".";
+                           std::to_string(terminalColumns) + " x " + std::to_string(terminalRows) +
+                           ".";
   // Short of the last column, so that no terminal wraps or scrolls on it.
   const std::size_t width = terminalColumns > 1 ? static_cast<std::size_t>(terminalColumns - 1) : 1;
   std::string wrapped;
@@ -44,7 +36,8 @@ void AppendLastRows(const ScreenModel& model, const Charset& charset, int termin
     for (int column = 0; column < ScreenModel::kColumns; ++column) {
       if (charset.Glyph(model.At(row, column).Glyph) != " ") length = column + 1;
     }
-    for (int column = 0; column < length; ++column) text += charset.Glyph(model.At(row, column).Glyph);
+    for (int column = 0; column < length; ++column)
+      text += charset.Glyph(model.At(row, column).Glyph);
     const int lines = std::max(1, (length + columns - 1) / columns);
     if (row == model.CursorRow() && length == 0) continue;  // the line the program ended
     if (lines > budget) break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "console/Charset.h"
@@ -7,10 +8,11 @@
 
 // Which rows of the 80 x 25 screen a terminal window shows. A window of 25
 // rows or more shows them all at its top left. One of 24 rows shows 24 of
-// them, and the view moves only when the cursor would leave it: a listing
-// that scrolls on the last row shows rows 2-25 (its prompt and the line
-// before it), a screen written from the top shows rows 1-24 until something
-// is written on row 25.
+// them, and the view moves only when the cursor would leave it, or when a
+// move shows a row that holds text in place of a blank one: a listing that
+// scrolls on the last row shows rows 2-25 (its prompt and the line before
+// it); a screen cleared and written from the top shows rows 1-24 while row
+// 25 stays blank.
 class ScreenView {
  public:
   static constexpr int kLeastRows = ScreenModel::kRows - 1;
@@ -27,9 +29,20 @@ class ScreenView {
                                                                    : terminalRows;
   }
 
-  // Moves the view the least that keeps the cursor's row in it; the first
-  // screen row shown (0-based).
-  int Follow(int cursorRow, int terminalRows);
+  // Moves the view the least that keeps the cursor's row in it, then trades
+  // a blank row at one edge for text beyond the other while the cursor
+  // stays in view; the first screen row shown (0-based). blankRow(row)
+  // tells whether a screen row shows nothing.
+  template <typename BlankRow>
+  int Follow(int cursorRow, int terminalRows, BlankRow blankRow) {
+    const int shown = ShownRows(terminalRows);
+    const int lowest = std::max(0, cursorRow - shown + 1);
+    const int highest = std::min(cursorRow, ScreenModel::kRows - shown);
+    top_ = std::clamp(top_, lowest, highest);
+    while (top_ > lowest && blankRow(top_ + shown - 1) && !blankRow(top_ - 1)) --top_;
+    while (top_ < highest && blankRow(top_) && !blankRow(top_ + shown)) ++top_;
+    return top_;
+  }
   int Top() const { return top_; }
 
  private:

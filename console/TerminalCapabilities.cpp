@@ -125,8 +125,8 @@ void AddOtherCursorKeyForms(std::vector<KeySequence>& keys) {
 
 std::vector<std::string> FallbackTerminalTypes(std::string_view term) {
   const std::string name = UpperCaseText(term);
-  constexpr std::string_view kXtermLike[] = {"XTERM",   "KITTY",  "ALACRITTY",
-                                              "WEZTERM", "FOOT",   "GHOSTTY"};
+  constexpr std::string_view kXtermLike[] = {"XTERM",   "KITTY", "ALACRITTY",
+                                             "WEZTERM", "FOOT",  "GHOSTTY"};
   std::vector<std::string> types;
   for (const std::string_view like : kXtermLike) {
     if (name.find(like) != std::string::npos) {
@@ -148,7 +148,8 @@ HostTerminal LoadHostTerminal(const char* term, int fd) {
   for (const std::string& type : FallbackTerminalTypes(term)) {
     host.Caps = LoadTerminalCapabilities(type.c_str(), fd);
     if (host.Caps) {
-      host.Note = "TERM=" + PrintableText(term) + " has no terminfo entry here; used " + type + "\n";
+      host.Note =
+          "TERM=" + PrintableText(term) + " has no terminfo entry here; used " + type + "\n";
       return host;
     }
   }

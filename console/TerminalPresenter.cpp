@@ -22,6 +22,14 @@ bool TerminalPresenter::SameLook(const Cell& a, const Cell& b) const {
   return charset_.Glyph(a.Glyph) == charset_.Glyph(b.Glyph) &&
          Visible(a.Attribute) == Visible(b.Attribute);
 }
+bool TerminalPresenter::BlankRow(const ScreenModel& model, int row) const {
+  for (int column = 0; column < kColumns; ++column) {
+    const Cell& cell = model.At(row, column);
+    if (!Blank(cell) || ((Visible(cell.Attribute) >> 4) & 0x07) != 0) return false;
+  }
+  return true;
+}
+
 void TerminalPresenter::Invalidate(const ScreenModel& model) {
   shownValid_ = false;
   attribute_ = -1;
@@ -101,7 +109,8 @@ void TerminalPresenter::Present(ScreenModel& model, int terminalRows, int termin
   tooSmallShown_ = false;
   const int shownRows = ScreenView::ShownRows(terminalRows);
   const int oldTop = view_.Top();
-  const int top = view_.Follow(model.CursorRow(), terminalRows);
+  const int top =
+      view_.Follow(model.CursorRow(), terminalRows, [&](int row) { return BlankRow(model, row); });
   const bool moved = top != oldTop;
   const auto dirty = model.TakeDirtyRows();
   const bool whole = !shownValid_;
@@ -133,8 +142,7 @@ void TerminalPresenter::DrawRow(const ScreenModel& model, int row, int shownRow,
   }
   // A terminal that wraps at once would scroll on its last cell.
   const bool lastCellScrolls = caps_.AutoMargins && !caps_.EatsNewline &&
-                               shownRow == terminalRows - 1 &&
-                               terminalColumns == kColumns;
+                               shownRow == terminalRows - 1 && terminalColumns == kColumns;
   if (lastCellScrolls && last == kColumns - 1) --last;
   if (last < first) return;
 

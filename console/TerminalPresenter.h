@@ -51,6 +51,8 @@ class TerminalPresenter {
   std::uint8_t Visible(std::uint8_t attribute) const;
   bool SameLook(const Cell& a, const Cell& b) const;
   bool Blank(const Cell& cell) const { return charset_.Glyph(cell.Glyph) == " "; }
+  // Nothing to see on the row: blanks on the plain background.
+  bool BlankRow(const ScreenModel& model, int row) const;
 
   const TerminalCapabilities& caps_;
   bool colour_;

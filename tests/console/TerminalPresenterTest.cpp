@@ -193,21 +193,155 @@ TEST_F(TerminalPresenterTest, NewBellsSoundOnceAPresent) {
 TEST_F(TerminalPresenterTest, SmallTerminalGetsTheMessageUntilItGrows) {
   TerminalPresenter presenter(caps, true);
   model.Write("the picture", 7);
-  terminal.Resize(20, 60);
-  Show(presenter, 20, 60);
-  EXPECT_EQ(terminal.RowText(0), std::string(TerminalPresenter::kTooSmallMessage));
+  terminal.Resize(20, 70);
+  Show(presenter, 20, 70);
+  EXPECT_EQ(terminal.RowText(0), "ORVANTIS needs 80 x 24; this window is 70 x 20.");
   EXPECT_EQ(terminal.RowText(1), "");
-  EXPECT_EQ(Show(presenter, 20, 60), 0u) << "the message is drawn once a size";
+  EXPECT_TRUE(presenter.TooSmallShown());
+  EXPECT_EQ(Show(presenter, 20, 70), 0u) << "the message is drawn once a size";
+  // Wide enough but one row short, and tall enough but narrow: both too small.
+  terminal.Resize(23, 120);
+  Show(presenter, 23, 120);
+  EXPECT_EQ(terminal.RowText(0), "ORVANTIS needs 80 x 24; this window is 120 x 23.");
+  terminal.Resize(40, 79);
+  Show(presenter, 40, 79);
+  EXPECT_EQ(terminal.RowText(0), "ORVANTIS needs 80 x 24; this window is 79 x 40.");
   terminal.Resize(25, 80);
   Show(presenter);
+  EXPECT_FALSE(presenter.TooSmallShown());
   ExpectTerminalShowsModel();
+}
+
+TEST_F(TerminalPresenterTest, ANarrowWindowGetsTheMessageWrappedAtBlanks) {
+  TerminalPresenter presenter(caps, true);
+  FakeTerminal narrow(10, 30);
+  std::string out;
+  presenter.Present(model, 10, 30, out);
+  narrow.Feed(out);
+  EXPECT_EQ(narrow.RowText(0), "ORVANTIS needs 80 x 24; this");
+  EXPECT_EQ(narrow.RowText(1), "window is 30 x 10.");
+}
+
+// At 80 x 24 the 25 rows are seen through a view of 24 that follows the
+// cursor: each row of the window shows its screen row, and the cursor is
+// where the program's is.
+class ViewTest : public TerminalPresenterTest {
+ protected:
+  void SetUp() override {
+    TerminalPresenterTest::SetUp();
+    terminal.Resize(24, 80);
+  }
+  void ExpectViewFrom(const TerminalPresenter& presenter, int top) {
+    ASSERT_EQ(presenter.ViewTop(), top);
+    for (int row = 0; row < 24; ++row) {
+      EXPECT_EQ(terminal.RowText(row), model.RowText(top + row)) << "window row " << row;
+    }
+    EXPECT_EQ(terminal.Cursor().row, model.CursorRow() - top);
+    EXPECT_EQ(terminal.Cursor().col, model.CursorColumn());
+  }
+};
+
+TEST_F(ViewTest, AListingOnTheLastRowShowsRowsTwoToTwentyFive) {
+  TerminalPresenter presenter(caps, true);
+  for (int line = 1; line <= 40; ++line)
+    model.Write("listed line " + std::to_string(line) + "\r\n", 7);
+  model.Write("-- MORE --", 15);
+  Show(presenter, 24, 80);
+  ExpectViewFrom(presenter, 1);
+  EXPECT_EQ(terminal.RowText(23), "-- MORE --");
+  EXPECT_EQ(terminal.RowText(22), "listed line 40") << "the line before the prompt";
+}
+
+TEST_F(ViewTest, AScreenWrittenFromTheTopShowsRowsOneToTwentyFour) {
+  TerminalPresenter presenter(caps, true);
+  for (int line = 0; line < 30; ++line) model.Write("scrolled away\r\n", 7);
+  Show(presenter, 24, 80);
+  ASSERT_EQ(presenter.ViewTop(), 1);
+  // A record screen: cleared, written from the top, its prompt on row 20.
+  model.ClearWindow(7);
+  model.Write("Record #1 Of 3\r\n", 7);
+  for (int row = 2; row <= 18; ++row) model.Write("field row " + std::to_string(row) + "\r\n", 7);
+  model.Write("\r\n[+] Next [-] Previous [F]ind User [Q]uit - Your Choice: ", 7);
+  Show(presenter, 24, 80);
+  ExpectViewFrom(presenter, 0);
+  EXPECT_EQ(terminal.RowText(0), "Record #1 Of 3");
+}
+
+TEST_F(ViewTest, TheViewMovesOnlyAsFarAsTheCursorNeeds) {
+  TerminalPresenter presenter(caps, true);
+  const struct {
+    int cursorRow;  // 0-based, where the program puts the cursor
+    int top;        // the first row the window then shows
+  } steps[] = {
+      {0, 0},   // the start: rows 1-24
+      {23, 0},  // row 24 is in the view
+      {24, 1},  // row 25: rows 2-25
+      {12, 1},  // back in the middle: the view stays
+      {1, 1},   // row 2 is still in it
+      {0, 0},   // row 1: rows 1-24 again
+      {24, 1},
+  };
+  for (int row = 0; row < 25; ++row) {
+    model.SetWindow(1, row + 1, 80, row + 1);
+    model.Write("row " + std::to_string(row + 1), 7);
+  }
+  for (const auto& step : steps) {
+    model.SetWindow(1, step.cursorRow + 1, 80, 25);  // the cursor to that row's start
+    Show(presenter, 24, 80);
+    ExpectViewFrom(presenter, step.top);
+  }
+}
+
+TEST_F(ViewTest, GrowingToTwentyFiveShowsTheWholeScreenAgain) {
+  TerminalPresenter presenter(caps, true);
+  for (int line = 0; line < 30; ++line) model.Write("line " + std::to_string(line) + "\r\n", 7);
+  Show(presenter, 24, 80);
+  ASSERT_EQ(presenter.ViewTop(), 1);
+  terminal.Resize(25, 80);
+  Show(presenter, 25, 80);
+  ExpectTerminalShowsModel();
+  terminal.Resize(24, 80);
+  Show(presenter, 24, 80);
+  ExpectViewFrom(presenter, 1);
+}
+
+TEST_F(ViewTest, LeavingAt24RowsPutsTheCursorBelowWhatWasShown) {
+  TerminalPresenter presenter(caps, true);
+  for (int line = 0; line < 30; ++line) model.Write("line\r\n", 7);
+  model.Write("Not Found!!\r\n", 7);
+  Show(presenter, 24, 80);
+  terminal.Feed(presenter.LeaveBytes(model, 24, 80));
+  EXPECT_EQ(terminal.Cursor().row, 23);
+  EXPECT_EQ(terminal.Cursor().col, 0);
+  EXPECT_EQ(terminal.RowText(22), "Not Found!!");
+}
+
+// A window too small at the end gets the last rows as a stream in place of
+// the message: the closing line is never lost.
+TEST_F(TerminalPresenterTest, LeavingATooSmallWindowWritesTheLastRows) {
+  TerminalPresenter presenter(caps, true);
+  for (int line = 1; line <= 30; ++line) model.Write("line " + std::to_string(line) + "\r\n", 7);
+  model.Write("SFNODE.DAT.Dat Not Found!!\r\n", 7);
+  FakeTerminal small(6, 40);
+  std::string out;
+  presenter.Present(model, 6, 40, out);
+  small.Feed(out);
+  ASSERT_TRUE(presenter.TooSmallShown());
+  small.Feed(presenter.LeaveBytes(model, 6, 40));
+  EXPECT_EQ(small.RowText(0), "line 27");
+  EXPECT_EQ(small.RowText(3), "line 30");
+  EXPECT_EQ(small.RowText(4), "SFNODE.DAT.Dat Not Found!!");
+  EXPECT_EQ(small.Cursor().row, 5);
+  EXPECT_EQ(small.Cursor().col, 0);
+  small.Feed("$");
+  EXPECT_EQ(small.Foreground(5, 0), -1) << "attributes are back to normal";
 }
 
 TEST_F(TerminalPresenterTest, LeavingPutsTheCursorAtTheStartOfTheLineBelow) {
   TerminalPresenter presenter(caps, true);
   model.Write("line\r\nprompt: ", 0x1F);
   Show(presenter);
-  terminal.Feed(presenter.LeaveBytes(model, 25));
+  terminal.Feed(presenter.LeaveBytes(model, 25, 80));
   EXPECT_EQ(terminal.Cursor().row, 2);
   EXPECT_EQ(terminal.Cursor().col, 0);
   terminal.Feed("$");
@@ -220,7 +354,7 @@ TEST_F(TerminalPresenterTest, LeavingFromTheLastRowScrollsOneLine) {
   for (int line = 0; line < 24; ++line) model.Write("line\r\n", 7);
   model.Write("last", 7);
   Show(presenter);
-  terminal.Feed(presenter.LeaveBytes(model, 25));
+  terminal.Feed(presenter.LeaveBytes(model, 25, 80));
   EXPECT_EQ(terminal.Cursor().row, 24);
   EXPECT_EQ(terminal.Cursor().col, 0);
   EXPECT_EQ(terminal.RowText(23), "last");
@@ -235,7 +369,7 @@ TEST_F(TerminalPresenterTest, TallerTerminalLeavesWithoutScrolling) {
   std::string out;
   presenter.Present(model, 40, 100, out);
   tall.Feed(out);
-  tall.Feed(presenter.LeaveBytes(model, 40));
+  tall.Feed(presenter.LeaveBytes(model, 40, 100));
   EXPECT_EQ(tall.Cursor().row, 25);
   EXPECT_EQ(tall.RowText(0), "line");
 }
@@ -244,7 +378,7 @@ TEST_F(TerminalPresenterTest, AfterAnEndedLineTheShellTakesTheEmptyRow) {
   TerminalPresenter presenter(caps, true);
   for (int line = 0; line < 30; ++line) model.Write("line\r\n", 7);
   Show(presenter);
-  terminal.Feed(presenter.LeaveBytes(model, 25));
+  terminal.Feed(presenter.LeaveBytes(model, 25, 80));
   EXPECT_EQ(terminal.Cursor().row, 24);
   EXPECT_EQ(terminal.Cursor().col, 0);
   EXPECT_EQ(terminal.RowText(23), "line") << "no scroll, no empty line";

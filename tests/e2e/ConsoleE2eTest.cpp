@@ -169,9 +169,9 @@ TEST_F(ConsoleE2eTest, SmallTerminalShowsTheMessageUntilItGrows) {
   options.Rows = 20;
   options.Columns = 60;
   TerminalSession session(options);
-  ASSERT_TRUE(session.WaitForText("The terminal is too small"));
+  ASSERT_TRUE(session.WaitForText("ORVANTIS needs"));
   session.Settle();
-  EXPECT_EQ(session.ScreenText(), "The terminal is too small: ORVANTIS needs 80 x 25.\n");
+  EXPECT_EQ(session.ScreenText(), "ORVANTIS needs 80 x 24; this window is 60 x 20.\n");
   session.Resize(25, 80);
   ASSERT_TRUE(session.WaitForText(kPromptEnd.substr(0, 40)));
   session.Settle();

@@ -44,9 +44,32 @@ void AppendUtf8(std::uint32_t c, std::string& out) {
   }
 }
 
+// What a Latin-1 terminal makes of its bytes, for libvterm in UTF-8: the
+// upper half as the characters U+00A0-U+00FF, and a C1 byte as the control
+// it is (ESC and the byte less 0x40), just as the terminal would act on it.
+std::string Latin1ToTerminal(std::string_view bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80 && byte < 0xA0) {
+      out.push_back('\x1b');
+      out.push_back(static_cast<char>(byte - 0x40));
+    } else {
+      AppendUtf8(byte, out);
+    }
+  }
+  return out;
+}
+
 [[noreturn]] void RunChild(const RunOptions& options) {
   if (!options.WorkingDirectory.empty() && chdir(options.WorkingDirectory.c_str()) != 0) _exit(126);
-  setenv("TERM", "xterm-256color", 1);
+  if (options.Term) {
+    setenv("TERM", options.Term->c_str(), 1);
+  } else {
+    unsetenv("TERM");
+  }
+  if (!options.Locale.empty()) setenv("LC_ALL", options.Locale.c_str(), 1);
+  unsetenv("ORVANTIS_CHARSET");  // from the locale unless a test sets it
   // A wrapper that preloads a library (faketime) would trip the sanitizers'
   // link-order check of the test build, and one that traces (strace) stops
   // the leak check, which cannot run under ptrace.
@@ -104,7 +127,10 @@ TerminalSession::TerminalSession(const RunOptions& options) {
   terminal_ = new Terminal;
   terminal_->master = master_;
   terminal_->vt = vterm_new(options.Rows, options.Columns);
+  // A Latin-1 terminal is emulated in front of libvterm, whose own 8-bit
+  // mode has no Latin-1.
   vterm_set_utf8(terminal_->vt, 1);
+  latin1_ = !options.Utf8Terminal;
   vterm_output_set_callback(terminal_->vt, &Terminal::Answer, terminal_);
   terminal_->screen = vterm_obtain_screen(terminal_->vt);
   vterm_screen_reset(terminal_->screen, 1);
@@ -156,7 +182,13 @@ void TerminalSession::Pump(int timeoutMs) {
     const ssize_t count = read(master_, bytes, sizeof bytes);
     if (count <= 0) return;  // drained for now, or the program is gone (EIO)
     raw_.append(bytes, static_cast<std::size_t>(count));
-    vterm_input_write(terminal_->vt, bytes, static_cast<std::size_t>(count));
+    if (latin1_) {
+      const std::string converted =
+          Latin1ToTerminal(std::string_view(bytes, static_cast<std::size_t>(count)));
+      vterm_input_write(terminal_->vt, converted.data(), converted.size());
+    } else {
+      vterm_input_write(terminal_->vt, bytes, static_cast<std::size_t>(count));
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <termios.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +19,9 @@ struct RunOptions {
   std::vector<std::string> Wrapper;  // e.g. {"faketime", "2026-03-01 00:07:00"}; empty: none
   int Rows = 25;
   int Columns = 80;
+  std::optional<std::string> Term = "xterm-256color";  // nullopt: TERM unset
+  std::string Locale = "C.UTF-8";                      // LC_ALL; empty: as inherited
+  bool Utf8Terminal = true;  // false: the terminal takes bytes as ISO-8859-1, C1 as controls
 };
 
 struct CellColours {
@@ -59,6 +63,7 @@ class TerminalSession {
   void Pump(int timeoutMs);
   struct Terminal;
   Terminal* terminal_ = nullptr;
+  bool latin1_ = false;
   int master_ = -1;
   int pid_ = -1;
   int exitCode_ = -1;
