@@ -25,7 +25,8 @@ struct SignalState {
   volatile sig_atomic_t resizePending = 0;
   int wakeRead = -1;
   int wakeWrite = -1;
-  std::array<std::array<char, 1024>, 2> leave{};
+  // Room for the last rows of a window too small for the screen, in UTF-8.
+  std::array<std::array<char, 8192>, 2> leave{};
   std::array<std::size_t, 2> leaveLength{};
   volatile sig_atomic_t leaveIndex = 0;
   volatile sig_atomic_t leaving = 0;
