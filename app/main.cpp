@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
   }
 
   // A setting the program cannot use is refused before the screen is touched.
-  if (const char* charset = std::getenv("ORVANTIS_CHARSET"); !ParseCharsetSetting(charset)) {
+  if (const char* charset = std::getenv("ORVANTIS_CHARSET");
+      charset != nullptr && !ParseCharsetSetting(charset)) {
     std::fputs(CharsetSettingError(charset).c_str(), stderr);
     return 2;
   }
