@@ -142,6 +142,7 @@ TEST_F(TerminalSizeE2eTest, At80x24TheMenuAndAListingPageReadWhole) {
   session->Type("x");
   ASSERT_TRUE(session->WaitForText(kMenu)) << session->ScreenText();
   session->Settle();
+  Capture("menu below the listing at 80 x 24", *session);
   EXPECT_EQ(session->Row(23), std::string(kChoice));
   session->Type("Q");
   EXPECT_EQ(session->WaitForExit(), 0) << session->ScreenText();
