@@ -5,6 +5,7 @@
 
 #include "app/Arguments.h"
 #include "app/Driver.h"
+#include "app/ShowScreens.h"
 #include "console/Charset.h"
 #include "console/HostConsole.h"
 #include "dos/PosixDos.h"
@@ -15,6 +16,7 @@ constexpr const char* kUsage = "usage: orvantis [FD-LOG-PATH]\n";
 
 constexpr const char* kHelp =
     "usage: orvantis [FD-LOG-PATH]\n"
+    "       orvantis --show [--ansi] FILE [FILE...]\n"
     "\n"
     "Sysop's console for a Spitfire BBS with the Front Door mailer: reads the\n"
     "board's logs and screens a page at a time, browses the user records, takes\n"
@@ -22,6 +24,12 @@ constexpr const char* kHelp =
     "\n"
     "Start it in the node directory, where SFNODE.DAT lies. FD-LOG-PATH is the\n"
     "Front Door log (a DOS name); without it the program asks, FD.LOG by default.\n"
+    "\n"
+    "--show FILE...  draws each screen file (code page 437 and ANSI) as a\n"
+    "                caller's terminal shows it, a screen at a time; no sequence\n"
+    "                of the file reaches the terminal. Output not a terminal:\n"
+    "                the finished screens as text.\n"
+    "--ansi          with --show: the screens as clean ANSI (colours only).\n"
     "\n"
     "Settings (environment):\n"
     "  ORVANTIS_DRIVE_<L>  host directory that DOS drive L: stands for (default /)\n"
@@ -34,16 +42,18 @@ constexpr const char* kHelp =
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --show takes its arguments as the host gives them: host paths may hold blanks.
+  const bool show = argc >= 2 && std::string_view(argv[1]) == "--show";
   const std::vector<std::string> arguments = SplitArguments(argc, argv);
-  if (arguments.size() == 1 && arguments[0] == "--help") {
+  if (!show && arguments.size() == 1 && arguments[0] == "--help") {
     std::fputs(kHelp, stdout);
     return 0;
   }
-  if (arguments.size() == 1 && arguments[0] == "--version") {
+  if (!show && arguments.size() == 1 && arguments[0] == "--version") {
     std::printf("%.*s\n", static_cast<int>(kVersionText.size()), kVersionText.data());
     return 0;
   }
-  if (arguments.size() >= 2) {
+  if (!show && arguments.size() >= 2) {
     std::fputs(kUsage, stderr);
     return 2;
   }
@@ -54,6 +64,7 @@ int main(int argc, char** argv) {
     std::fputs(CharsetSettingError(charset).c_str(), stderr);
     return 2;
   }
+  if (show) return ShowScreensOnHost(std::vector<std::string>(argv + 2, argv + argc));
 
   auto console = OpenHostConsole();
   // Static, so that the exit from anywhere (Ctrl-Break, a runtime error)

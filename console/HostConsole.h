@@ -31,6 +31,9 @@ class HostConsole : public ScreenConsole, public ChildTerminal {
   void BeginStreamOutput() override;
   void EndStreamOutput() override;
 
+  // The screen is drawn on a terminal (not given out as a stream).
+  bool ShowsScreen() const { return Presenting(); }
+
   void BeforeChild() override;
   void AfterChild() override;
 

@@ -26,6 +26,9 @@ class ScreenConsole : public Console {
   void SetTextColour(std::uint8_t attribute) override { colour_ = attribute; }
 
   const ScreenModel& Screen() const { return model_; }
+  // The model itself, for a screen drawn cell by cell (an ANSI screen file):
+  // it reaches the user through the presenter only, never as a stream.
+  ScreenModel& Canvas() { return model_; }
 
  protected:
   ScreenModel& Model() { return model_; }

@@ -81,6 +81,16 @@ void ScreenModel::ClearLineEnd(std::uint8_t attribute) {
   dirty_.set(cursorRow_);
 }
 
+void ScreenModel::SetCell(int row, int column, Cell cell) {
+  RowCells(row)[column] = cell;
+  dirty_.set(row);
+}
+
+void ScreenModel::SetCursor(int row, int column) {
+  cursorRow_ = std::clamp(row, 0, kRows - 1);
+  cursorColumn_ = std::clamp(column, 0, kColumns - 1);
+}
+
 bool ScreenModel::SetWindow(int left, int top, int right, int bottom) {
   if (!(1 <= left && left <= right && right <= kColumns && 1 <= top && top <= bottom &&
         bottom <= kRows)) {

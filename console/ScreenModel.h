@@ -34,6 +34,10 @@ class ScreenModel {
   int CursorRow() const { return cursorRow_; }
   int CursorColumn() const { return cursorColumn_; }
   const Cell& At(int row, int column) const { return rows_[order_[row]][column]; }
+  // For a screen drawn cell by cell (an ANSI screen file): one cell set, and
+  // the cursor put anywhere on the screen, clamped to it.
+  void SetCell(int row, int column, Cell cell);
+  void SetCursor(int row, int column);
 
   // A row's glyphs with trailing blanks dropped, and the whole screen as such
   // rows joined by '\n' with trailing empty rows dropped.

@@ -1,0 +1,412 @@
+#include "app/ShowScreens.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "base/AsciiCase.h"
+#include "base/UniqueFd.h"
+#include "console/AnsiScreen.h"
+#include "console/Cp437.h"
+#include "console/HostConsole.h"
+#include "dos/PosixDos.h"
+
+namespace {
+
+constexpr std::uint8_t kPlain = 7;
+constexpr std::uint8_t kPromptColour = 0x70;
+constexpr int kPromptRow = ScreenModel::kRows - 1;
+constexpr std::size_t kBlockBytes = 4096;
+constexpr std::size_t kFlushBytes = 64 * 1024;
+
+// A screen file open for reading: a DOS file, or, where the request allows
+// it, the host file an absolute host path names when no DOS name reaches it
+// (a path that tab completion gave).
+class ScreenFile {
+ public:
+  explicit ScreenFile(Dos& dos) : dos_(dos) {}
+  ~ScreenFile() {
+    if (handle_ != kNoHandle) dos_.Close(handle_);
+  }
+  ScreenFile(const ScreenFile&) = delete;
+  ScreenFile& operator=(const ScreenFile&) = delete;
+
+  DosError Open(std::string_view name, bool hostPaths) {
+    const DosResult<FileHandle> opened = dos_.OpenRead(name);
+    if (opened.Ok()) {
+      handle_ = opened.Value;
+      return DosErrors::kNone;
+    }
+    if (hostPaths && name.starts_with('/') && OpenHost(std::string(name))) return DosErrors::kNone;
+    return opened.Error;
+  }
+
+  DosResult<std::uint64_t> Size() {
+    if (host_) {
+      struct stat status;
+      if (fstat(host_.Get(), &status) != 0) return {0, DosErrorFromErrno(errno)};
+      return {static_cast<std::uint64_t>(status.st_size), DosErrors::kNone};
+    }
+    return dos_.FileSize(handle_);
+  }
+
+  DosError Seek(std::uint64_t offset) {
+    position_ = offset;
+    return host_ ? DosErrors::kNone : dos_.Seek(handle_, offset);
+  }
+
+  DosResult<std::size_t> Read(char* buffer, std::size_t size) {
+    if (!host_) return dos_.Read(handle_, buffer, size);
+    ssize_t count;
+    do {
+      count = pread(host_.Get(), buffer, size, static_cast<off_t>(position_));
+    } while (count < 0 && errno == EINTR);
+    if (count < 0) return {0, DosErrorFromErrno(errno)};
+    position_ += static_cast<std::uint64_t>(count);
+    return {static_cast<std::size_t>(count), DosErrors::kNone};
+  }
+
+  // Reads until `size` bytes or the end of the file.
+  DosResult<std::size_t> ReadFully(char* buffer, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+      const DosResult<std::size_t> read = Read(buffer + got, size - got);
+      if (!read.Ok()) return {got, read.Error};
+      if (read.Value == 0) break;
+      got += read.Value;
+    }
+    return {got, DosErrors::kNone};
+  }
+
+ private:
+  // As the DOS layer opens a data file: a regular file only (opening a
+  // device can act on it), read-only, never waiting on a FIFO.
+  bool OpenHost(const std::string& path) {
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    UniqueFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!file || fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    host_ = std::move(file);
+    return true;
+  }
+
+  Dos& dos_;
+  FileHandle handle_ = kNoHandle;
+  UniqueFd host_;
+  std::uint64_t position_ = 0;
+};
+
+// Called at each full screen (atEnd false) and at the file's end; false
+// ends the whole show.
+using Pause = std::function<bool(AnsiScreen& screen, bool atEnd)>;
+
+struct Drawn {
+  DosError Error = DosErrors::kNone;
+  bool Quit = false;
+};
+
+Drawn DrawFile(Dos& dos, const ShowRequest& request, std::string_view name, ScreenModel& model,
+               const Pause& pause) {
+  ScreenFile file(dos);
+  if (const DosError error = file.Open(name, request.HostPaths)) return {error};
+  const DosResult<std::uint64_t> size = file.Size();
+  if (!size.Ok()) return {size.Error};
+
+  // A SAUCE record at the end describes the file; it is not drawn.
+  std::string tail(static_cast<std::size_t>(std::min<std::uint64_t>(size.Value, kSauceTailBytes)),
+                   '\0');
+  if (const DosError error = file.Seek(size.Value - tail.size())) return {error};
+  const DosResult<std::size_t> tailRead = file.ReadFully(tail.data(), tail.size());
+  if (!tailRead.Ok()) return {tailRead.Error};
+  tail.resize(tailRead.Value);
+  std::uint64_t left = ScreenDataEnd(size.Value, tail);
+  if (const DosError error = file.Seek(0)) return {error};
+
+  model.SetWindow(1, 1, ScreenModel::kColumns, ScreenModel::kRows);
+  model.ClearWindow(kPlain);
+  AnsiScreen screen(model);
+  char block[kBlockBytes];
+  while (left > 0 && !screen.Ended()) {
+    const DosResult<std::size_t> read =
+        file.Read(block, static_cast<std::size_t>(std::min<std::uint64_t>(sizeof block, left)));
+    if (!read.Ok()) return {read.Error};
+    if (read.Value == 0) break;  // shorter than it was: the end is here
+    left -= read.Value;
+    std::string_view rest(block, read.Value);
+    while (!rest.empty() && !screen.Ended()) {
+      rest.remove_prefix(screen.Draw(rest));
+      if (screen.Full() && !pause(screen, false)) return {DosErrors::kNone, true};
+    }
+  }
+  screen.EndOfFile();
+  return {DosErrors::kNone, !pause(screen, true)};
+}
+
+std::string SafeName(std::string_view name) {
+  std::string safe;
+  for (const char c : name) {
+    const auto code = static_cast<std::uint8_t>(c);
+    if (code >= 0x20 && code < 0x7F) {
+      safe.push_back(c);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
+      safe += escaped;
+    }
+  }
+  return safe;
+}
+
+std::string ErrorLine(std::string_view name, DosError error) {
+  std::string reason;
+  switch (error) {
+    case DosErrors::kFileNotFound:
+      reason = "file not found";
+      break;
+    case DosErrors::kPathNotFound:
+      reason = "path not found";
+      break;
+    case DosErrors::kNoFreeHandle:
+      reason = "too many open files";
+      break;
+    case DosErrors::kAccessDenied:
+      reason = "access denied";
+      break;
+    default:
+      reason = "DOS error " + std::to_string(error);
+      break;
+  }
+  return SafeName(name) + ": " + reason;
+}
+
+template <class Draw>
+ShowErrors ShowEach(const ShowRequest& request, Draw draw) {
+  ShowErrors errors;
+  for (std::size_t i = 0; i < request.Files.size(); ++i) {
+    const Drawn drawn = draw(request.Files[i], i + 1 == request.Files.size());
+    if (drawn.Error != DosErrors::kNone) errors.push_back(ErrorLine(request.Files[i], drawn.Error));
+    if (drawn.Quit) break;
+  }
+  return errors;
+}
+
+// --- on the screen ------------------------------------------------------------
+
+std::string PromptText(std::string_view name, bool atEnd, bool lastFile) {
+  std::string text;
+  if (!atEnd) {
+    text = " -- More --  Enter or Space: next screen   Q or Esc: end";
+  } else if (!lastFile) {
+    text = " -- End --  Enter or Space: next file   Q or Esc: end";
+  } else {
+    text = " -- End --  Enter, Space, Q or Esc: end";
+  }
+  text += "   ";
+  text += name;
+  // The cursor waits after the text, so its last column stays free.
+  text.resize(std::min<std::size_t>(text.size(), ScreenModel::kColumns - 1));
+  return text;
+}
+
+// True for on, false for the end.
+bool WaitForKey(ScreenConsole& console) {
+  for (;;) {
+    const char key = console.GetKey();
+    if (key == kExtendedKey) {
+      console.GetKey();  // a key without a character: its scan code goes too
+      continue;
+    }
+    const char upper = UpperCaseChar(key);
+    if (key == '\r' || key == ' ') return true;
+    if (upper == 'Q' || key == '\x1b') return false;
+  }
+}
+
+bool PromptOnScreen(ScreenConsole& console, std::string_view name, bool atEnd, bool lastFile) {
+  ScreenModel& model = console.Canvas();
+  Cell under[ScreenModel::kColumns];
+  for (int column = 0; column < ScreenModel::kColumns; ++column) {
+    under[column] = model.At(kPromptRow, column);
+  }
+  const int row = model.CursorRow();
+  const int column = model.CursorColumn();
+
+  const std::string text = PromptText(name, atEnd, lastFile);
+  for (int c = 0; c < ScreenModel::kColumns; ++c) {
+    const auto glyph = static_cast<std::uint8_t>(
+        static_cast<std::size_t>(c) < text.size() ? text[static_cast<std::size_t>(c)] : ' ');
+    model.SetCell(kPromptRow, c, Cell{glyph, kPromptColour});
+  }
+  model.SetCursor(kPromptRow, static_cast<int>(text.size()));
+  const bool on = WaitForKey(console);
+
+  for (int c = 0; c < ScreenModel::kColumns; ++c) model.SetCell(kPromptRow, c, under[c]);
+  model.SetCursor(row, column);
+  return on;
+}
+
+// --- as a stream --------------------------------------------------------------
+
+bool BlankGlyph(const Cell& cell) {
+  return cell.Glyph == ' ' || cell.Glyph == 0 || cell.Glyph == 255;
+}
+
+// The cells of a row that show something: up to the last that is not blank
+// (in the ANSI form a blank on a colour shows).
+int RowLength(const ScreenModel& model, int row, bool ansi) {
+  int length = ScreenModel::kColumns;
+  while (length > 0) {
+    const Cell& cell = model.At(row, length - 1);
+    if (ansi ? !BlankCell(cell) : !BlankGlyph(cell)) break;
+    --length;
+  }
+  return length;
+}
+
+void AppendAttribute(std::uint8_t attribute, std::string& out) {
+  // PC colour bits (blue 1, green 2, red 4) to ANSI's order, and back: the
+  // same exchange of 1 with 4 and 3 with 6.
+  static constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+  out += "\x1b[0";
+  if (attribute != kPlain) {
+    if ((attribute & 0x08) != 0) out += ";1";
+    if ((attribute & 0x80) != 0) out += ";5";
+    out += ";3";
+    out += kAnsiDigit[attribute & 0x07];
+    out += ";4";
+    out += kAnsiDigit[(attribute >> 4) & 0x07];
+  }
+  out += 'm';
+}
+
+void AppendRow(const ScreenModel& model, int row, bool ansi, std::string& out) {
+  const int length = RowLength(model, row, ansi);
+  std::uint8_t current = kPlain;
+  for (int column = 0; column < length; ++column) {
+    const Cell& cell = model.At(row, column);
+    if (ansi && cell.Attribute != current) {
+      AppendAttribute(cell.Attribute, out);
+      current = cell.Attribute;
+    }
+    out += Cp437Glyph(cell.Glyph);
+  }
+  // Each line stands on its own: plain again before its end.
+  if (current != kPlain) AppendAttribute(kPlain, out);
+  out += '\n';
+}
+
+// What the screen holds that has not been given out yet. At a full screen
+// every row down to the bottom (blank lines of the file are lines); at a
+// clear and at the end, trailing rows that show nothing are dropped.
+std::string UnseenText(const ScreenModel& model, const AnsiScreen& screen, bool atEnd, bool ansi) {
+  const int from = screen.FirstUnseenRow();
+  int to = ScreenModel::kRows - 1;
+  if (atEnd || screen.Clearing()) {
+    while (to >= from && RowLength(model, to, ansi) == 0) --to;
+  }
+  std::string out;
+  for (int row = from; row <= to; ++row) AppendRow(model, row, ansi, out);
+  return out;
+}
+
+}  // namespace
+
+std::optional<ShowRequest> ParseShowArguments(const std::vector<std::string>& arguments) {
+  ShowRequest request;
+  bool options = true;
+  for (const std::string& argument : arguments) {
+    if (options && argument == "--") {
+      options = false;
+    } else if (options && argument == "--ansi") {
+      request.Ansi = true;
+    } else {
+      request.Files.push_back(argument);
+    }
+  }
+  if (request.Files.empty()) return std::nullopt;
+  return request;
+}
+
+ShowErrors ShowOnScreen(ScreenConsole& console, Dos& dos, const ShowRequest& request) {
+  return ShowEach(request, [&](std::string_view name, bool lastFile) {
+    return DrawFile(dos, request, name, console.Canvas(), [&](AnsiScreen& screen, bool atEnd) {
+      const bool on = PromptOnScreen(console, name, atEnd, lastFile);
+      // The prompt hid the bottom row; a clear takes it all the same.
+      if (!atEnd) screen.Seen(screen.Clearing() ? ScreenModel::kRows : ScreenModel::kRows - 1);
+      return on;
+    });
+  });
+}
+
+ShowErrors ShowAsStream(Dos& dos, const ShowRequest& request,
+                        const std::function<bool(std::string_view)>& write, bool& writeFailed) {
+  writeFailed = false;
+  ScreenModel model;
+  return ShowEach(request, [&](std::string_view name, bool) {
+    return DrawFile(dos, request, name, model, [&](AnsiScreen& screen, bool atEnd) {
+      const std::string text = UnseenText(model, screen, atEnd, request.Ansi);
+      screen.Seen(ScreenModel::kRows);
+      if (!text.empty() && !write(text)) writeFailed = true;
+      return !writeFailed;
+    });
+  });
+}
+
+namespace {
+
+bool WriteOut(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace
+
+int ShowScreensOnHost(const std::vector<std::string>& arguments) {
+  std::optional<ShowRequest> request = ParseShowArguments(arguments);
+  if (!request) {
+    std::fputs(kShowUsage.data(), stderr);
+    return 2;
+  }
+  request->HostPaths = true;
+  PosixDos dos;
+  ShowErrors errors;
+  bool onScreen = false;
+  if (!request->Ansi && isatty(STDOUT_FILENO) == 1) {
+    // Left before the error lines are written, so that they follow the screen.
+    const std::unique_ptr<HostConsole> console = OpenHostConsole();
+    if (console->ShowsScreen()) {
+      errors = ShowOnScreen(*console, dos, *request);
+      onScreen = true;
+    }
+  }
+  if (!onScreen) {
+    std::string out;
+    bool failed = false;
+    errors = ShowAsStream(
+        dos, *request,
+        [&](std::string_view text) {
+          out += text;
+          if (out.size() < kFlushBytes) return true;
+          const bool written = WriteOut(out);
+          out.clear();
+          return written;
+        },
+        failed);
+    if (failed || !WriteOut(out)) {
+      const ErrorAddress address = AddressOf(CallSite::Here());
+      std::fprintf(stderr, "Runtime error 101 at %04X:%04X.\n", address.Segment, address.Offset);
+      return 101;
+    }
+  }
+  for (const std::string& line : errors) std::fprintf(stderr, "orvantis: %s\n", line.c_str());
+  return errors.empty() ? 0 : 1;
+}
