@@ -176,6 +176,9 @@ std::string ErrorLine(std::string_view name, DosError error) {
     case DosErrors::kAccessDenied:
       reason = "access denied";
       break;
+    case DosErrors::kReadFault:
+      reason = "read fault";
+      break;
     default:
       reason = "DOS error " + std::to_string(error);
       break;
@@ -334,6 +337,7 @@ std::optional<ShowRequest> ParseShowArguments(const std::vector<std::string>& ar
 ShowErrors ShowOnScreen(ScreenConsole& console, Dos& dos, const ShowRequest& request) {
   return ShowEach(request, [&](std::string_view name, bool lastFile) {
     return DrawFile(dos, request, name, console.Canvas(), [&](AnsiScreen& screen, bool atEnd) {
+      if (atEnd) screen.FreeBottomRow();
       const bool on = PromptOnScreen(console, name, atEnd, lastFile);
       // The prompt hid the bottom row; a clear takes it all the same.
       if (!atEnd) screen.Seen(screen.Clearing() ? ScreenModel::kRows : ScreenModel::kRows - 1);

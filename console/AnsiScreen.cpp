@@ -86,6 +86,10 @@ void AnsiScreen::EndOfFile() {
   ended_ = true;
 }
 
+void AnsiScreen::FreeBottomRow() {
+  if (RowShows(kLastRow) && MayScroll()) Scroll();
+}
+
 AnsiScreen::Step AnsiScreen::Take(std::uint8_t byte) {
   switch (state_) {
     case State::Text:

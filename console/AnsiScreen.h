@@ -39,6 +39,9 @@ class AnsiScreen {
   // The file ends here: a sequence it cut short is dropped, and a scroll
   // owed by its last line end is not made (the screen keeps every row).
   void EndOfFile();
+  // After the end, room for a prompt: the screen moves up a row when its
+  // bottom row shows something and its top row may go (was seen, or blank).
+  void FreeBottomRow();
 
   // The attribute that text is drawn in now.
   std::uint8_t Attribute() const;

@@ -1,0 +1,357 @@
+// orvantis --show: on the console's screen with scripted keys, and as a
+// stream of text or ANSI, over files in the fake DOS.
+#include "app/ShowScreens.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include "console/TestConsole.h"
+#include "dos/FakeDos.h"
+
+namespace {
+
+std::string Lines(int from, int to) {
+  std::string out;
+  for (int line = from; line <= to; ++line) out += "line " + std::to_string(line) + "\r\n";
+  return out;
+}
+
+std::string Sauce() {
+  std::string record = "SAUCE00";
+  record.resize(128, ' ');
+  record[104] = 0;
+  return record;
+}
+
+ShowRequest Request(std::vector<std::string> files, bool ansi = false) {
+  ShowRequest request;
+  request.Files = std::move(files);
+  request.Ansi = ansi;
+  return request;
+}
+
+constexpr std::string_view kMorePrompt = " -- More --  Enter or Space: next screen   Q or Esc: end";
+constexpr std::string_view kEndPrompt = " -- End --  Enter, Space, Q or Esc: end";
+constexpr std::string_view kNextFilePrompt =
+    " -- End --  Enter or Space: next file   Q or Esc: end";
+
+class ShowOnScreenTest : public ::testing::Test {
+ protected:
+  FakeClock clock;
+  TestConsole console{clock};
+  FakeDos dos{clock};
+  ShowErrors errors;
+  bool waiting = false;  // the keys ran out at a prompt
+
+  void Show(std::vector<std::string> files) {
+    try {
+      errors = ShowOnScreen(console, dos, Request(std::move(files)));
+    } catch (const KeysExhausted&) {
+      waiting = true;
+    }
+  }
+  std::string Row(int row) const { return console.Screen().RowText(row); }
+  const Cell& At(int row, int column) const { return console.Screen().At(row, column); }
+};
+
+TEST_F(ShowOnScreenTest, DrawsTheFileAndWaitsAtItsEndWithAPromptOnTheBottomRow) {
+  dos.AddFile("SCREEN.ANS", "\x1b[2J\x1b[1;31mHello\x1b[25;1H\x1b[0;32mbottom line");
+  Show({"SCREEN.ANS"});
+  ASSERT_TRUE(waiting);
+  EXPECT_EQ(Row(0), "Hello");
+  EXPECT_EQ(At(0, 0), (Cell{'H', 0x0C}));
+  EXPECT_EQ(Row(24), std::string(kEndPrompt) + "   SCREEN.ANS");
+  EXPECT_EQ(At(24, 0).Attribute, 0x70);
+  EXPECT_EQ(At(24, 79), (Cell{' ', 0x70})) << "the prompt's colour fills its row";
+  EXPECT_EQ(console.Screen().CursorRow(), 24);
+  EXPECT_EQ(console.Screen().CursorColumn(), static_cast<int>(Row(24).size()));
+  EXPECT_EQ(console.Transcript(), "") << "nothing of the file goes out as a stream";
+}
+
+TEST_F(ShowOnScreenTest, TheKeyErasesThePromptAndPutsBackWhatItHid) {
+  dos.AddFile("SCREEN.ANS", "\x1b[1;31mHello\x1b[25;1H\x1b[0;32mbottom line\x1b[3;5H");
+  console.Type("\r");
+  Show({"SCREEN.ANS"});
+  EXPECT_FALSE(waiting);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(Row(24), "bottom line");
+  EXPECT_EQ(At(24, 0), (Cell{'b', 0x02}));
+  EXPECT_EQ(At(24, 79), (Cell{' ', 0x07}));
+  EXPECT_EQ(console.Screen().CursorRow(), 2);
+  EXPECT_EQ(console.Screen().CursorColumn(), 4);
+  EXPECT_EQ(dos.OpenFiles(), 0);
+}
+
+// The screens of a 60-line file after a number of keys.
+TEST(ShowOnScreen, ALongFileWaitsAtEachFullScreen) {
+  struct {
+    std::string Keys;
+    std::string Top;
+    std::string AboveThePrompt;
+    std::string_view Prompt;
+  } const cases[] = {
+      {"", "line 1", "line 24", kMorePrompt},    // the prompt hides line 25 ...
+      {" ", "line 25", "line 48", kMorePrompt},  // ... which comes round to the top
+      // The end: the screen moves up a row for the prompt, as the top row
+      // was seen, so that the last line shows.
+      {" \r", "line 37", "line 60", kEndPrompt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Keys);
+    FakeClock clock;
+    TestConsole console{clock};
+    FakeDos dos{clock};
+    dos.AddFile("LONG.ANS", Lines(1, 60));
+    console.Type(c.Keys);
+    EXPECT_THROW(ShowOnScreen(console, dos, Request({"LONG.ANS"})), KeysExhausted);
+    EXPECT_EQ(console.Screen().RowText(0), c.Top);
+    EXPECT_EQ(console.Screen().RowText(23), c.AboveThePrompt);
+    EXPECT_TRUE(console.Screen().RowText(24).starts_with(c.Prompt));
+  }
+}
+
+TEST_F(ShowOnScreenTest, OtherKeysAtThePromptAreIgnored) {
+  dos.AddFile("LONG.ANS", Lines(1, 30));
+  console.Type("xn5\t");
+  console.TypeExtended(81);  // PgDn: its scan code must not count as a key
+  Show({"LONG.ANS"});
+  ASSERT_TRUE(waiting);
+  EXPECT_TRUE(Row(24).starts_with(kMorePrompt));
+  EXPECT_EQ(console.KeysLeft(), 0u);
+}
+
+TEST_F(ShowOnScreenTest, QOrEscapeEndsTheShowAndTheFilesAfter) {
+  for (const char* key : {"q", "Q", "\x1b"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(key)));
+    FakeClock runClock;
+    TestConsole run{runClock};
+    FakeDos files{runClock};
+    files.AddFile("LONG.ANS", Lines(1, 30));
+    files.AddFile("NEXT.ANS", "next");
+    run.Type(key);
+    const ShowErrors shown = ShowOnScreen(run, files, Request({"LONG.ANS", "NEXT.ANS"}));
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(files.OpenedNames(), (std::vector<std::string>{"LONG.ANS"}));
+    EXPECT_EQ(run.Screen().RowText(24), "line 25") << "the prompt is erased";
+    EXPECT_EQ(files.OpenFiles(), 0);
+  }
+}
+
+TEST_F(ShowOnScreenTest, EachFileStartsOnAClearedScreen) {
+  dos.AddFile("ONE.ANS", "\x1b[44mfirst");
+  dos.AddFile("TWO.ANS", "second");
+  Show({"ONE.ANS", "TWO.ANS"});
+  ASSERT_TRUE(waiting);
+  EXPECT_EQ(Row(24), std::string(kNextFilePrompt) + "   ONE.ANS");
+
+  FakeClock runClock;
+  TestConsole run{runClock};
+  run.Type("\r\r");
+  EXPECT_TRUE(ShowOnScreen(run, dos, Request({"ONE.ANS", "TWO.ANS"})).empty());
+  EXPECT_EQ(run.Screen().Text(), "second\n");
+  EXPECT_EQ(run.Screen().At(0, 10), (Cell{' ', 0x07})) << "the blue of the first is gone";
+}
+
+TEST_F(ShowOnScreenTest, AFileThatCannotBeReadIsNamedAndTheOthersAreShown) {
+  dos.AddFile("GOOD.ANS", "good");
+  dos.AddFile("LOCKED.ANS", "secret");
+  dos.FailOpen("LOCKED.ANS", DosErrors::kAccessDenied);
+  console.Type("\r\r");
+  Show({"NOPE.ANS", "GOOD.ANS", "LOCKED.ANS", "NO\\SUCH\\DIR.ANS", "\x1b]0;x\x07.ANS"});
+  EXPECT_FALSE(waiting) << "a file not shown has no prompt";
+  EXPECT_EQ(errors, (ShowErrors{"NOPE.ANS: file not found", "LOCKED.ANS: access denied",
+                                "NO\\SUCH\\DIR.ANS: path not found",
+                                "\\x1B]0;x\\x07.ANS: file not found"}));
+  EXPECT_EQ(console.Screen().Text(), "good\n");
+}
+
+TEST_F(ShowOnScreenTest, TheNameInThePromptIsCellsAndIsCutAtTheEdge) {
+  const std::string name = "C:\\SF\\" + std::string(90, 'N') + ".ANS";
+  dos.AddFile(name, "x");
+  Show({name});
+  ASSERT_TRUE(waiting);
+  EXPECT_EQ(Row(24).size(), 79u);
+  EXPECT_EQ(console.Screen().CursorColumn(), 79);
+}
+
+// --- as a stream ----------------------------------------------------------------
+
+class ShowAsStreamTest : public ::testing::Test {
+ protected:
+  FakeClock clock;
+  FakeDos dos{clock};
+  std::string out;
+  bool failed = false;
+
+  ShowErrors Show(std::vector<std::string> files, bool ansi = false) {
+    return ShowAsStream(
+        dos, Request(std::move(files), ansi),
+        [&](std::string_view text) {
+          out += text;
+          return true;
+        },
+        failed);
+  }
+};
+
+TEST_F(ShowAsStreamTest, TheFinishedScreenAsTextWithItsGlyphsInUtf8) {
+  dos.AddFile("BOX.ANS",
+              "\x1b[0m\x1b[2J\x1b[1;34m\xc9\xcd\xcd\xbb\r\n\xba\x1b[33mHi\x1b[34m\xba\r\n"
+              "\xc8\xcd\xcd\xbc\x1b[0m\r\n\x1b[10;20H\x1b[5;31m\xdb\xdb\xb1\x01\r\n\r\n\r\n");
+  EXPECT_TRUE(Show({"BOX.ANS"}).empty());
+  EXPECT_EQ(out,
+            "╔══╗\n"
+            "║Hi║\n"
+            "╚══╝\n"
+            "\n\n\n\n\n\n"
+            "                   ██▒☺\n")
+      << "trailing blanks and the empty rows below are dropped";
+}
+
+TEST_F(ShowAsStreamTest, ALongFileGivesEachLineOnce) {
+  dos.AddFile("LONG.ANS", Lines(1, 60));
+  Show({"LONG.ANS"});
+  std::string expected;
+  for (int line = 1; line <= 60; ++line) expected += "line " + std::to_string(line) + "\n";
+  EXPECT_EQ(out, expected);
+}
+
+TEST_F(ShowAsStreamTest, BlankLinesInAFullScreenStay) {
+  dos.AddFile("GAPS.ANS", "top\r\n" + std::string(30, '\n') + "end\r\n");
+  Show({"GAPS.ANS"});
+  EXPECT_EQ(out, "top\n" + std::string(30, '\n') + "end\n");
+}
+
+TEST_F(ShowAsStreamTest, EachScreenBeforeAClearAndTheLast) {
+  dos.AddFile("FRAMES.ANS", "\x1b[2Jframe one\x1b[2J\x1b[3;1Hframe two\x1b[2J\x1b[2J");
+  Show({"FRAMES.ANS"});
+  EXPECT_EQ(out, "frame one\n\n\nframe two\n") << "a blank screen gives nothing";
+}
+
+TEST_F(ShowAsStreamTest, FilesFollowEachOtherAndSauceIsNotDrawn) {
+  dos.AddFile("ONE.ANS", "one\r\n\x1a" + Sauce());
+  dos.AddFile("TWO.ANS", "two" + Sauce());  // no Ctrl-Z before its record
+  Show({"ONE.ANS", "TWO.ANS"});
+  EXPECT_EQ(out, "one\ntwo\n");
+}
+
+TEST_F(ShowAsStreamTest, AnsiHoldsOnlyOurColourChanges) {
+  dos.AddFile("COLOURS.ANS", "\x1b[1;31mRed\x1b[0m plain \x1b[44m  \x1b[0m  \r\n\x1b[5;7mX");
+  Show({"COLOURS.ANS"}, true);
+  EXPECT_EQ(out,
+            "\x1b[0;1;31;40mRed\x1b[0m plain \x1b[0;37;44m  \x1b[0m\n"
+            "\x1b[0;5;30;47mX\x1b[0m\n")
+      << "blanks on a colour show; each line ends plain";
+}
+
+TEST_F(ShowAsStreamTest, NoByteOfAForeignSequenceIsPassedOn) {
+  const std::string hostile =
+      "\x1b]0;pwned\x07\x1b]52;c;ZXZpbA==\x1b\\\x1bP+q544e\x1b\\\x1b[?1049h\x1b[6n\x1b[2;1H"
+      "\x1b[1;32mok\x1b[0m\x1b_apc\x1b\\\x1b[?25l\x9b\x31m\x07\x1b[25;1Hend";
+  dos.AddFile("HOSTILE.ANS", hostile);
+  for (const bool ansi : {false, true}) {
+    SCOPED_TRACE(ansi);
+    out.clear();
+    Show({"HOSTILE.ANS"}, ansi);
+    EXPECT_EQ(out.find("pwned"), std::string::npos);
+    EXPECT_EQ(out.find("ZXZpbA"), std::string::npos);
+    EXPECT_EQ(out.find("544e"), std::string::npos);
+    EXPECT_EQ(out.find('\x07'), std::string::npos);
+    // Every byte below 32 is a line end or the start of one of our SGRs.
+    const std::regex ours("\x1b\\[0(;[0-9]+)*m");
+    std::string rest = std::regex_replace(out, ours, "");
+    for (const char c : rest) {
+      EXPECT_TRUE(static_cast<unsigned char>(c) >= 32 || c == '\n') << static_cast<int>(c);
+    }
+    if (!ansi) {
+      EXPECT_EQ(out.find('\x1b'), std::string::npos);
+    }
+    EXPECT_NE(out.find("ok"), std::string::npos);
+    EXPECT_NE(out.find("\xc2\xa2"
+                       "1m"),
+              std::string::npos)
+        << "0x9B is the glyph ¢";
+  }
+}
+
+TEST_F(ShowAsStreamTest, AMissingFileWritesNothingAndIsNamed) {
+  dos.AddFile("GOOD.ANS", "good");
+  EXPECT_EQ(Show({"NOPE.ANS", "GOOD.ANS"}), (ShowErrors{"NOPE.ANS: file not found"}));
+  EXPECT_EQ(out, "good\n");
+  EXPECT_FALSE(failed);
+}
+
+TEST_F(ShowAsStreamTest, AFailedWriteStopsEverything) {
+  dos.AddFile("LONG.ANS", Lines(1, 60));
+  dos.AddFile("NEXT.ANS", "next");
+  int writes = 0;
+  ShowAsStream(
+      dos, Request({"LONG.ANS", "NEXT.ANS"}),
+      [&](std::string_view) {
+        ++writes;
+        return false;
+      },
+      failed);
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(writes, 1);
+  EXPECT_EQ(dos.OpenedNames().size(), 1u);
+  EXPECT_EQ(dos.OpenFiles(), 0);
+}
+
+TEST_F(ShowAsStreamTest, AReadErrorIsNamed) {
+  dos.AddFile("BAD.ANS", "bad");
+  dos.FailNextFileOperation(DosErrors::kReadFault);
+  EXPECT_EQ(Show({"BAD.ANS"}), (ShowErrors{"BAD.ANS: read fault"}));
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(dos.OpenFiles(), 0);
+}
+
+// An absolute host path that no DOS name reaches, as tab completion gives it.
+TEST_F(ShowAsStreamTest, AHostPathIsOpenedWhenTheRequestAllowsIt) {
+  char pattern[] = "/tmp/orvantis-show-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string path = std::string(pattern) + "/My Screen.ans";
+  std::ofstream(path, std::ios::binary) << "\x1b[31mhost file\x1a ignored";
+  ShowRequest request = Request({path});
+  const auto write = [&](std::string_view text) {
+    out += text;
+    return true;
+  };
+  EXPECT_EQ(ShowAsStream(dos, request, write, failed).size(), 1u) << "not without HostPaths";
+  request.HostPaths = true;
+  EXPECT_TRUE(ShowAsStream(dos, request, write, failed).empty());
+  EXPECT_EQ(out, "host file\n");
+  request.Files = {pattern};  // a directory is no screen file
+  EXPECT_EQ(ShowAsStream(dos, request, write, failed).size(), 1u);
+  std::filesystem::remove_all(pattern);
+}
+
+TEST(ParseShowArguments, FilesAndAnsiAnywhereBeforeTheEndOfOptions) {
+  struct {
+    std::vector<std::string> Arguments;
+    std::vector<std::string> Files;
+    bool Ansi;
+  } const cases[] = {
+      {{"A.ANS"}, {"A.ANS"}, false},
+      {{"--ansi", "A.ANS", "B.ANS"}, {"A.ANS", "B.ANS"}, true},
+      {{"A.ANS", "--ansi"}, {"A.ANS"}, true},
+      {{"--", "--ansi"}, {"--ansi"}, false},
+      {{"my screen.ans"}, {"my screen.ans"}, false},
+  };
+  for (const auto& c : cases) {
+    const auto request = ParseShowArguments(c.Arguments);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->Files, c.Files);
+    EXPECT_EQ(request->Ansi, c.Ansi);
+  }
+  EXPECT_FALSE(ParseShowArguments({}));
+  EXPECT_FALSE(ParseShowArguments({"--ansi"}));
+  EXPECT_FALSE(ParseShowArguments({"--"}));
+}
+
+}  // namespace
