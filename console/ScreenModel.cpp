@@ -82,7 +82,9 @@ void ScreenModel::ClearLineEnd(std::uint8_t attribute) {
 }
 
 void ScreenModel::SetCell(int row, int column, Cell cell) {
-  RowCells(row)[column] = cell;
+  // Indexed through the arrays, so that a checked build (the fuzz target's)
+  // catches a cell outside the screen.
+  rows_[order_[row]][column] = cell;
   dirty_.set(row);
 }
 

@@ -1,0 +1,10 @@
+# The interpreter and the model are built into the target itself, so that the
+# fuzzer sees their branches, with checked arrays: a cell written outside the
+# screen aborts.
+orvantis_fuzz(AnsiScreenFuzz
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/AnsiScreenFuzz.cpp
+          ${PROJECT_SOURCE_DIR}/console/AnsiScreen.cpp
+          ${PROJECT_SOURCE_DIR}/console/ScreenModel.cpp
+  LIBS base)
+target_include_directories(AnsiScreenFuzz PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_definitions(AnsiScreenFuzz PRIVATE _GLIBCXX_ASSERTIONS)
