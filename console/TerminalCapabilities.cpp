@@ -80,16 +80,19 @@ std::optional<TerminalCapabilities> LoadTerminalCapabilities(const char* termTyp
   caps.KeypadOn = String("smkx");
   caps.KeypadOff = String("rmkx");
 
+  // The PC numbers its colours blue 1, green 2, red 4; ANSI red 1, green 2,
+  // blue 4. The strings are kept in the PC's order, as attributes index them.
+  constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   if (const char* setaf = Raw("setaf")) {
     const int count = caps.Colours >= 16 ? 16 : (caps.Colours >= 8 ? 8 : 0);
     for (int colour = 0; colour < count; ++colour) {
-      caps.Foreground[colour] = Expand(tiparm(setaf, colour));
+      caps.Foreground[colour] = Expand(tiparm(setaf, kAnsiOfPc[colour & 7] + (colour & 8)));
     }
   }
   if (const char* setab = Raw("setab")) {
     if (caps.Colours >= 8) {
       for (int colour = 0; colour < 8; ++colour) {
-        caps.Background[colour] = Expand(tiparm(setab, colour));
+        caps.Background[colour] = Expand(tiparm(setab, kAnsiOfPc[colour]));
       }
     }
   }

@@ -28,7 +28,9 @@ struct TerminalCapabilities {
   std::string Bell;
   std::string KeypadOn;
   std::string KeypadOff;
-  std::array<std::string, 16> Foreground;  // empty where the terminal has none
+  // By the PC's colour number (an attribute's bits: blue 1, green 2, red 4,
+  // bright 8); empty where the terminal has none.
+  std::array<std::string, 16> Foreground;
   std::array<std::string, 8> Background;
   std::vector<std::string> CursorTo;  // kCursorRows x kCursorColumns
 

@@ -114,7 +114,7 @@ TEST_F(HostConsoleTest, ScreenIsPresentedBeforeAKeyIsAwaited) {
   EXPECT_EQ(terminal.RowText(0), "menu\u2190\u263A");
   EXPECT_EQ(terminal.RowText(1), ">");
   EXPECT_EQ(terminal.Foreground(1, 0), 15);
-  EXPECT_EQ(terminal.Background(1, 0), 1);
+  EXPECT_EQ(terminal.Background(1, 0), 4) << "blue";
   EXPECT_EQ(terminal.Cursor().row, 1);
   EXPECT_EQ(terminal.Cursor().col, 2);
 }

@@ -21,6 +21,13 @@ char32_t DecodeUtf8(std::string_view bytes) {
   return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
 }
 
+// The terminal's palette number of a PC colour (blue 1 and red 4 change
+// places, as do cyan 3 and brown 6), written out apart from the code.
+int AnsiColour(int pc) {
+  constexpr int kPalette[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  return kPalette[pc];
+}
+
 class TerminalPresenterTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -44,8 +51,8 @@ class TerminalPresenterTest : public ::testing::Test {
         const Cell& cell = model.At(row, column);
         ASSERT_EQ(terminal.Char(row, column), DecodeUtf8(Cp437Glyph(cell.Glyph)))
             << "row " << row << " column " << column << " code " << int(cell.Glyph);
-        const int foreground = colour ? (cell.Attribute & 0x0F) : -1;
-        const int background = colour ? ((cell.Attribute >> 4) & 0x07) : -1;
+        const int foreground = colour ? AnsiColour(cell.Attribute & 0x0F) : -1;
+        const int background = colour ? AnsiColour((cell.Attribute >> 4) & 0x07) : -1;
         ASSERT_EQ(terminal.Foreground(row, column), foreground) << row << "," << column;
         ASSERT_EQ(terminal.Background(row, column), background) << row << "," << column;
       }
@@ -109,8 +116,8 @@ TEST_F(TerminalPresenterTest, ColoursComeFromTheAttributeWithoutTheBlinkBit) {
   TerminalPresenter presenter(caps, true);
   Show(presenter);
   ExpectTerminalShowsModel();
-  EXPECT_EQ(terminal.Foreground(0, 0), 14);
-  EXPECT_EQ(terminal.Background(0, 0), 1);
+  EXPECT_EQ(terminal.Foreground(0, 0), 11) << "bright yellow";
+  EXPECT_EQ(terminal.Background(0, 0), 4) << "blue";
   EXPECT_EQ(terminal.Foreground(0, 14), 15);
   EXPECT_EQ(terminal.Background(0, 14), 0);
   EXPECT_EQ(terminal.Cell(0, 14).attrs.blink, 0u);
@@ -139,7 +146,7 @@ TEST_F(TerminalPresenterTest, EightColourTerminalShowsBrightAsBold) {
   EXPECT_FALSE(terminal.Bold(0, 6)) << "bold is taken away again";
   EXPECT_EQ(terminal.Foreground(0, 6), 7);
   EXPECT_TRUE(terminal.Bold(0, 9));
-  EXPECT_EQ(terminal.Foreground(0, 9), 4) << "colour 12 is bold 4";
+  EXPECT_EQ(terminal.Foreground(0, 9), 1) << "bright red is bold red";
 }
 
 TEST_F(TerminalPresenterTest, LaterPresentsSendOnlyWhatChanged) {

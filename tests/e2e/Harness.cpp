@@ -100,6 +100,14 @@ struct TerminalSession::Terminal {
   VTerm* vt = nullptr;
   VTermScreen* screen = nullptr;
   int master = -1;
+  std::string title;
+
+  static int SetProperty(VTermProp property, VTermValue* value, void* self) {
+    if (property == VTERM_PROP_TITLE && value->string != nullptr) {
+      static_cast<Terminal*>(self)->title = value->string;
+    }
+    return 1;
+  }
 
   // What the emulated terminal answers (to a status query, say) goes back to
   // the program, as a real terminal's would.
@@ -133,6 +141,12 @@ TerminalSession::TerminalSession(const RunOptions& options) {
   latin1_ = !options.Utf8Terminal;
   vterm_output_set_callback(terminal_->vt, &Terminal::Answer, terminal_);
   terminal_->screen = vterm_obtain_screen(terminal_->vt);
+  static const VTermScreenCallbacks callbacks = [] {
+    VTermScreenCallbacks only{};
+    only.settermprop = &Terminal::SetProperty;
+    return only;
+  }();
+  vterm_screen_set_callbacks(terminal_->screen, &callbacks, terminal_);
   vterm_screen_reset(terminal_->screen, 1);
 
   pid_ = fork();
@@ -264,6 +278,10 @@ CellColours TerminalSession::ColoursAt(int row, int column) {
     return VTERM_COLOR_IS_INDEXED(&colour) ? static_cast<int>(colour.indexed.idx) : -2;
   };
   return CellColours{index(cell.fg, true), index(cell.bg, false)};
+}
+
+const std::string& TerminalSession::Title() const {
+  return terminal_->title;
 }
 
 std::pair<int, int> TerminalSession::Cursor() {

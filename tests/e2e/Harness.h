@@ -49,6 +49,8 @@ class TerminalSession {
   std::pair<int, int> Cursor();  // row, column, 0-based
   // Waits for the program to end; its exit code, 128 + signal, or -1 on timeout.
   int WaitForExit(int timeoutMs = 10000);
+  // The window title as the program's output set it ("" if never set).
+  const std::string& Title() const;
   // Every byte the program wrote to the terminal so far.
   const std::string& RawOutput() const { return raw_; }
   // The terminal modes of the pty now (as the program left or set them).
