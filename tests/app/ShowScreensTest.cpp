@@ -331,6 +331,28 @@ TEST_F(ShowAsStreamTest, AHostPathIsOpenedWhenTheRequestAllowsIt) {
   std::filesystem::remove_all(pattern);
 }
 
+// The example in examples/ and its capture there (and in the README) agree.
+TEST_F(ShowAsStreamTest, TheExampleScreenGivesItsCapture) {
+  const std::string examples = std::string(ORVANTIS_SOURCE_DIR) + "/examples/";
+  ShowRequest request = Request({examples + "demo-screen.ans"});
+  request.HostPaths = true;
+  EXPECT_TRUE(ShowAsStream(
+                  dos, request,
+                  [&](std::string_view text) {
+                    out += text;
+                    return true;
+                  },
+                  failed)
+                  .empty());
+  std::ifstream capture(examples + "demo-screen.txt", std::ios::binary);
+  const std::string expected((std::istreambuf_iterator<char>(capture)),
+                             std::istreambuf_iterator<char>());
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(out, expected);
+  EXPECT_EQ(out.find("SAUCE"), std::string::npos);
+  EXPECT_EQ(out.find("title"), std::string::npos);
+}
+
 TEST(ParseShowArguments, FilesAndAnsiAnywhereBeforeTheEndOfOptions) {
   struct {
     std::vector<std::string> Arguments;
