@@ -11,7 +11,7 @@
 #include "base/AsciiCase.h"
 #include "base/UniqueFd.h"
 #include "console/AnsiScreen.h"
-#include "console/Cp437.h"
+#include "console/Charset.h"
 #include "console/HostConsole.h"
 #include "dos/PosixDos.h"
 
@@ -146,21 +146,6 @@ Drawn DrawFile(Dos& dos, const ShowRequest& request, std::string_view name, Scre
   return {DosErrors::kNone, !pause(screen, true)};
 }
 
-std::string SafeName(std::string_view name) {
-  std::string safe;
-  for (const char c : name) {
-    const auto code = static_cast<std::uint8_t>(c);
-    if (code >= 0x20 && code < 0x7F) {
-      safe.push_back(c);
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
-      safe += escaped;
-    }
-  }
-  return safe;
-}
-
 std::string ErrorLine(std::string_view name, DosError error) {
   std::string reason;
   switch (error) {
@@ -183,7 +168,7 @@ std::string ErrorLine(std::string_view name, DosError error) {
       reason = "DOS error " + std::to_string(error);
       break;
   }
-  return SafeName(name) + ": " + reason;
+  return PrintableText(name) + ": " + reason;
 }
 
 template <class Draw>
@@ -286,7 +271,8 @@ void AppendAttribute(std::uint8_t attribute, std::string& out) {
   out += 'm';
 }
 
-void AppendRow(const ScreenModel& model, int row, bool ansi, std::string& out) {
+void AppendRow(const ScreenModel& model, int row, bool ansi, const Charset& charset,
+               std::string& out) {
   const int length = RowLength(model, row, ansi);
   std::uint8_t current = kPlain;
   for (int column = 0; column < length; ++column) {
@@ -295,7 +281,7 @@ void AppendRow(const ScreenModel& model, int row, bool ansi, std::string& out) {
       AppendAttribute(cell.Attribute, out);
       current = cell.Attribute;
     }
-    out += Cp437Glyph(cell.Glyph);
+    out += charset.Glyph(cell.Glyph);
   }
   // Each line stands on its own: plain again before its end.
   if (current != kPlain) AppendAttribute(kPlain, out);
@@ -305,14 +291,15 @@ void AppendRow(const ScreenModel& model, int row, bool ansi, std::string& out) {
 // What the screen holds that has not been given out yet. At a full screen
 // every row down to the bottom (blank lines of the file are lines); at a
 // clear and at the end, trailing rows that show nothing are dropped.
-std::string UnseenText(const ScreenModel& model, const AnsiScreen& screen, bool atEnd, bool ansi) {
+std::string UnseenText(const ScreenModel& model, const AnsiScreen& screen, bool atEnd, bool ansi,
+                       const Charset& charset) {
   const int from = screen.FirstUnseenRow();
   int to = ScreenModel::kRows - 1;
   if (atEnd || screen.Clearing()) {
     while (to >= from && RowLength(model, to, ansi) == 0) --to;
   }
   std::string out;
-  for (int row = from; row <= to; ++row) AppendRow(model, row, ansi, out);
+  for (int row = from; row <= to; ++row) AppendRow(model, row, ansi, charset, out);
   return out;
 }
 
@@ -346,13 +333,13 @@ ShowErrors ShowOnScreen(ScreenConsole& console, Dos& dos, const ShowRequest& req
   });
 }
 
-ShowErrors ShowAsStream(Dos& dos, const ShowRequest& request,
+ShowErrors ShowAsStream(Dos& dos, const ShowRequest& request, const Charset& charset,
                         const std::function<bool(std::string_view)>& write, bool& writeFailed) {
   writeFailed = false;
   ScreenModel model;
   return ShowEach(request, [&](std::string_view name, bool) {
     return DrawFile(dos, request, name, model, [&](AnsiScreen& screen, bool atEnd) {
-      const std::string text = UnseenText(model, screen, atEnd, request.Ansi);
+      const std::string text = UnseenText(model, screen, atEnd, request.Ansi, charset);
       screen.Seen(ScreenModel::kRows);
       if (!text.empty() && !write(text)) writeFailed = true;
       return !writeFailed;
@@ -396,7 +383,7 @@ int ShowScreensOnHost(const std::vector<std::string>& arguments) {
     std::string out;
     bool failed = false;
     errors = ShowAsStream(
-        dos, *request,
+        dos, *request, HostCharset(),
         [&](std::string_view text) {
           out += text;
           if (out.size() < kFlushBytes) return true;

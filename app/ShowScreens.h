@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/Charset.h"
 #include "console/ScreenConsole.h"
 #include "dos/Dos.h"
 
@@ -33,10 +34,10 @@ using ShowErrors = std::vector<std::string>;
 ShowErrors ShowOnScreen(ScreenConsole& console, Dos& dos, const ShowRequest& request);
 
 // Without a screen: each file drawn off screen and its finished screens
-// handed to `write` as text (code page 437 as UTF-8, "\n" line ends) or, with
-// Ansi, as ANSI that holds only colour changes we generate. A false from
-// `write` stops everything; `writeFailed` then says so.
-ShowErrors ShowAsStream(Dos& dos, const ShowRequest& request,
+// handed to `write` as text (the glyphs in `charset`, "\n" line ends) or,
+// with Ansi, as ANSI that holds only colour changes we generate. A false
+// from `write` stops everything; `writeFailed` then says so.
+ShowErrors ShowAsStream(Dos& dos, const ShowRequest& request, const Charset& charset,
                         const std::function<bool(std::string_view)>& write, bool& writeFailed);
 
 // The whole command on the host (standard input and output, the DOS layer

@@ -190,7 +190,7 @@ class ShowAsStreamTest : public ::testing::Test {
 
   ShowErrors Show(std::vector<std::string> files, bool ansi = false) {
     return ShowAsStream(
-        dos, Request(std::move(files), ansi),
+        dos, Request(std::move(files), ansi), Charset::Utf8(),
         [&](std::string_view text) {
           out += text;
           return true;
@@ -211,6 +211,28 @@ TEST_F(ShowAsStreamTest, TheFinishedScreenAsTextWithItsGlyphsInUtf8) {
             "\n\n\n\n\n\n"
             "                   ██▒☺\n")
       << "trailing blanks and the empty rows below are dropped";
+}
+
+TEST_F(ShowAsStreamTest, TheGlyphsAreInTheCharacterSetOfTheStream) {
+  dos.AddFile("BOX.ANS", "\xc9\xcd\xbb \xdb\x01");
+  ShowAsStream(
+      dos, Request({"BOX.ANS"}), Charset::Cp437(),
+      [&](std::string_view text) {
+        out += text;
+        return true;
+      },
+      failed);
+  EXPECT_EQ(out, "\xc9\xcd\xbb \xdbo\n") << "the codes themselves, 1 as a stand-in";
+  std::string ascii;
+  ShowAsStream(
+      dos, Request({"BOX.ANS"}), Charset::Ascii(),
+      [&](std::string_view text) {
+        ascii += text;
+        return true;
+      },
+      failed);
+  for (const char c : ascii) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << int(c);
+  EXPECT_EQ(ascii.size(), 7u);
 }
 
 TEST_F(ShowAsStreamTest, ALongFileGivesEachLineOnce) {
@@ -291,7 +313,7 @@ TEST_F(ShowAsStreamTest, AFailedWriteStopsEverything) {
   dos.AddFile("NEXT.ANS", "next");
   int writes = 0;
   ShowAsStream(
-      dos, Request({"LONG.ANS", "NEXT.ANS"}),
+      dos, Request({"LONG.ANS", "NEXT.ANS"}), Charset::Utf8(),
       [&](std::string_view) {
         ++writes;
         return false;
@@ -322,12 +344,13 @@ TEST_F(ShowAsStreamTest, AHostPathIsOpenedWhenTheRequestAllowsIt) {
     out += text;
     return true;
   };
-  EXPECT_EQ(ShowAsStream(dos, request, write, failed).size(), 1u) << "not without HostPaths";
+  EXPECT_EQ(ShowAsStream(dos, request, Charset::Utf8(), write, failed).size(), 1u)
+      << "not without HostPaths";
   request.HostPaths = true;
-  EXPECT_TRUE(ShowAsStream(dos, request, write, failed).empty());
+  EXPECT_TRUE(ShowAsStream(dos, request, Charset::Utf8(), write, failed).empty());
   EXPECT_EQ(out, "host file\n");
   request.Files = {pattern};  // a directory is no screen file
-  EXPECT_EQ(ShowAsStream(dos, request, write, failed).size(), 1u);
+  EXPECT_EQ(ShowAsStream(dos, request, Charset::Utf8(), write, failed).size(), 1u);
   std::filesystem::remove_all(pattern);
 }
 
@@ -337,7 +360,7 @@ TEST_F(ShowAsStreamTest, TheExampleScreenGivesItsCapture) {
   ShowRequest request = Request({examples + "demo-screen.ans"});
   request.HostPaths = true;
   EXPECT_TRUE(ShowAsStream(
-                  dos, request,
+                  dos, request, Charset::Utf8(),
                   [&](std::string_view text) {
                     out += text;
                     return true;
