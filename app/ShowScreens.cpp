@@ -21,7 +21,7 @@ constexpr std::uint8_t kPlain = 7;
 constexpr std::uint8_t kPromptColour = 0x70;
 constexpr int kPromptRow = ScreenModel::kRows - 1;
 constexpr std::size_t kBlockBytes = 4096;
-constexpr std::size_t kFlushBytes = 64 * 1024;
+constexpr std::size_t kFlushBytes = std::size_t{64} * 1024;
 
 // A screen file open for reading: a DOS file, or, where the request allows
 // it, the host file an absolute host path names when no DOS name reaches it

@@ -119,4 +119,4 @@ bool BlankCell(const Cell& cell);
 // last bytes (kSauceTailBytes of them, or the whole file if shorter).
 std::uint64_t ScreenDataEnd(std::uint64_t fileSize, std::string_view tail);
 inline constexpr std::size_t kSauceRecordBytes = 128;
-inline constexpr std::size_t kSauceTailBytes = kSauceRecordBytes + 5 + 64 * 255;
+inline constexpr std::size_t kSauceTailBytes = kSauceRecordBytes + 5 + std::size_t{64} * 255;

@@ -522,7 +522,7 @@ std::string Sauce(int commentLines) {
 
 TEST(ScreenDataEnd, StopsBeforeTheSauceRecordAndItsComments) {
   const std::string art = "\x1b[31mart\r\n";
-  std::string comments = "COMNT" + std::string(64 * 2, 'c');
+  std::string comments = "COMNT" + std::string(std::size_t{64} * 2, 'c');
   struct {
     const char* What;
     std::string File;
