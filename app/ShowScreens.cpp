@@ -1,7 +1,5 @@
 #include "app/ShowScreens.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,7 +7,6 @@
 #include <cstdio>
 
 #include "base/AsciiCase.h"
-#include "base/UniqueFd.h"
 #include "console/AnsiScreen.h"
 #include "console/Charset.h"
 #include "console/HostConsole.h"
@@ -23,9 +20,9 @@ constexpr int kPromptRow = ScreenModel::kRows - 1;
 constexpr std::size_t kBlockBytes = 4096;
 constexpr std::size_t kFlushBytes = std::size_t{64} * 1024;
 
-// A screen file open for reading: a DOS file, or, where the request allows
-// it, the host file an absolute host path names when no DOS name reaches it
-// (a path that tab completion gave).
+// A screen file open for reading, closed on every way out. An absolute host
+// path that no DOS name reaches opens as that host file: the DOS layer's
+// rule for every open.
 class ScreenFile {
  public:
   explicit ScreenFile(Dos& dos) : dos_(dos) {}
@@ -35,39 +32,15 @@ class ScreenFile {
   ScreenFile(const ScreenFile&) = delete;
   ScreenFile& operator=(const ScreenFile&) = delete;
 
-  DosError Open(std::string_view name, bool hostPaths) {
+  DosError Open(std::string_view name) {
     const DosResult<FileHandle> opened = dos_.OpenRead(name);
-    if (opened.Ok()) {
-      handle_ = opened.Value;
-      return DosErrors::kNone;
-    }
-    if (hostPaths && name.starts_with('/') && OpenHost(std::string(name))) return DosErrors::kNone;
+    if (opened.Ok()) handle_ = opened.Value;
     return opened.Error;
   }
-
-  DosResult<std::uint64_t> Size() {
-    if (host_) {
-      struct stat status;
-      if (fstat(host_.Get(), &status) != 0) return {0, DosErrorFromErrno(errno)};
-      return {static_cast<std::uint64_t>(status.st_size), DosErrors::kNone};
-    }
-    return dos_.FileSize(handle_);
-  }
-
-  DosError Seek(std::uint64_t offset) {
-    position_ = offset;
-    return host_ ? DosErrors::kNone : dos_.Seek(handle_, offset);
-  }
-
+  DosResult<std::uint64_t> Size() { return dos_.FileSize(handle_); }
+  DosError Seek(std::uint64_t offset) { return dos_.Seek(handle_, offset); }
   DosResult<std::size_t> Read(char* buffer, std::size_t size) {
-    if (!host_) return dos_.Read(handle_, buffer, size);
-    ssize_t count;
-    do {
-      count = pread(host_.Get(), buffer, size, static_cast<off_t>(position_));
-    } while (count < 0 && errno == EINTR);
-    if (count < 0) return {0, DosErrorFromErrno(errno)};
-    position_ += static_cast<std::uint64_t>(count);
-    return {static_cast<std::size_t>(count), DosErrors::kNone};
+    return dos_.Read(handle_, buffer, size);
   }
 
   // Reads until `size` bytes or the end of the file.
@@ -83,21 +56,8 @@ class ScreenFile {
   }
 
  private:
-  // As the DOS layer opens a data file: a regular file only (opening a
-  // device can act on it), read-only, never waiting on a FIFO.
-  bool OpenHost(const std::string& path) {
-    struct stat status;
-    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-    UniqueFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!file || fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-    host_ = std::move(file);
-    return true;
-  }
-
   Dos& dos_;
   FileHandle handle_ = kNoHandle;
-  UniqueFd host_;
-  std::uint64_t position_ = 0;
 };
 
 // Called at each full screen (atEnd false) and at the file's end; false
@@ -109,10 +69,9 @@ struct Drawn {
   bool Quit = false;
 };
 
-Drawn DrawFile(Dos& dos, const ShowRequest& request, std::string_view name, ScreenModel& model,
-               const Pause& pause) {
+Drawn DrawFile(Dos& dos, std::string_view name, ScreenModel& model, const Pause& pause) {
   ScreenFile file(dos);
-  if (const DosError error = file.Open(name, request.HostPaths)) return {error};
+  if (const DosError error = file.Open(name)) return {error};
   const DosResult<std::uint64_t> size = file.Size();
   if (!size.Ok()) return {size.Error};
 
@@ -323,7 +282,7 @@ std::optional<ShowRequest> ParseShowArguments(const std::vector<std::string>& ar
 
 ShowErrors ShowOnScreen(ScreenConsole& console, Dos& dos, const ShowRequest& request) {
   return ShowEach(request, [&](std::string_view name, bool lastFile) {
-    return DrawFile(dos, request, name, console.Canvas(), [&](AnsiScreen& screen, bool atEnd) {
+    return DrawFile(dos, name, console.Canvas(), [&](AnsiScreen& screen, bool atEnd) {
       if (atEnd) screen.FreeBottomRow();
       const bool on = PromptOnScreen(console, name, atEnd, lastFile);
       // The prompt hid the bottom row; a clear takes it all the same.
@@ -338,7 +297,7 @@ ShowErrors ShowAsStream(Dos& dos, const ShowRequest& request, const Charset& cha
   writeFailed = false;
   ScreenModel model;
   return ShowEach(request, [&](std::string_view name, bool) {
-    return DrawFile(dos, request, name, model, [&](AnsiScreen& screen, bool atEnd) {
+    return DrawFile(dos, name, model, [&](AnsiScreen& screen, bool atEnd) {
       const std::string text = UnseenText(model, screen, atEnd, request.Ansi, charset);
       screen.Seen(ScreenModel::kRows);
       if (!text.empty() && !write(text)) writeFailed = true;
@@ -367,7 +326,6 @@ int ShowScreensOnHost(const std::vector<std::string>& arguments) {
     std::fputs(kShowUsage.data(), stderr);
     return 2;
   }
-  request->HostPaths = true;
   PosixDos dos;
   ShowErrors errors;
   bool onScreen = false;

@@ -15,8 +15,6 @@
 struct ShowRequest {
   std::vector<std::string> Files;
   bool Ansi = false;  // the stream form re-encoded as ANSI of our own
-  // An absolute host path that names no DOS file is opened as that host file.
-  bool HostPaths = false;
 };
 
 // The arguments after --show: files, and --ansi anywhere before "--".

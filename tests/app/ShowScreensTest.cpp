@@ -12,6 +12,7 @@
 
 #include "console/TestConsole.h"
 #include "dos/FakeDos.h"
+#include "dos/PosixDos.h"
 
 namespace {
 
@@ -333,8 +334,9 @@ TEST_F(ShowAsStreamTest, AReadErrorIsNamed) {
   EXPECT_EQ(dos.OpenFiles(), 0);
 }
 
-// An absolute host path that no DOS name reaches, as tab completion gives it.
-TEST_F(ShowAsStreamTest, AHostPathIsOpenedWhenTheRequestAllowsIt) {
+// An absolute host path that no DOS name reaches, as tab completion gives it:
+// the host's DOS layer opens it, the in-memory one does not.
+TEST_F(ShowAsStreamTest, AHostPathIsOpenedByTheHostsDos) {
   char pattern[] = "/tmp/orvantis-show-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string path = std::string(pattern) + "/My Screen.ans";
@@ -345,12 +347,12 @@ TEST_F(ShowAsStreamTest, AHostPathIsOpenedWhenTheRequestAllowsIt) {
     return true;
   };
   EXPECT_EQ(ShowAsStream(dos, request, Charset::Utf8(), write, failed).size(), 1u)
-      << "not without HostPaths";
-  request.HostPaths = true;
-  EXPECT_TRUE(ShowAsStream(dos, request, Charset::Utf8(), write, failed).empty());
+      << "the in-memory DOS knows no host files";
+  PosixDos host;
+  EXPECT_TRUE(ShowAsStream(host, request, Charset::Utf8(), write, failed).empty());
   EXPECT_EQ(out, "host file\n");
   request.Files = {pattern};  // a directory is no screen file
-  EXPECT_EQ(ShowAsStream(dos, request, Charset::Utf8(), write, failed).size(), 1u);
+  EXPECT_EQ(ShowAsStream(host, request, Charset::Utf8(), write, failed).size(), 1u);
   std::filesystem::remove_all(pattern);
 }
 
@@ -358,9 +360,9 @@ TEST_F(ShowAsStreamTest, AHostPathIsOpenedWhenTheRequestAllowsIt) {
 TEST_F(ShowAsStreamTest, TheExampleScreenGivesItsCapture) {
   const std::string examples = std::string(ORVANTIS_SOURCE_DIR) + "/examples/";
   ShowRequest request = Request({examples + "demo-screen.ans"});
-  request.HostPaths = true;
+  PosixDos host;
   EXPECT_TRUE(ShowAsStream(
-                  dos, request, Charset::Utf8(),
+                  host, request, Charset::Utf8(),
                   [&](std::string_view text) {
                     out += text;
                     return true;
