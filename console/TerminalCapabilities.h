@@ -38,7 +38,8 @@ struct TerminalCapabilities {
   std::vector<KeySequence> Keys;
 
   const std::string& Cup(int row, int column) const {
-    return CursorTo[static_cast<std::size_t>(row * kCursorColumns + column)];
+    return CursorTo[static_cast<std::size_t>(row) * kCursorColumns +
+                    static_cast<std::size_t>(column)];
   }
   bool CanDraw() const { return !Clear.empty() && !CursorTo.empty(); }
 };

@@ -17,8 +17,8 @@ DosResult<LogReader::Refilled> LogReader::Refill(std::size_t keepFrom) {
       static_cast<std::ptrdiff_t>(keepFrom) - static_cast<std::ptrdiff_t>(newBegin);
   begin_ = newBegin;
   end_ = kReserve;
-  position_ = static_cast<std::size_t>(
-      std::max<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(position_) - shift, newBegin));
+  position_ = static_cast<std::size_t>(std::max<std::ptrdiff_t>(
+      static_cast<std::ptrdiff_t>(position_) - shift, static_cast<std::ptrdiff_t>(newBegin)));
   // Read, not mapped: a log cut short while mapped would fault on the pages it lost.
   const DosResult<std::size_t> got = dos_.Read(file_, buffer_.data() + end_, blockSize_);
   if (!got.Ok()) return {{}, got.Error};

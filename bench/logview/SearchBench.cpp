@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "program/Program.h"
 #include "console/ScreenConsole.h"
 #include "dos/PosixDos.h"
 #include "logview/OpenLog.h"
+#include "program/Program.h"
 
 namespace {
 
@@ -120,6 +120,7 @@ int main(int argc, char** argv) {
   const int runs = argc > runsArg ? std::max(1, std::atoi(argv[runsArg])) : 5;
 
   std::vector<double> times;
+  times.reserve(static_cast<std::size_t>(runs));
   for (int run = 0; run < runs; ++run) {
     times.push_back(readOnly ? ReadOnce(path) : SearchOnce(path, needle));
   }

@@ -238,7 +238,8 @@ TEST_F(ScreenConsoleTest, RuntimeErrorLineNamesCodeAndCallSite) {
     FakeClock clock;
     TestConsole console(clock);
     try {
-      if (text == &first) {
+      // Two call sites on purpose: their addresses must differ.
+      if (text == &first) {  // NOLINT(bugprone-branch-clone)
         RuntimeError(console, 2);
       } else {
         RuntimeError(console, 2);

@@ -88,6 +88,7 @@ std::string Latin1ToTerminal(std::string_view bytes) {
   words.push_back(OrvantisBinary());
   words.insert(words.end(), options.Arguments.begin(), options.Arguments.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   execvp(argv[0], argv.data());
