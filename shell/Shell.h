@@ -1,7 +1,7 @@
 #pragma once
 
-#include "program/Program.h"
 #include "base/FixedString.h"
+#include "program/Program.h"
 
 // The shell's variables: they live for one call of ShellToDos and are shared
 // by the procedures it calls.

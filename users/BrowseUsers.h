@@ -1,7 +1,7 @@
 #pragma once
 
-#include "program/Program.h"
 #include "base/FixedString.h"
+#include "program/Program.h"
 
 // Shows SFUSERS.DAT a record at a time, with paging and a search by name.
 void BrowseUsers(Program& program);

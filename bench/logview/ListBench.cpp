@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "program/Program.h"
 #include "bench/PtyDrain.h"
 #include "console/HostConsole.h"
 #include "dos/PosixDos.h"
 #include "logview/OpenLog.h"
+#include "program/Program.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "program/Program.h"
 #include "console/HostConsole.h"
 #include "dos/PosixDos.h"
+#include "program/Program.h"
 #include "tests/users/UserRecordWriter.h"
 #include "users/BrowseUsers.h"
 
