@@ -37,7 +37,11 @@ constexpr const char* kHelp =
     "  COMSPEC             the shell's command interpreter (default /bin/sh)\n"
     "  ORVANTIS_CHARSET    utf-8, cp437 or ascii: the terminal's character set\n"
     "                      (default: the locale's)\n"
-    "  NO_COLOR            no colour on the terminal\n";
+    "  NO_COLOR            no colour on the terminal\n"
+    "\n"
+    "Quote DOS paths for the shell: orvantis 'D:\\FD\\FD.LOG'\n"
+    "Function and cursor keys arrive as on DOS, a 0 and then a scan code that\n"
+    "equals a letter: PgDn is Q, and quits at the menu. See orvantis(1).\n";
 
 }  // namespace
 
