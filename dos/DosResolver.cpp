@@ -273,7 +273,9 @@ NameTrace TraceDosName(DirectoryListing& tree, const DriveMap& drives,
     const std::size_t next = trace.FailedIndex == kNoIndex ? 0 : trace.FailedIndex + 1;
     for (std::size_t i = next; i < parts.size(); ++i) path = Child(path, parts[i]);
   }
-  if (path.empty()) path = "/";
+  // push_back, not = "/": GCC 12 warns (-Wrestrict) on assigning a
+  // one-character literal to a string that may be empty.
+  if (path.empty()) path.push_back('/');
   trace.HostPath = std::move(path);
   return trace;
 }
