@@ -320,7 +320,7 @@ TEST_F(PosixChildTest, AProgramNamedAtTheStartOfTheLineRunsWhateverItsDirectoryI
     fs::copy_file(root_ / "TOOL.SH", root_ / directory / "TOOL.COM");
     const std::string name = dos.FullPathName(std::string(directory) + "\\tool.com");
     EXPECT_EQ(Line(name + " x /y"), 6);
-    EXPECT_EQ(Line(name), 9);  // run, without arguments
+    EXPECT_EQ(Line(name), 9);       // run, without arguments
     dos.RunProgram(name, " x /y");  // found and run directly
     EXPECT_EQ(dos.LastExitCode(), 6);
   }
