@@ -33,7 +33,8 @@ file(REMOVE_RECURSE "${root}" "${build}/packages")
 
 run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}" --preset release -B "${build}"
     "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" -DORVANTIS_WERROR=ON)
-run("${CMAKE_COMMAND}" --build "${build}")
+# Four compilers at most, as the test tells ctest.
+run("${CMAKE_COMMAND}" --build "${build}" --parallel 4)
 if(EXISTS "${build}/tests" OR EXISTS "${build}/bench" OR EXISTS "${build}/tools/makeboard")
   message(FATAL_ERROR "the release build made more than the program")
 endif()
