@@ -22,7 +22,6 @@ int CollectByte(int byte) {
 
 // A capability string with padding applied, as the terminal should get it.
 std::string Expand(const char* capability) {
-  // NOLINTNEXTLINE(performance-no-int-to-ptr): (char*)-1 is tigetstr's "not a string".
   if (capability == nullptr || capability == reinterpret_cast<const char*>(-1)) return {};
   std::string bytes;
   expansionTarget = &bytes;
@@ -33,7 +32,6 @@ std::string Expand(const char* capability) {
 
 const char* Raw(const char* name) {
   const char* value = tigetstr(name);
-  // NOLINTNEXTLINE(performance-no-int-to-ptr): (char*)-1 is tigetstr's "not a string".
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return nullptr;
   return value;
 }
