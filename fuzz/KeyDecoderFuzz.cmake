@@ -5,4 +5,5 @@ orvantis_fuzz(KeyDecoderFuzz
           ${PROJECT_SOURCE_DIR}/console/KeyDecoder.cpp
           ${PROJECT_SOURCE_DIR}/console/Cp437.cpp
           ${PROJECT_SOURCE_DIR}/console/TerminalCapabilities.cpp
+          ${PROJECT_SOURCE_DIR}/console/Charset.cpp
   LIBS console PkgConfig::NCURSESW)
