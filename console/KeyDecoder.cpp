@@ -6,7 +6,6 @@
 
 namespace {
 constexpr std::uint8_t kEscapeByte = 0x1B;
-constexpr std::uint8_t kBell = 0x07;
 }  // namespace
 
 KeyDecoder::KeyDecoder(std::vector<KeySequence> sequences) {
@@ -65,6 +64,10 @@ void KeyDecoder::Ground(std::uint8_t byte) {
     Emit(false, 8);  // what most terminals send for Backspace
   } else if (byte == 0) {
     // Ctrl-@ has no character; a 0 would read as the extended-key prefix.
+  } else if (byte == '\n') {
+    // Ctrl-J, and Enter as the terminal's cooked modes make it (typed ahead
+    // while a child program had the terminal): Enter either way.
+    Emit(false, 13);
   } else if (byte < 0x80) {
     Emit(false, byte);
   } else if (byte >= 0xC2 && byte <= 0xDF) {
@@ -105,18 +108,27 @@ bool KeyDecoder::IsPrefixOfSequence() const {
   return false;
 }
 
+// No key a terminal sends holds a control byte (or DEL) after its Escape: one
+// that comes is a key typed after the Escape (Enter, say), and ends what was
+// pending. Escape alone before it is the Escape key.
+bool KeyDecoder::EndedByControl(std::uint8_t byte) {
+  if ((byte >= 0x20 && byte != 0x7F) || byte == 0) return false;
+  if (pending_.size() == 1) Emit(false, kEscapeByte);
+  Reset();
+  Ground(byte);
+  return true;
+}
+
 void KeyDecoder::Escape(std::uint8_t byte) {
-  if (pending_.size() == 1 && (byte == kEscapeByte || (byte < 0x20 && byte != 0))) {
-    // Escape pressed on its own, followed quickly by another control key.
-    Emit(false, kEscapeByte);
-    Reset();
-    Ground(byte);
-    return;
-  }
+  if (EndedByControl(byte)) return;
   pending_.push_back(static_cast<char>(byte));
   for (const auto& sequence : sequences_) {
     if (sequence.Bytes == pending_) {
-      Emit(true, sequence.ScanCode);
+      if (sequence.Character != 0) {
+        Emit(false, sequence.Character);
+      } else {
+        Emit(true, sequence.ScanCode);
+      }
       Reset();
       return;
     }
@@ -127,6 +139,7 @@ void KeyDecoder::Escape(std::uint8_t byte) {
 }
 
 void KeyDecoder::Dropping(std::uint8_t byte) {
+  if (EndedByControl(byte)) return;
   pending_.push_back(static_cast<char>(byte));
   if (ShapeOfPending() == Shape::kComplete) {
     Reset();
@@ -138,8 +151,10 @@ void KeyDecoder::Dropping(std::uint8_t byte) {
 }
 
 // Where an escape sequence the table does not know ends, so that it can be
-// dropped whole: CSI and SS3 at their final byte, strings at BEL or ST, and
-// Escape plus a character (Alt and a key) at that character.
+// dropped whole: CSI and SS3 at their final byte, and Escape plus a
+// character (Alt and a key) at that character. Escape and ], P, _, ^ or X is
+// Alt and that key too: taken as the start of a string, it would hold every
+// key typed after it until a BEL or ST that a keyboard never sends.
 KeyDecoder::Shape KeyDecoder::ShapeOfPending() const {
   const auto at = [this](std::size_t index) { return static_cast<std::uint8_t>(pending_[index]); };
   const std::size_t size = pending_.size();
@@ -151,11 +166,6 @@ KeyDecoder::Shape KeyDecoder::ShapeOfPending() const {
     // The console's function keys: Escape [ [ and one letter.
     if (introducer == '[' && at(2) == '[') return size >= 4 ? Shape::kComplete : Shape::kIncomplete;
     return (last >= 0x20 && last <= 0x3F) ? Shape::kIncomplete : Shape::kComplete;
-  }
-  if (introducer == ']' || introducer == 'P' || introducer == '_' || introducer == '^' ||
-      introducer == 'X') {
-    const bool stringTerminator = size >= 3 && at(size - 2) == kEscapeByte && last == '\\';
-    return (last == kBell || stringTerminator) ? Shape::kComplete : Shape::kIncomplete;
   }
   // Escape, intermediates (0x20-0x2F), then a final character.
   return (last >= 0x20 && last <= 0x2F) ? Shape::kIncomplete : Shape::kComplete;

@@ -12,15 +12,19 @@ struct DecodedKey {
   friend bool operator==(const DecodedKey&, const DecodedKey&) = default;
 };
 
-// A byte sequence the terminal sends for a function or cursor key.
+// A byte sequence the terminal sends for a function or cursor key, or for a
+// key of the numeric keypad in its application mode, which gives a character.
 struct KeySequence {
   std::string Bytes;
   std::uint8_t ScanCode = 0;
+  std::uint8_t Character = 0;  // not 0: the key gives this character, not ScanCode
 };
 
 // Turns the bytes a terminal sends into keys. Time is passed in, never read:
 // a lone Escape becomes the Escape key once no byte has followed it for
-// kEscapeTimeoutMs, and any byte arriving after that starts afresh.
+// kEscapeTimeoutMs, and any byte arriving after that starts afresh. A
+// control byte always ends what was pending and counts as its own key, so
+// that keys typed ahead after an Escape are never swallowed.
 class KeyDecoder {
  public:
   static constexpr std::uint64_t kEscapeTimeoutMs = 50;
@@ -51,6 +55,7 @@ class KeyDecoder {
   void Escape(std::uint8_t byte);
   void Dropping(std::uint8_t byte);
   void Utf8(std::uint8_t byte);
+  bool EndedByControl(std::uint8_t byte);
   bool IsPrefixOfSequence() const;
   Shape ShapeOfPending() const;
   void Emit(bool extended, std::uint8_t code) { keys_.push_back({extended, code}); }

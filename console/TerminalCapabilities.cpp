@@ -4,6 +4,7 @@
 #include <term.h>
 
 #include <cstdlib>
+#include <string_view>
 #include <utility>
 
 #include "base/AsciiCase.h"
@@ -55,6 +56,23 @@ constexpr KeyName kKeyNames[] = {
     {"kcud1", 80}, {"knp", 81},   {"kich1", 82}, {"kdch1", 83},
 };
 
+// The keypad keys terminfo may name, and the characters they give.
+struct KeypadName {
+  const char* Capability;
+  char Character;
+};
+constexpr KeypadName kKeypadNames[] = {
+    {"ka1", '7'}, {"ka3", '9'}, {"kb2", '5'}, {"kc1", '1'}, {"kc3", '3'}, {"kent", '\r'},
+};
+
+// A keypad string that some other key already sends stays that key's.
+void AddKeypadKey(std::vector<KeySequence>& keys, std::string bytes, char character) {
+  for (const auto& key : keys) {
+    if (key.Bytes == bytes) return;
+  }
+  keys.push_back({std::move(bytes), 0, static_cast<std::uint8_t>(character)});
+}
+
 }  // namespace
 
 std::optional<TerminalCapabilities> LoadTerminalCapabilities(const char* termType, int fd,
@@ -75,6 +93,7 @@ std::optional<TerminalCapabilities> LoadTerminalCapabilities(const char* termTyp
   caps.ClearLineEnd = String("el");
   caps.Normal = String("sgr0");
   caps.Bold = String("bold");
+  caps.Reverse = String("rev");
   caps.CursorNormal = String("cnorm");
   caps.Bell = String("bel");
   caps.KeypadOn = String("smkx");
@@ -108,6 +127,13 @@ std::optional<TerminalCapabilities> LoadTerminalCapabilities(const char* termTyp
     if (const char* bytes = Raw(key.Capability)) caps.Keys.push_back({bytes, key.ScanCode});
   }
   AddOtherCursorKeyForms(caps.Keys);
+  // The standard forms first: terminfo names keypad keys by their place, and
+  // vt100's description gives the places to its 1, 3, 2, 0 and . keys, while
+  // ESC O q is 1 whatever place it has.
+  AddStandardKeypadKeys(caps.Keys);
+  for (const KeypadName& key : kKeypadNames) {
+    if (const char* bytes = Raw(key.Capability)) AddKeypadKey(caps.Keys, bytes, key.Character);
+  }
   // Everything is copied out; the description itself is not needed again.
   del_curterm(cur_term);
   return caps;
@@ -124,6 +150,19 @@ void AddOtherCursorKeyForms(std::vector<KeySequence>& keys) {
     for (const auto& key : keys) known = known || key.Bytes == other;
     if (!known) keys.push_back({std::move(other), keys[i].ScanCode});
   }
+}
+
+void AddStandardKeypadKeys(std::vector<KeySequence>& keys) {
+  // ESC O p..y are 0..9; j * k + l , m - n . o /; M is the keypad's Enter.
+  for (char digit = '0'; digit <= '9'; ++digit) {
+    AddKeypadKey(keys, std::string("\x1bO") + static_cast<char>('p' + (digit - '0')), digit);
+  }
+  constexpr std::string_view kFinals = "jklmno";
+  constexpr std::string_view kCharacters = "*+,-./";
+  for (std::size_t i = 0; i < kFinals.size(); ++i) {
+    AddKeypadKey(keys, std::string("\x1bO") + kFinals[i], kCharacters[i]);
+  }
+  AddKeypadKey(keys, "\x1bOM", '\r');
 }
 
 std::vector<std::string> FallbackTerminalTypes(std::string_view term) {

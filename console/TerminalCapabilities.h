@@ -24,6 +24,7 @@ struct TerminalCapabilities {
   std::string ClearLineEnd;
   std::string Normal;  // sgr0
   std::string Bold;
+  std::string Reverse;  // rev: how a monochrome display shows a light background
   std::string CursorNormal;
   std::string Bell;
   std::string KeypadOn;
@@ -34,7 +35,8 @@ struct TerminalCapabilities {
   std::array<std::string, 8> Background;
   std::vector<std::string> CursorTo;  // kCursorRows x kCursorColumns
 
-  // Function and cursor keys with their scan codes.
+  // Function and cursor keys with their scan codes, and the keypad's keys
+  // with their characters.
   std::vector<KeySequence> Keys;
 
   const std::string& Cup(int row, int column) const {
@@ -71,3 +73,9 @@ std::vector<std::string> FallbackTerminalTypes(std::string_view term);
 // keypad mode; terminfo lists one. Both forms are accepted, in case keypad
 // mode cannot be set or the terminal ignores it.
 void AddOtherCursorKeyForms(std::vector<KeySequence>& keys);
+
+// The numeric keypad in application mode as VT100-like terminals send it
+// (ESC O p..y, j..o, M): its digits, . / * - + and Enter give what the keys
+// of the main keyboard give. Most descriptions list few of these keys, or
+// none. A string another key already sends stays that key's.
+void AddStandardKeypadKeys(std::vector<KeySequence>& keys);

@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {"\x1bOP", 59}, {"\x1b[15~", 63}, {"\x1b[23~", 133}, {"\x1b[24~", 134}, {"\x1b[[A", 59},
     };
     AddOtherCursorKeyForms(table);
+    AddStandardKeypadKeys(table);
     return table;
   }();
   KeyDecoder decoder(keys);
@@ -32,7 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!key.Extended && key.Code == 0) std::abort();  // would read as a prefix
       if (key.Extended) {
         bool known = false;
-        for (const auto& sequence : keys) known = known || sequence.ScanCode == key.Code;
+        for (const auto& sequence : keys) {
+          known = known || (sequence.Character == 0 && sequence.ScanCode == key.Code);
+        }
         if (!known) std::abort();
       }
     }

@@ -10,7 +10,7 @@
 namespace {
 
 // A keypad-mode table as terminfo gives one, with the other cursor-key form
-// added as the console does.
+// and the application keypad added as the console does.
 std::vector<KeySequence> TestKeys() {
   std::vector<KeySequence> keys = {
       {"\x1bOA", 72}, {"\x1bOB", 80},   {"\x1bOD", 75},    {"\x1bOC", 77},  {"\x1bOH", 71},
@@ -19,6 +19,7 @@ std::vector<KeySequence> TestKeys() {
                                                                              // is ESC [ [ A
   };
   AddOtherCursorKeyForms(keys);
+  AddStandardKeypadKeys(keys);
   return keys;
 }
 
@@ -56,6 +57,8 @@ TEST(KeyDecoderTest, Table) {
       {"DEL is Backspace", {{"\x7f", 0}}, 0, "\b"},
       {"Ctrl-A and Ctrl-Z", {{"\x01\x1a", 0}}, 0, "\x01\x1a"},
       {"Ctrl-@ has no character", {{std::string("a\0b", 3), 0}}, 0, "ab"},
+      {"Ctrl-J (LF) is Enter", {{"a\nb", 0}}, 0, "a\rb"},
+      {"Ctrl-\\, Ctrl-S, Ctrl-Q, Ctrl-Z are keys", {{"\x1c\x13\x11\x1a", 0}}, 0, "\x1c\x13\x11\x1a"},
 
       // Escape alone
       {"Escape waits for its timeout", {{"\x1b", 0}}, 49, ""},
@@ -63,6 +66,18 @@ TEST(KeyDecoderTest, Table) {
       {"a byte after the timeout starts afresh", {{"\x1b", 0}, {"[A", 80}}, 80, "\x1b[A"},
       {"Escape Escape is one Escape, then another waiting", {{"\x1b\x1b", 0}}, 100, "\x1b\x1b"},
       {"Escape then Enter at once", {{"\x1b\r", 0}}, 0, "\x1b\r"},
+      // Escape and a string introducer typed ahead: Alt and that key, never
+      // the start of a string that holds the keys after it.
+      {"Escape ] then keys", {{"\x1b]ab\r", 0}}, 0, "ab\r"},
+      {"Escape P then keys", {{"\x1bPab\r", 0}}, 0, "ab\r"},
+      {"Escape _ then keys", {{"\x1b_ab\r", 0}}, 0, "ab\r"},
+      {"Escape ^ then keys", {{"\x1b^ab\r", 0}}, 0, "ab\r"},
+      {"Escape X then keys", {{"\x1bXab\r", 0}}, 0, "ab\r"},
+      // A control key typed into what looked like a sequence ends it and counts.
+      {"Enter ends a cut-short CSI", {{"\x1b[12\rk", 0}}, 0, "\rk"},
+      {"Backspace ends a cut-short SS3", {{"\x1bO\x7fk", 0}}, 0, "\bk"},
+      {"Escape in a CSI starts afresh", {{"\x1b[1\x1b[A", 0}}, 0, X(72)},
+      {"Enter ends an overlong run", {{"\x1b[" + std::string(40, '1') + "\r", 0}}, 0, "\r"},
 
       // Function and cursor keys
       {"keypad-mode Up", {{"\x1bOA", 0}}, 0, X(72)},
@@ -82,10 +97,14 @@ TEST(KeyDecoderTest, Table) {
       {"unknown CSI ending in ~", {{"\x1b[99~y", 0}}, 0, "y"},
       {"unknown SS3", {{"\x1bOzq", 0}}, 0, "q"},
       {"Alt and a letter", {{"\x1bxa", 0}}, 0, "a"},
-      {"a string sequence up to ST", {{"\x1b]11;rgb:0/0/0\x1b\\k", 0}}, 0, "k"},
-      {"a string sequence up to BEL", {{"\x1b]0;t\x07k", 0}}, 0, "k"},
       {"a cut-short sequence times out as nothing", {{"\x1b[1;", 0}}, 60, ""},
       {"an overlong run is not a key", {{"\x1b[" + std::string(40, '1') + "z", 0}}, 0, ""},
+
+      // The numeric keypad in application mode gives its characters
+      {"keypad digits", {{"\x1bOp\x1bOq\x1bOu\x1bOy", 0}}, 0, "0159"},
+      {"keypad operators", {{"\x1bOj\x1bOk\x1bOl\x1bOm\x1bOn\x1bOo", 0}}, 0, "*+,-./"},
+      {"keypad Enter is 13", {{"\x1bOM", 0}}, 0, "\r"},
+      {"keypad keys between characters", {{"2\x1bOr\x1bOM", 0}}, 0, "22\r"},
 
       // UTF-8
       {"e acute is 130", {{"\xc3\xa9", 0}}, 0, "\x82"},
@@ -173,6 +192,30 @@ TEST(KeyDecoderTest, TerminfoGivesEveryFunctionAndCursorKey) {
   for (const auto& key : sent) {
     for (const char* b = key.bytes; *b != '\0'; ++b) decoder.Add(static_cast<std::uint8_t>(*b), 0);
     EXPECT_EQ(Read(decoder.TakeKeys()), X(key.scanCode)) << key.bytes + 1;
+  }
+}
+
+// The keypad in application mode, as each terminal sends it: the standard
+// forms, and what only terminfo names (the Linux console's middle key).
+TEST(KeyDecoderTest, KeypadGivesItsCharactersOnEveryTerminalType) {
+  const struct {
+    const char* term;
+    const char* bytes;
+    std::string keys;
+  } sent[] = {
+      {"xterm-256color", "\x1bOp\x1bOq\x1bOw\x1bOy\x1bOn\x1bOo\x1bOj\x1bOm\x1bOk\x1bOM",
+       "0179./*-+\r"},
+      {"vt100", "\x1bOq\x1bOs\x1bOr\x1bOp\x1bOn\x1bOM", "1320.\r"},
+      {"tmux-256color", "\x1bOx\x1bOt\x1bOM", "84\r"},
+      {"linux", "\x1b[G\x1bOu", "55"},
+      {"xterm-256color", "\x1bOP\x1bOA", X(59) + X(72)},  // F1 and Up stay keys
+  };
+  for (const auto& key : sent) {
+    const auto caps = LoadTerminalCapabilities(key.term, -1);
+    ASSERT_TRUE(caps.has_value()) << key.term;
+    KeyDecoder decoder(caps->Keys);
+    for (const char* b = key.bytes; *b != '\0'; ++b) decoder.Add(static_cast<std::uint8_t>(*b), 0);
+    EXPECT_EQ(Read(decoder.TakeKeys()), key.keys) << key.term;
   }
 }
 
