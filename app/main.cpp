@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -43,9 +47,29 @@ constexpr const char* kHelp =
     "Function and cursor keys arrive as on DOS, a 0 and then a scan code that\n"
     "equals a letter: PgDn is Q, and quits at the menu. See orvantis(1).\n";
 
+// Puts /dev/null on each of 0, 1 and 2 that is closed, so that no descriptor
+// the program opens (a pipe, a file, the serial port) takes its place and is
+// read as the keyboard or written as the screen. True when 1 was closed.
+bool OpenClosedStandardDescriptors() {
+  bool outputClosed = false;
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == STDOUT_FILENO) outputClosed = true;
+    // The lowest free descriptor: this one, as those below it are open.
+    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+  return outputClosed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all, before anything opens a descriptor.
+  const bool outputClosed = OpenClosedStandardDescriptors();
   // --show takes its arguments as the host gives them: host paths may hold blanks.
   const bool show = argc >= 2 && std::string_view(argv[1]) == "--show";
   const std::vector<std::string> arguments = SplitArguments(argc, argv);
@@ -70,7 +94,7 @@ int main(int argc, char** argv) {
   }
   if (show) return ShowScreensOnHost(std::vector<std::string>(argv + 2, argv + argc));
 
-  auto console = OpenHostConsole();
+  auto console = OpenHostConsole(outputClosed);
   // Static, so that the exit from anywhere (Ctrl-Break, a runtime error)
   // still closes a port left open and puts its settings back.
   static PosixDos dos;

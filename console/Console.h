@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "base/AsciiCase.h"
@@ -106,6 +107,8 @@ struct CallSite {
 // The one way a guarded operation ends the program: "Runtime error NNN at
 // SSSS:OOOO." and exit code NNN. The call site names the failing operation.
 [[noreturn]] void RuntimeError(Console& console, int errorCode, CallSite site = CallSite::Here());
+// That line without its line end.
+std::string RuntimeErrorLine(int errorCode, CallSite site);
 
 // SSSS:OOOO of a call site: stable from build to build, distinct between sites.
 struct ErrorAddress {

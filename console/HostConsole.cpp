@@ -36,7 +36,10 @@ bool ColourWanted() {
   return noColour == nullptr || *noColour == '\0';
 }
 
-void WriteAll(int fd, std::string_view bytes) {
+// False when the bytes could not all be written (a full disk, a terminal
+// gone). A reader that went away ends the program by SIGPIPE before this
+// sees EPIPE, unless SIGPIPE was ignored.
+bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = write(fd, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
@@ -45,24 +48,26 @@ void WriteAll(int fd, std::string_view bytes) {
       poll(&ready, 1, 100);
       continue;
     }
-    if (written <= 0) return;  // the terminal is gone: nothing to show it on
+    if (written <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
+  return true;
 }
 
 }  // namespace
 
-std::unique_ptr<HostConsole> OpenHostConsole() {
-  return std::make_unique<HostConsole>(STDIN_FILENO, STDOUT_FILENO);
+std::unique_ptr<HostConsole> OpenHostConsole(bool outputClosed) {
+  return std::make_unique<HostConsole>(STDIN_FILENO, STDOUT_FILENO, outputClosed);
 }
 
-HostConsole::HostConsole(int inputFd, int outputFd)
+HostConsole::HostConsole(int inputFd, int outputFd, bool outputClosed)
     : inputFd_(inputFd),
       outputFd_(outputFd),
       inputTerminal_(isatty(inputFd) == 1),
       outputTerminal_(isatty(outputFd) == 1),
       modes_(inputFd, outputFd),
-      charset_(HostCharset()) {
+      charset_(HostCharset()),
+      outputClosed_(outputClosed) {
   if (inputTerminal_ || outputTerminal_) {
     HostTerminal host = LoadHostTerminal(std::getenv("TERM"), outputTerminal_ ? outputFd : inputFd);
     caps_ = std::move(host.Caps);
@@ -104,8 +109,34 @@ void HostConsole::UpdateLeaveBytes() {
 
 void HostConsole::Flush() {
   if (out_.empty()) return;
-  WriteAll(outputFd_, out_);
+  if (outputFailed_) {
+    out_.clear();
+    return;
+  }
+  if (outputClosed_ || !WriteAll(outputFd_, out_)) OutputFailed();
   out_.clear();
+}
+
+void HostConsole::OutputFailed(CallSite site) {
+  outputFailed_ = true;
+  out_.clear();
+  const std::string line = RuntimeErrorLine(101, site) + "\n";
+  WriteAll(STDERR_FILENO, line);
+  Exit(101);
+  std::abort();  // Exit never returns; this only tells the compiler so.
+}
+
+void HostConsole::Resume() {
+  modes_.EnterProgramMode();
+  if (caps_ && outputTerminal_) {
+    if (inputTerminal_) out_ += caps_->KeypadOn;
+    out_ += caps_->CursorNormal;
+  }
+  if (Presenting()) {
+    // What the shell showed meanwhile is not ours to know: draw it all.
+    presenter_->Invalidate(Screen());
+    Model().MarkAllDirty();
+  }
 }
 
 void HostConsole::PresentNow() {
@@ -132,6 +163,7 @@ void HostConsole::HoldWhileTooSmall() {
 }
 
 void HostConsole::Draw() {
+  if (modes_.TakeContinued()) Resume();
   if (Presenting()) {
     // The size is asked at every present, so a SIGWINCH only has to wake us.
     if (modes_.TakeResize()) SettleResize();
@@ -153,6 +185,18 @@ void HostConsole::OnOutput(std::string_view bytes) {
     if (presenter_ && streaming_) presenter_->StreamAttribute(TextColour(), out_);
     charset_.AppendStream(bytes, out_);
   }
+  AfterOutput();
+}
+
+void HostConsole::OnGlyph(char glyph) {
+  if (!Presenting()) {
+    if (presenter_ && streaming_) presenter_->StreamAttribute(TextColour(), out_);
+    out_ += charset_.Glyph(static_cast<std::uint8_t>(glyph));
+  }
+  AfterOutput();
+}
+
+void HostConsole::AfterOutput() {
   if (out_.size() >= kStreamFlushBytes) Flush();
   if (CoarseNowMs() - lastPresentMs_ >= kPresentIntervalMs) PresentNow();
 }
@@ -177,13 +221,15 @@ void HostConsole::EndStreamOutput() {
 void HostConsole::BeforeChild() {
   if (presenter_ && streaming_) presenter_->ResetAttributes(out_);
   PresentNow();
-  if (caps_ && outputTerminal_ && inputTerminal_) WriteAll(outputFd_, caps_->KeypadOff);
+  if (caps_ && outputTerminal_ && inputTerminal_) out_ += caps_->KeypadOff;
+  Flush();
   modes_.RestoreStartModes();
 }
 
 void HostConsole::AfterChild() {
   modes_.EnterProgramMode();
-  if (caps_ && outputTerminal_ && inputTerminal_) WriteAll(outputFd_, caps_->KeypadOn);
+  if (caps_ && outputTerminal_ && inputTerminal_) out_ += caps_->KeypadOn;
+  Flush();
   // The child may have changed the size, or rung the bell of a listing.
   UpdateTerminalSize();
 }
@@ -206,15 +252,11 @@ void HostConsole::ReadDecoded(const char* bytes, std::size_t count) {
   for (const char byte : typed) decoder_.Add(static_cast<std::uint8_t>(byte), now);
 }
 
-void HostConsole::ReadRawByte(std::uint8_t byte) {
-  if (zeroPending_) {
-    zeroPending_ = false;
-    QueueKey({true, byte});
-  } else if (byte == 0) {
-    zeroPending_ = true;
-  } else {
-    QueueKey({false, byte});
-  }
+void HostConsole::FlushKeyboard() {
+  waiting_.clear();
+  // What the terminal holds unread; a pipe's bytes are left to whoever reads
+  // them next.
+  if (inputTerminal_) tcflush(inputFd_, TCIFLUSH);
 }
 
 void HostConsole::ReadKeyboard(int timeoutMs) {
@@ -223,13 +265,12 @@ void HostConsole::ReadKeyboard(int timeoutMs) {
   if (ready <= 0) return;
   if (fds[1].revents != 0) {
     modes_.DrainWake();
-    if (Presenting()) PresentNow();  // a resize: draw for the new size
+    PresentNow();  // a resize or a continue: draw for the new size, or anew
   }
   if (fds[0].revents == 0) return;
-  // Off a terminal, one byte at a time: what the program does not read stays
-  // for the programs the shell runs.
+  // Everything there is, so that a key typed is waiting at the first look.
   char bytes[4096];
-  const ssize_t count = read(inputFd_, bytes, inputTerminal_ ? sizeof bytes : 1);
+  const ssize_t count = read(inputFd_, bytes, sizeof bytes);
   if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
   if (count <= 0) {
     inputEnded_ = true;
@@ -238,7 +279,9 @@ void HostConsole::ReadKeyboard(int timeoutMs) {
   if (inputTerminal_) {
     ReadDecoded(bytes, static_cast<std::size_t>(count));
   } else {
-    ReadRawByte(static_cast<std::uint8_t>(bytes[0]));
+    // A byte a key: a 0 and the byte after it read as an extended key, the
+    // 0 waiting as a key of its own until its scan code comes.
+    for (ssize_t i = 0; i < count; ++i) QueueKey({false, static_cast<std::uint8_t>(bytes[i])});
   }
 }
 
@@ -247,12 +290,9 @@ void HostConsole::FetchKeys(bool wait) {
   MoveWaitingKeys();
   if (wait && KeysQueued() > 0) return;  // keys held back while the buffer was full
   if (!wait) {
-    // KeyWaiting in a busy loop: look at the device at most once a tick,
-    // and keep the screen fresh meanwhile.
-    const std::uint64_t now = CoarseNowMs();
-    if (now - lastPresentMs_ >= kPresentIntervalMs) PresentNow();
-    if (now == lastLookMs_ && !decoder_.Pending()) return;
-    lastLookMs_ = now;
+    // KeyWaiting in a busy loop: keep the screen fresh meanwhile. The device
+    // is looked at every time: a key it holds is a key waiting.
+    if (CoarseNowMs() - lastPresentMs_ >= kPresentIntervalMs) PresentNow();
   }
   for (;;) {
     if (modes_.BreakPending()) return;  // its wake may have been taken by a draw
@@ -281,7 +321,7 @@ void HostConsole::Sleep(std::uint16_t milliseconds) {
     pollfd wake{modes_.WakeFd(), POLLIN, 0};
     if (poll(&wake, wake.fd >= 0 ? 1 : 0, static_cast<int>(end - now)) > 0) {
       modes_.DrainWake();
-      if (Presenting()) PresentNow();
+      PresentNow();
     }
   }
 }
@@ -305,6 +345,7 @@ void HostConsole::Leave() {
 
 void HostConsole::Exit(int exitCode) {
   Leave();
+  modes_.Release();  // when a failed write cut Leave short
   std::exit(exitCode);
 }
 

@@ -21,7 +21,9 @@
 // decoder; anything else gives one key a byte.
 class HostConsole : public ScreenConsole, public ChildTerminal {
  public:
-  HostConsole(int inputFd, int outputFd);
+  // outputClosed: the output descriptor was closed when the program started
+  // (and now holds /dev/null): every write to it is a failed write.
+  HostConsole(int inputFd, int outputFd, bool outputClosed = false);
   ~HostConsole() override;
   HostConsole(const HostConsole&) = delete;
   HostConsole& operator=(const HostConsole&) = delete;
@@ -36,6 +38,7 @@ class HostConsole : public ScreenConsole, public ChildTerminal {
 
   void BeforeChild() override;
   void AfterChild() override;
+  void BringUpToDate() override { PresentNow(); }
 
   // Output is brought up to the terminal at least this often while it runs.
   static constexpr std::uint64_t kPresentIntervalMs = 30;
@@ -44,6 +47,8 @@ class HostConsole : public ScreenConsole, public ChildTerminal {
   void FetchKeys(bool wait) override;
   void Present() override;
   void OnOutput(std::string_view bytes) override;
+  void OnGlyph(char glyph) override;
+  void FlushKeyboard() override;
   void Sleep(std::uint16_t milliseconds) override;
   bool TakeBreak() override { return modes_.TakeBreak(); }
   [[noreturn]] void Exit(int exitCode) override;
@@ -58,14 +63,19 @@ class HostConsole : public ScreenConsole, public ChildTerminal {
   // and no key is read, so that keys typed meanwhile wait in order.
   void HoldWhileTooSmall();
   void SettleResize();
+  void AfterOutput();
   void Flush();
+  // A write that did not reach the output: the runtime error goes to
+  // standard error, since the output cannot take it.
+  [[noreturn]] void OutputFailed(CallSite site = CallSite::Here());
+  // After a stop: the program's modes again, and the screen drawn whole.
+  void Resume();
   void Leave();
   void QueueKey(DecodedKey key) { waiting_.push_back(key); }
   void MoveWaitingKeys();
   // Reads what the keyboard has; waits up to timeoutMs (-1: no limit).
   void ReadKeyboard(int timeoutMs);
   void ReadDecoded(const char* bytes, std::size_t count);
-  void ReadRawByte(std::uint8_t byte);
   void UpdateTerminalSize();
   void UpdateLeaveBytes();
 
@@ -83,13 +93,13 @@ class HostConsole : public ScreenConsole, public ChildTerminal {
   std::string out_;
   bool streaming_ = false;
   bool inputEnded_ = false;
-  bool zeroPending_ = false;
+  bool outputClosed_ = false;
+  bool outputFailed_ = false;
   bool left_ = false;
   int terminalRows_ = 0;
   int terminalColumns_ = 0;
   std::uint64_t lastPresentMs_ = 0;
-  std::uint64_t lastLookMs_ = 0;
 };
 
 // The console of the running program, on standard input and output.
-std::unique_ptr<HostConsole> OpenHostConsole();
+std::unique_ptr<HostConsole> OpenHostConsole(bool outputClosed = false);

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "console/Console.h"
@@ -27,12 +28,16 @@ ErrorAddress AddressOf(const CallSite& site) {
                       static_cast<std::uint16_t>(site.Line)};
 }
 
-void RuntimeError(Console& console, int errorCode, CallSite site) {
+std::string RuntimeErrorLine(int errorCode, CallSite site) {
   const ErrorAddress address = AddressOf(site);
   char text[48];
   const int length = std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.",
                                    errorCode % 1000, address.Segment, address.Offset);
-  console.WriteText(std::string_view(text, static_cast<std::size_t>(length)));
+  return std::string(text, static_cast<std::size_t>(length));
+}
+
+void RuntimeError(Console& console, int errorCode, CallSite site) {
+  console.WriteText(RuntimeErrorLine(errorCode, site));
   console.WriteLine();
   console.EndProgram(errorCode);
 }

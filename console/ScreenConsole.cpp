@@ -1,12 +1,28 @@
 #include "console/ScreenConsole.h"
 
+#include <cstdlib>
+
 void ScreenConsole::CheckBreak() {
   if (breaking_ || !TakeBreak()) return;
+  Break();
+}
+
+void ScreenConsole::Break() {
   breaking_ = true;
+  // Keys typed ahead, the device's too, must not reach the program that
+  // started this one.
   DropKeys();
+  FlushKeyboard();
   model_.Write("^C\r\n", colour_);
   OnOutput("^C\r\n");
   Exit(255);
+  std::abort();  // Exit never returns; this only tells the compiler so.
+}
+
+void ScreenConsole::EchoGlyph(char key) {
+  CheckBreak();
+  model_.WriteGlyph(static_cast<std::uint8_t>(key), colour_);
+  OnGlyph(key);
 }
 
 void ScreenConsole::WriteText(std::string_view text) {
@@ -69,9 +85,13 @@ std::size_t ScreenConsole::ReadLineInto(char* buffer, std::size_t limit) {
       }
     } else if (code == 27) {
       for (; length > 0; --length) WriteText("\b \b");
-    } else if (code >= 32 && length < limit) {
+    } else if (code == 3) {
+      Break();  // Ctrl-C read as a key (off a terminal): Ctrl-Break all the same
+    } else if (length < limit) {
+      // Every key with a character is kept, Tab and the Ctrl-letters too,
+      // and shown as its glyph.
       buffer[length++] = key;
-      WriteText(std::string_view(&key, 1));
+      EchoGlyph(key);
     }
   }
 }

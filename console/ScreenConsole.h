@@ -46,6 +46,11 @@ class ScreenConsole : public Console {
   virtual void Present() {}
   // Raw bytes, after the model took them (for stream output).
   virtual void OnOutput(std::string_view) {}
+  // One glyph, after the model took it: shown as the glyph even where its
+  // code is a control byte.
+  virtual void OnGlyph(char glyph) { OnOutput(std::string_view(&glyph, 1)); }
+  // Drops what the keyboard device holds that has not reached the buffer.
+  virtual void FlushKeyboard() {}
   virtual void Sleep(std::uint16_t milliseconds) = 0;
   // Ctrl-Break since the last look; taking it clears it.
   virtual bool TakeBreak() { return false; }
@@ -55,6 +60,7 @@ class ScreenConsole : public Console {
 
   // Ends the program as Ctrl-Break does, if one is pending.
   void CheckBreak();
+  [[noreturn]] void Break();
 
  private:
   static constexpr std::size_t kKeyBufferSize = 256;
@@ -65,4 +71,6 @@ class ScreenConsole : public Console {
   std::size_t keyHead_ = 0;
   std::size_t keyCount_ = 0;
   bool breaking_ = false;
+
+  void EchoGlyph(char key);
 };

@@ -24,6 +24,8 @@ class ScreenModel {
   ScreenModel();
 
   void Write(std::string_view bytes, std::uint8_t attribute);
+  // One cell's glyph, whatever its code: the echo of a typed control key.
+  void WriteGlyph(std::uint8_t glyph, std::uint8_t attribute) { Put(glyph, attribute); }
   void ClearWindow(std::uint8_t attribute);
   void ClearLineEnd(std::uint8_t attribute);
   // Ignored (false) unless 1 <= left <= right <= 80 and 1 <= top <= bottom <= 25.

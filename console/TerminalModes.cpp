@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+
+#include "base/EndingSignals.h"
 
 namespace {
 
@@ -19,10 +22,11 @@ struct SignalState {
   bool active = false;
   int inputFd = -1;
   int outputFd = -1;
-  bool haveStartModes = false;
+  volatile sig_atomic_t haveStartModes = 0;
   termios startModes{};
   volatile sig_atomic_t breakPending = 0;
   volatile sig_atomic_t resizePending = 0;
+  volatile sig_atomic_t continuedPending = 0;
   int wakeRead = -1;
   int wakeWrite = -1;
   // Room for the last rows of a window too small for the screen, in UTF-8.
@@ -33,14 +37,12 @@ struct SignalState {
 };
 SignalState state;
 
-constexpr std::array kEndingSignals = {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
-constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr std::array kNoticeSignals = {SIGINT, SIGWINCH};
+constexpr std::array kStopSignals = {SIGTSTP, SIGTTIN, SIGTTOU};
 
+// The actions found at start, by signal number, for those this installed.
 struct SavedActions {
-  std::array<struct sigaction, kEndingSignals.size()> ending{};
-  std::array<struct sigaction, kCrashSignals.size()> crash{};
-  std::array<struct sigaction, kNoticeSignals.size()> notice{};
+  std::array<struct sigaction, NSIG> action{};
+  std::bitset<NSIG> installed;
 };
 SavedActions saved;
 
@@ -61,24 +63,41 @@ void WriteAll(int fd, const char* bytes, std::size_t length) {
   }
 }
 
+// Async-signal-safe. A signal that comes in meanwhile (SIGWINCH, SIGCHLD)
+// must not leave the terminal in the other modes: EINTR is tried again.
+int SetModes(int fd, int when, const termios& modes) {
+  while (tcsetattr(fd, when, &modes) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
 // Async-signal-safe: write(2) and tcsetattr(3) only.
+void PutTerminalBack() {
+  const int savedErrno = errno;
+  const int index = state.leaveIndex;
+  WriteAll(state.outputFd, state.leave[index].data(), state.leaveLength[index]);
+  if (state.haveStartModes) SetModes(state.inputFd, TCSANOW, state.startModes);
+  errno = savedErrno;
+}
+
 void LeaveTerminal() {
   if (state.leaving) return;
   state.leaving = 1;
-  const int index = state.leaveIndex;
-  WriteAll(state.outputFd, state.leave[index].data(), state.leaveLength[index]);
-  if (state.haveStartModes) tcsetattr(state.inputFd, TCSANOW, &state.startModes);
+  PutTerminalBack();
 }
 
 void OnNotice(int signal) {
   if (signal == SIGINT) state.breakPending = 1;
   if (signal == SIGWINCH) state.resizePending = 1;
+  if (signal == SIGCONT) state.continuedPending = 1;
   Wake();
 }
 
 void OnEnding(int signal) {
   LeaveTerminal();
-  // Die of the same signal, so that the parent sees what happened.
+  // Die of the same signal, so that the parent sees what happened (and a
+  // core is dumped where the default dumps one).
   std::signal(signal, SIG_DFL);
   raise(signal);
 }
@@ -87,25 +106,65 @@ void OnCrash(int signal) {
   LeaveTerminal();
   // Hand the signal on to whoever had it before (a sanitizer's report, or the
   // default core dump); a fault repeats when the handler returns.
-  for (std::size_t i = 0; i < kCrashSignals.size(); ++i) {
-    if (kCrashSignals[i] == signal) sigaction(signal, &saved.crash[i], nullptr);
-  }
+  sigaction(signal, &saved.action[static_cast<std::size_t>(signal)], nullptr);
   raise(signal);
 }
 
-template <std::size_t N>
-void Install(const std::array<int, N>& signals, void (*handler)(int),
-             std::array<struct sigaction, N>& previous, int flags) {
+struct sigaction ActionOf(void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = flags;
-  for (std::size_t i = 0; i < N; ++i) sigaction(signals[i], &action, &previous[i]);
+  return action;
 }
 
-template <std::size_t N>
-void Uninstall(const std::array<int, N>& signals, std::array<struct sigaction, N>& previous) {
-  for (std::size_t i = 0; i < N; ++i) sigaction(signals[i], &previous[i], nullptr);
+// A stop from outside: the shell gets the terminal as it was, the program
+// stops as the default would, and goes on where it was once continued; the
+// SIGCONT that continues it asks for the program's modes and a whole screen.
+void OnStop(int signal) {
+  const int savedErrno = errno;
+  PutTerminalBack();
+  const struct sigaction ours = ActionOf(OnStop, 0);
+  std::signal(signal, SIG_DFL);
+  raise(signal);  // held back while this handler runs, until unblocked:
+  sigset_t just;
+  sigemptyset(&just);
+  sigaddset(&just, signal);
+  sigprocmask(SIG_UNBLOCK, &just, nullptr);  // the program stops here
+  sigaction(signal, &ours, nullptr);
+  state.continuedPending = 1;
+  Wake();
+  errno = savedErrno;
+}
+
+void Install(int signal, const struct sigaction& action, bool keepIgnored) {
+  if (keepIgnored && InheritedIgnored(signal)) return;
+  const auto index = static_cast<std::size_t>(signal);
+  if (sigaction(signal, &action, &saved.action[index]) == 0) saved.installed.set(index);
+}
+
+void InstallAll() {
+  Install(SIGINT, ActionOf(OnNotice, 0), true);
+  Install(SIGWINCH, ActionOf(OnNotice, 0), false);
+  Install(SIGCONT, ActionOf(OnNotice, 0), false);
+  ForEachEndingSignal([](int signal) { Install(signal, ActionOf(OnEnding, 0), true); });
+  for (const int signal : kFaultSignals) {
+    Install(signal, ActionOf(OnCrash, SA_NODEFER | SA_RESETHAND), false);
+  }
+  struct sigaction stop = ActionOf(OnStop, 0);
+  // One stop at a time; and a background terminal may take the start modes
+  // while SIGTTOU is held.
+  for (const int signal : kStopSignals) sigaddset(&stop.sa_mask, signal);
+  for (const int signal : kStopSignals) Install(signal, stop, true);
+}
+
+void UninstallAll() {
+  for (std::size_t signal = 0; signal < saved.installed.size(); ++signal) {
+    if (saved.installed.test(signal)) {
+      sigaction(static_cast<int>(signal), &saved.action[signal], nullptr);
+    }
+  }
+  saved = SavedActions{};
 }
 
 }  // namespace
@@ -130,37 +189,33 @@ TerminalModes::TerminalModes(int inputFd, int outputFd) : inputFd_(inputFd) {
   state.active = true;
   state.inputFd = inputFd;
   state.outputFd = outputFd;
-  state.haveStartModes = inputIsTerminal_;
+  state.haveStartModes = inputIsTerminal_ ? 1 : 0;
   state.startModes = start_;
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) == 0) {
-    state.wakeRead = pipeFds[0];
-    state.wakeWrite = pipeFds[1];
+    wakeRead_.Reset(pipeFds[0]);
+    wakeWrite_.Reset(pipeFds[1]);
   }
-  Install(kNoticeSignals, OnNotice, saved.notice, 0);
-  Install(kEndingSignals, OnEnding, saved.ending, 0);
-  Install(kCrashSignals, OnCrash, saved.crash, SA_NODEFER | SA_RESETHAND);
+  state.wakeRead = wakeRead_.Get();
+  state.wakeWrite = wakeWrite_.Get();
+  InstallAll();
 }
 
 TerminalModes::~TerminalModes() {
   Release();
-  Uninstall(kCrashSignals, saved.crash);
-  Uninstall(kEndingSignals, saved.ending);
-  Uninstall(kNoticeSignals, saved.notice);
-  if (state.wakeRead >= 0) close(state.wakeRead);
-  if (state.wakeWrite >= 0) close(state.wakeWrite);
+  UninstallAll();
   state = SignalState{};
 }
 
-void TerminalModes::EnterProgramMode() {
-  if (!inputIsTerminal_) return;
+bool TerminalModes::EnterProgramMode() {
+  if (!inputIsTerminal_) return true;
   const termios modes = ProgramModesFrom(start_);
   // TCSANOW, not TCSAFLUSH: keys typed ahead are kept.
-  tcsetattr(inputFd_, TCSANOW, &modes);
+  return SetModes(inputFd_, TCSANOW, modes) == 0;
 }
 
-void TerminalModes::RestoreStartModes() {
-  if (inputIsTerminal_) tcsetattr(inputFd_, TCSADRAIN, &start_);
+bool TerminalModes::RestoreStartModes() {
+  return !inputIsTerminal_ || SetModes(inputFd_, TCSADRAIN, start_) == 0;
 }
 
 void TerminalModes::SetLeaveBytes(std::string_view bytes) {
@@ -176,7 +231,7 @@ void TerminalModes::Release() {
   released_ = true;
   SetLeaveBytes({});
   RestoreStartModes();
-  state.haveStartModes = false;
+  state.haveStartModes = 0;
 }
 
 bool TerminalModes::TakeBreak() {
@@ -187,6 +242,12 @@ bool TerminalModes::TakeBreak() {
 
 bool TerminalModes::BreakPending() const {
   return state.breakPending != 0;
+}
+
+bool TerminalModes::TakeContinued() {
+  const bool pending = state.continuedPending != 0;
+  state.continuedPending = 0;
+  return pending;
 }
 
 bool TerminalModes::TakeResize() {

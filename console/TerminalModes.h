@@ -4,9 +4,12 @@
 
 #include <string_view>
 
+#include "base/UniqueFd.h"
+
 // Owns the terminal for the run: saves its modes at start and gives them
-// back on every way out, a signal included. Program mode reads single keys
-// without echo; Ctrl-C stays a signal and is taken as Ctrl-Break.
+// back on every way out, a signal included, and before a stop from outside
+// (SIGTSTP, SIGTTIN, SIGTTOU). Program mode reads single keys without echo;
+// Ctrl-C stays a signal and is taken as Ctrl-Break.
 //
 // Signal handlers must reach this state, so there is one instance at a time.
 class TerminalModes {
@@ -22,10 +25,12 @@ class TerminalModes {
   const termios& StartModes() const { return start_; }
 
   // Single keys, no echo, Enter as 13, Ctrl-C a signal, every other control
-  // key a key (no flow control, no suspend or quit characters).
-  void EnterProgramMode();
-  // The modes of the start, for a child program or the end.
-  void RestoreStartModes();
+  // key a key (no flow control, no suspend or quit characters). False when
+  // the terminal refused them.
+  bool EnterProgramMode();
+  // The modes of the start, for a child program or the end; once output
+  // already sent has gone out. False when the terminal refused them.
+  bool RestoreStartModes();
 
   // Bytes that put the terminal right (attributes, keypad, cursor below the
   // picture), written by a signal handler before the modes are restored.
@@ -36,6 +41,9 @@ class TerminalModes {
   bool TakeBreak();
   bool BreakPending() const;
   bool TakeResize();
+  // The program was continued (after a stop, its terminal was the shell's
+  // meanwhile): its modes and its screen are to be set again.
+  bool TakeContinued();
   // Readable when a signal has come in since the last DrainWake, so that a
   // poll() cannot miss it.
   int WakeFd() const;
@@ -48,4 +56,6 @@ class TerminalModes {
   bool inputIsTerminal_ = false;
   bool released_ = false;
   termios start_{};
+  UniqueFd wakeRead_;
+  UniqueFd wakeWrite_;
 };

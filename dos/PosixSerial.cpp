@@ -123,6 +123,7 @@ DosResult<FileHandle> PosixDos::OpenDevice(std::string_view dosName) {
 
 DosError PosixDos::WriteDevice(FileHandle device, std::string_view bytes) {
   if (!serial_ || device != serial_->Fd.Get()) return DosErrors::kInvalidHandle;
+  if (childTerminal_ != nullptr) childTerminal_->BringUpToDate();  // the wait may be long
   const DosError error = WriteWithin(serial_->Fd.Get(), bytes, kWriteBound);
   if (error == DosErrors::kWriteFault && serial_->Terminal) {
     // The program ends on this error without a close: leave the port as it

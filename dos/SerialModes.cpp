@@ -3,19 +3,22 @@
 #include <signal.h>
 
 #include <array>
+#include <bitset>
 #include <cerrno>
+
+#include "base/EndingSignals.h"
 
 namespace {
 
 // While a port is held, a signal that ends the program first puts the port's
 // settings back, then goes on to whatever handled it before (the console's,
 // which puts the terminal back and ends the program). Exits that run the
-// program's own code close the port the ordinary way.
-constexpr std::array kEndingSignals = {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGSEGV,
-                                       SIGBUS,  SIGFPE, SIGILL,  SIGABRT};
+// program's own code close the port the ordinary way. A signal left ignored
+// stays so: it does not end the program, and the port stays held.
 volatile sig_atomic_t heldFd = -1;
 termios releaseModes{};
-std::array<struct sigaction, kEndingSignals.size()> previous{};
+std::array<struct sigaction, NSIG> previous{};
+std::bitset<NSIG> guarded;
 
 // tcsetattr, again when a signal cut it short: the settings must reach the
 // device. 0 or the errno. Async-signal-safe.
@@ -36,38 +39,40 @@ void OnEnding(int signal, siginfo_t* info, void* context) {
     SetModes(fd, releaseModes);
     errno = savedErrno;
   }
-  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-    if (kEndingSignals[i] != signal) continue;
-    const struct sigaction before = previous[i];
-    sigaction(signal, &before, nullptr);
-    if ((before.sa_flags & SA_SIGINFO) != 0) {
-      before.sa_sigaction(signal, info, context);
-    } else if (before.sa_handler == SIG_DFL) {
-      raise(signal);  // not blocked here: the default ends the program now
-    } else if (before.sa_handler != SIG_IGN) {
-      before.sa_handler(signal);
-    }
-    return;
+  const struct sigaction before = previous[static_cast<std::size_t>(signal)];
+  sigaction(signal, &before, nullptr);
+  if ((before.sa_flags & SA_SIGINFO) != 0) {
+    before.sa_sigaction(signal, info, context);
+  } else if (before.sa_handler == SIG_DFL) {
+    raise(signal);  // not blocked here: the default ends the program now
+  } else if (before.sa_handler != SIG_IGN) {
+    before.sa_handler(signal);
   }
+}
+
+void Guard(int signal) {
+  if (InheritedIgnored(signal)) return;
+  struct sigaction action {};
+  action.sa_sigaction = OnEnding;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_SIGINFO | SA_NODEFER;
+  const auto index = static_cast<std::size_t>(signal);
+  if (sigaction(signal, &action, &previous[index]) == 0) guarded.set(index);
 }
 
 void GuardPort(int fd, const termios& released) {
   releaseModes = released;
   heldFd = fd;
-  struct sigaction action {};
-  action.sa_sigaction = OnEnding;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_SIGINFO | SA_NODEFER;
-  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-    sigaction(kEndingSignals[i], &action, &previous[i]);
-  }
+  ForEachEndingSignal(Guard);
+  for (const int signal : kFaultSignals) Guard(signal);
 }
 
 void UnguardPort() {
   heldFd = -1;
-  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-    sigaction(kEndingSignals[i], &previous[i], nullptr);
+  for (std::size_t signal = 0; signal < guarded.size(); ++signal) {
+    if (guarded.test(signal)) sigaction(static_cast<int>(signal), &previous[signal], nullptr);
   }
+  guarded.reset();
 }
 
 }  // namespace

@@ -135,7 +135,11 @@ TEST_F(ScreenConsoleTest, ReadLineEditsEchoesAndEndsTheLine) {
        "de\r",
        "de", "> de"},
       {"extended key ignored with its scan code", std::string("a\0Kb\0Hc\r", 8), "abc", "> abc"},
-      {"control keys without a character ignored", "a\x01\tb\r", "ab", "> ab"},
+      {"Tab and Ctrl-letters kept, shown as glyphs", "a\x01\tb\x1a\r", "a\x01\tb\x1a",
+       "> a\x01\tb\x1a"},
+      {"Ctrl-G and Ctrl-J are glyphs, not a bell and a line feed", "\x07x\n\r", "\x07x\n",
+       "> \x07x\n"},
+      {"a Ctrl-letter erased like any character", "a\x02\bb\r", "ab", "> ab"},
       {"empty line", "\r", "", ">"},
   };
   for (const auto& c : cases) {
@@ -220,6 +224,22 @@ TEST_F(ScreenConsoleTest, CtrlBreakAtAReadShowsCaretCEmptiesTheKeysAndEnds255) {
   }
   EXPECT_EQ(console.ScreenText(), "menu^C\n");
   EXPECT_EQ(CursorRow(), 1);
+  EXPECT_EQ(console.KeysLeft(), 0u) << "the keyboard buffer is emptied";
+}
+
+TEST_F(ScreenConsoleTest, CtrlCReadByReadLineIsCtrlBreak) {
+  console.WriteText("> ");
+  console.Type(
+      "ab\x03"
+      "cd\r");
+  FixedString<20> line;
+  try {
+    console.ReadLine(line);
+    FAIL() << "the program should have ended";
+  } catch (const ProgramEnded& ended) {
+    EXPECT_EQ(ended.ExitCode, 255);
+  }
+  EXPECT_EQ(console.ScreenText(), "> ab^C\n");
   EXPECT_EQ(console.KeysLeft(), 0u) << "the keyboard buffer is emptied";
 }
 
