@@ -58,7 +58,10 @@ TEST(KeyDecoderTest, Table) {
       {"Ctrl-A and Ctrl-Z", {{"\x01\x1a", 0}}, 0, "\x01\x1a"},
       {"Ctrl-@ has no character", {{std::string("a\0b", 3), 0}}, 0, "ab"},
       {"Ctrl-J (LF) is Enter", {{"a\nb", 0}}, 0, "a\rb"},
-      {"Ctrl-\\, Ctrl-S, Ctrl-Q, Ctrl-Z are keys", {{"\x1c\x13\x11\x1a", 0}}, 0, "\x1c\x13\x11\x1a"},
+      {"Ctrl-\\, Ctrl-S, Ctrl-Q, Ctrl-Z are keys",
+       {{"\x1c\x13\x11\x1a", 0}},
+       0,
+       "\x1c\x13\x11\x1a"},
 
       // Escape alone
       {"Escape waits for its timeout", {{"\x1b", 0}}, 49, ""},
