@@ -4,6 +4,8 @@
 
 namespace {
 constexpr int kColumns = ScreenModel::kColumns;
+constexpr std::uint8_t kMonochromeNormal = 0x07;
+constexpr std::uint8_t kMonochromeReverse = 0x70;
 }  // namespace
 
 TerminalPresenter::TerminalPresenter(const TerminalCapabilities& caps, bool colour,
@@ -15,7 +17,11 @@ TerminalPresenter::TerminalPresenter(const TerminalCapabilities& caps, bool colo
       charset_(charset) {}
 
 std::uint8_t TerminalPresenter::Visible(std::uint8_t attribute) const {
-  return colour_ ? static_cast<std::uint8_t>(attribute & 0x7F) : 0;  // blink bit ignored
+  if (colour_) return static_cast<std::uint8_t>(attribute & 0x7F);  // blink bit ignored
+  // Without colour, as a monochrome display: reverse video where the
+  // background is brighter than the foreground (0x70), else normal.
+  const bool reverse = ((attribute >> 4) & 0x07) > (attribute & 0x0F);
+  return reverse ? kMonochromeReverse : kMonochromeNormal;
 }
 
 bool TerminalPresenter::SameLook(const Cell& a, const Cell& b) const {
@@ -54,6 +60,7 @@ void TerminalPresenter::SetAttribute(std::uint8_t attribute, std::string& out) {
   if (visible == attribute_) return;
   if (!colour_) {
     out += caps_.Normal;
+    if (visible == kMonochromeReverse) out += caps_.Reverse;
     attribute_ = visible;
     return;
   }

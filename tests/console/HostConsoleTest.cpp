@@ -9,8 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/ioctl.h>
+
 #include <cstdlib>
 #include <functional>
+#include <regex>
 #include <string>
 
 #include "console/HostConsole.h"
@@ -187,6 +190,40 @@ TEST_F(HostConsoleTest, StreamOutputGoesAsTextAndTheScreenIsDrawnWholeAfter) {
   FakeTerminal terminal(25, 80);
   terminal.Feed(after);
   EXPECT_EQ(terminal.RowText(0), "menu");
+}
+
+// NO_COLOR takes the colours, not reverse video: 0x70 shows as a monochrome
+// display shows it, on the screen and in the shell's stream alike.
+TEST_F(HostConsoleTest, WithoutColourLightBackgroundsStayReversed) {
+  setenv("NO_COLOR", "1", 1);
+  HostConsole console(slave, slave);
+  console.WriteText("menu ");
+  console.SetTextColour(0x70);
+  console.WriteText("EXIT");
+  WriteAll(master, "x");
+  console.GetKey();
+  FakeTerminal terminal(25, 80);
+  terminal.Feed(Shown());
+  EXPECT_EQ(terminal.RowText(0), "menu EXIT");
+  EXPECT_FALSE(terminal.Cell(0, 0).attrs.reverse);
+  EXPECT_TRUE(terminal.Cell(0, 5).attrs.reverse);
+  EXPECT_EQ(terminal.Foreground(0, 5), -1) << "no colour";
+  EXPECT_EQ(terminal.Background(0, 5), -1);
+
+  console.BeginStreamOutput();
+  Shown();
+  console.SetTextColour(0x0F);
+  console.WriteText("C:\\>");
+  console.SetTextColour(0x70);
+  console.WriteText("EXIT");
+  WriteAll(master, "x");
+  console.GetKey();
+  FakeTerminal stream(25, 80);
+  stream.Feed(Shown());
+  EXPECT_EQ(stream.RowText(0), "C:\\>EXIT");
+  EXPECT_FALSE(stream.Cell(0, 0).attrs.reverse);
+  EXPECT_TRUE(stream.Cell(0, 4).attrs.reverse);
+  unsetenv("NO_COLOR");
 }
 
 TEST_F(HostConsoleTest, CtrlCEndsAtTheNextReadWith255AndTheModesBack) {
