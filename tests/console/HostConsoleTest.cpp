@@ -226,6 +226,32 @@ TEST_F(HostConsoleTest, WithoutColourLightBackgroundsStayReversed) {
   unsetenv("NO_COLOR");
 }
 
+// A terminal with automatic margins that wraps at once (am without xenl)
+// scrolls when its last cell is written: that cell is left undrawn there.
+TEST_F(HostConsoleTest, LastCellIsDrawnOnlyWhereWritingItDoesNotScroll) {
+  const struct {
+    const char* term;
+    bool lastCellDrawn;
+  } cases[] = {
+      {"xterm-256color", true},  // am and xenl: the cursor waits at the edge
+      {"ansi", false},           // am without xenl
+  };
+  for (const auto& c : cases) {
+    setenv("TERM", c.term, 1);
+    HostConsole console(slave, slave);
+    console.SetTextColour(0x1F);
+    console.ClearScreen();
+    console.WriteText("top");
+    WriteAll(master, "x");
+    console.GetKey();
+    FakeTerminal terminal(25, 80);
+    terminal.Feed(Shown());
+    EXPECT_EQ(terminal.RowText(0), "top") << c.term << ": nothing scrolled";
+    EXPECT_EQ(terminal.Background(24, 78), 1) << c.term;
+    EXPECT_EQ(terminal.Background(24, 79), c.lastCellDrawn ? 1 : -1) << c.term;
+  }
+}
+
 TEST_F(HostConsoleTest, CtrlCEndsAtTheNextReadWith255AndTheModesBack) {
   const int status = InChild([&] {
     HostConsole console(slave, slave);
