@@ -270,8 +270,35 @@ TEST_F(HostConsoleTest, CtrlCEndsAtTheNextReadWith255AndTheModesBack) {
   EXPECT_TRUE(SameModes(after, startModes));
 }
 
+// Keys typed during a pause, then Ctrl-C: they must not reach the shell that
+// started the program.
+TEST_F(HostConsoleTest, CtrlBreakEmptiesTheTerminalsPendingInput) {
+  WriteAll(master, "dir\r");
+  int pending = 0;
+  for (int wait = 0; wait < 200 && pending < 4; ++wait) {
+    ioctl(slave, FIONREAD, &pending);
+    if (pending < 4) usleep(10000);
+  }
+  ASSERT_EQ(pending, 4) << "the keys wait in the terminal";
+  const int status = InChild([&] {
+    HostConsole console(slave, slave);
+    console.PauseMs(1);
+    raise(SIGINT);
+    console.PauseMs(1);
+    console.WriteText("never");
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  ioctl(slave, FIONREAD, &pending);
+  EXPECT_EQ(pending, 0);
+}
+
 TEST_F(HostConsoleTest, SignalsRestoreTheModesAndLeaveThePictureAbove) {
-  for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT}) {
+  // Every signal whose default ends the program; those that do not dump
+  // core end it by the same signal.
+  for (const int signal : {SIGTERM,   SIGHUP,    SIGQUIT, SIGSEGV,  SIGABRT,      SIGUSR1, SIGUSR2,
+                           SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU,  SIGXFSZ,      SIGSYS,  SIGTRAP,
+                           SIGSTKFLT, SIGPWR,    SIGIO,   SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
     const int status = InChild([&] {
       const rlimit noCore{0, 0};
       setrlimit(RLIMIT_CORE, &noCore);  // a crash here leaves no core file behind
@@ -282,7 +309,7 @@ TEST_F(HostConsoleTest, SignalsRestoreTheModesAndLeaveThePictureAbove) {
       _exit(0);  // not reached
     });
     EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "signal " << signal;
-    if (signal == SIGTERM || signal == SIGHUP) {
+    if (signal != SIGSEGV && signal != SIGABRT) {  // those two the sanitizer may report
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
     }
     FakeTerminal terminal(25, 80);
@@ -294,6 +321,69 @@ TEST_F(HostConsoleTest, SignalsRestoreTheModesAndLeaveThePictureAbove) {
     tcgetattr(slave, &after);
     EXPECT_TRUE(SameModes(after, startModes)) << "signal " << signal;
   }
+}
+
+TEST_F(HostConsoleTest, ASignalStartedIgnoredStaysIgnored) {
+  const int status = InChild([&] {
+    signal(SIGHUP, SIG_IGN);  // as nohup starts a program
+    HostConsole console(slave, slave);
+    raise(SIGHUP);
+    console.WriteText("on");
+    console.PauseMs(1);
+    _exit(7);
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+}
+
+// A stop from outside gives the shell its modes; the continue takes the
+// program's back and draws the whole screen anew.
+TEST_F(HostConsoleTest, StopsRestoreTheStartModesAndAContinueRedraws) {
+  for (const int stop : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      HostConsole console(slave, slave);
+      console.WriteText("shown");
+      console.EndProgram(console.GetKey() == 'k' ? 0 : 1);
+    }
+    std::string seen;
+    for (int wait = 0; wait < 100 && seen.find("shown") == std::string::npos; ++wait) {
+      seen += ReadAvailable(master, 50);
+    }
+    ASSERT_NE(seen.find("shown"), std::string::npos);
+    kill(pid, stop);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status)) << stop;
+    termios modes{};
+    tcgetattr(slave, &modes);
+    EXPECT_TRUE(SameModes(modes, startModes)) << "stopped by " << stop;
+    Shown();
+
+    kill(pid, SIGCONT);
+    std::string redrawn;
+    for (int wait = 0; wait < 100 && redrawn.find("shown") == std::string::npos; ++wait) {
+      redrawn += ReadAvailable(master, 50);
+    }
+    const auto clear = redrawn.find("\x1b[H\x1b[2J");
+    ASSERT_NE(clear, std::string::npos) << "the screen is drawn whole";
+    EXPECT_NE(redrawn.find("shown", clear), std::string::npos);
+    tcgetattr(slave, &modes);
+    EXPECT_TRUE(SameModes(modes, TerminalModes::ProgramModesFrom(startModes))) << stop;
+    WriteAll(master, "k");
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "it went on where it was";
+  }
+}
+
+TEST_F(HostConsoleTest, BringingUpToDateShowsWhatWasWritten) {
+  HostConsole console(slave, slave);
+  console.WriteText("Setting Port 2 Off Hook...");
+  ChildTerminal& terminal = console;
+  terminal.BringUpToDate();
+  FakeTerminal shown(25, 80);
+  shown.Feed(Shown());
+  EXPECT_EQ(shown.RowText(0), "Setting Port 2 Off Hook...");
 }
 
 // Off a terminal: a byte a key, 0 and a byte an extended key, output as text.
@@ -324,6 +414,98 @@ TEST(HostConsoleStreamTest, BytesAreKeysAndTheEndOfInputIsRuntimeError100) {
   EXPECT_EQ(text.size(), head.size() + 10 + 2) << text;
   close(input[0]);
   close(output[0]);
+}
+
+// Off a terminal, KeyWaiting answers from every byte that can be read.
+TEST(HostConsoleStreamTest, EveryByteThatCanBeReadIsAKeyWaiting) {
+  const struct {
+    const char* what;
+    std::string input;
+    int keysTaken;      // GetKey calls before the look
+    std::string later;  // written after a first look that finds nothing
+    bool waiting;
+  } cases[] = {
+      {"a MORE answer with a key after it", "nk", 1, "", true},
+      {"the third of three keys", "abc", 2, "", true},
+      {"a lone 0, the first half of an extended key", std::string(1, '\0'), 0, "", true},
+      {"the scan code after its 0", std::string("\0H", 2), 1, "", true},
+      {"a key typed just after a look", "", 0, "k", true},
+      {"nothing after the last key", "n", 1, "", false},
+  };
+  for (const auto& c : cases) {
+    int input[2];
+    int output[2];
+    ASSERT_EQ(pipe(input), 0);
+    ASSERT_EQ(pipe(output), 0);
+    WriteAll(input[1], c.input);
+    {
+      HostConsole console(input[0], output[1]);
+      for (int i = 0; i < c.keysTaken; ++i) EXPECT_EQ(console.GetKey(), c.input[i]) << c.what;
+      if (!c.later.empty()) {
+        EXPECT_FALSE(console.KeyWaiting()) << c.what;
+        WriteAll(input[1], c.later);
+      }
+      EXPECT_EQ(console.KeyWaiting(), c.waiting) << c.what;
+      if (c.waiting) {
+        const std::string all = c.input + c.later;
+        EXPECT_EQ(console.GetKey(), all[static_cast<std::size_t>(c.keysTaken)]) << c.what;
+      }
+    }
+    for (const int fd : {input[0], input[1], output[0], output[1]}) close(fd);
+  }
+}
+
+// A write the output does not take ends the program: runtime error 101, told
+// on standard error since the output cannot take it.
+TEST(HostConsoleStreamTest, AFailedWriteIsRuntimeError101OnStandardError) {
+  const struct {
+    const char* what;
+    const char* device;  // the output; null: a pipe whose reader is gone
+    bool outputClosed;
+    bool ignorePipe;
+    int exitCode;  // 0: killed by SIGPIPE
+  } cases[] = {
+      {"a full disk", "/dev/full", false, false, 101},
+      {"an output closed at start", "/dev/null", true, false, 101},
+      {"a reader gone, SIGPIPE ignored", nullptr, false, true, 101},
+      {"a reader gone", nullptr, false, false, 0},
+  };
+  for (const auto& c : cases) {
+    int input[2];
+    int errors[2];
+    ASSERT_EQ(pipe(input), 0);
+    ASSERT_EQ(pipe(errors), 0);
+    WriteAll(input[1], "k");
+    const int status = InChild([&] {
+      int output = -1;
+      if (c.device != nullptr) {
+        output = open(c.device, O_WRONLY);
+      } else {
+        int gone[2];
+        if (pipe(gone) != 0) _exit(90);
+        close(gone[0]);
+        output = gone[1];
+      }
+      signal(SIGPIPE, c.ignorePipe ? SIG_IGN : SIG_DFL);
+      dup2(errors[1], STDERR_FILENO);
+      HostConsole console(input[0], output, c.outputClosed);
+      console.WriteText("menu");
+      console.GetKey();
+      console.EndProgram(0);
+    });
+    close(errors[1]);
+    if (c.exitCode == 0) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << c.what;
+    } else {
+      ASSERT_TRUE(WIFEXITED(status)) << c.what;
+      EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << c.what;
+      const std::string told = ReadAvailable(errors[0]);
+      EXPECT_TRUE(
+          std::regex_match(told, std::regex("Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")))
+          << c.what << ": " << told;
+    }
+    for (const int fd : {input[0], input[1], errors[0]}) close(fd);
+  }
 }
 
 TEST(HostConsoleClockTest, DateAndTimeFollowTheHostClockAndTimeZone) {
