@@ -1,21 +1,124 @@
 // The real binary on a pseudo-terminal: what the terminal shows, and what the
 // terminal is left with.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include "tests/bbsfiles/NodeRecordBytes.h"
+#include "tests/dos/ModemLine.h"
 #include "tests/e2e/Harness.h"
+#include "tests/e2e/TempBoard.h"
 
 namespace {
 
 constexpr std::string_view kPromptEnd = "<ENTER> For Default FD.LOG In Current Directory: ";
+
+// The program off a terminal, started by /bin/sh with `script` (which may
+// close or redirect descriptors); standard input is a pipe the test writes
+// to, standard output and error pipes it reads.
+class StreamRun {
+ public:
+  explicit StreamRun(const std::string& script) {
+    int in[2];
+    int out[2];
+    int err[2];
+    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) std::abort();
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], STDIN_FILENO);
+      dup2(out[1], STDOUT_FILENO);
+      dup2(err[1], STDERR_FILENO);
+      for (const int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+      signal(SIGPIPE, SIG_DFL);
+      setenv("ORVANTIS", OrvantisBinary().c_str(), 1);
+      execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    input_ = in[1];
+    output_ = out[0];
+    errors_ = err[0];
+    fcntl(output_, F_SETFL, O_NONBLOCK);
+    fcntl(errors_, F_SETFL, O_NONBLOCK);
+  }
+  ~StreamRun() {
+    if (input_ >= 0) close(input_);
+    close(output_);
+    close(errors_);
+    if (!exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  StreamRun(const StreamRun&) = delete;
+  StreamRun& operator=(const StreamRun&) = delete;
+
+  void Type(std::string_view keys) {
+    [[maybe_unused]] const auto written = write(input_, keys.data(), keys.size());
+  }
+  void EndInput() {
+    close(input_);
+    input_ = -1;
+  }
+  // Reads output until `text` has come; false after the timeout.
+  bool WaitForOutput(std::string_view text, int timeoutMs = 5000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (output.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      Pump(50);
+    }
+    return true;
+  }
+  // The exit code (128 + signal), or -1 when it runs on past the timeout.
+  int WaitForExit(int timeoutMs = 10000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      Pump(20);
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        Pump(0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      if (std::chrono::steady_clock::now() >= deadline) return -1;
+    }
+  }
+
+  std::string output;
+  std::string errors;
+
+ private:
+  void Pump(int timeoutMs) {
+    pollfd ready[2] = {{output_, POLLIN, 0}, {errors_, POLLIN, 0}};
+    poll(ready, 2, timeoutMs);
+    char bytes[4096];
+    for (ssize_t count; (count = read(output_, bytes, sizeof bytes)) > 0;) {
+      output.append(bytes, static_cast<std::size_t>(count));
+    }
+    for (ssize_t count; (count = read(errors_, bytes, sizeof bytes)) > 0;) {
+      errors.append(bytes, static_cast<std::size_t>(count));
+    }
+  }
+
+  int pid_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+  int errors_ = -1;
+  bool exited_ = false;
+};
 
 // A directory of its own for each run: no SFNODE.DAT unless a test puts one.
 class ConsoleE2eTest : public ::testing::Test {
@@ -252,6 +355,121 @@ TEST_F(ConsoleE2eTest, StreamsInAndOutEndOfInputIsRuntimeError100) {
   const std::string error = text.substr(at + tail.size());
   EXPECT_EQ(error.substr(0, 21), "Runtime error 100 at ") << error;
   EXPECT_EQ(error.size(), 21u + 10u + 2u) << error;
+}
+
+// Standard descriptors closed or unusable at start. A closed input is the
+// end of the input; an output that takes nothing is runtime error 101, told
+// on standard error. No descriptor of the program's own stands in for them.
+TEST_F(ConsoleE2eTest, ClosedOrFullStandardDescriptorsEndWithTheirRuntimeError) {
+  const struct {
+    const char* what;
+    const char* redirection;
+    int exitCode;
+    const char* errorCode;  // told on standard error for 101, on the output for 100
+  } cases[] = {
+      {"input closed", "<&-", 100, "100"},
+      {"input and output closed", "<&- >&-", 101, "101"},
+      {"output closed", ">&-", 101, "101"},
+      {"output a full disk", ">/dev/full", 101, "101"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StreamRun run("cd '" + directory + "' && exec \"$ORVANTIS\" FD.LOG " + c.redirection);
+    run.Type("\rnq");
+    run.EndInput();
+    ASSERT_EQ(run.WaitForExit(), c.exitCode) << run.output << run.errors;
+    const std::regex line(std::string("Runtime error ") + c.errorCode +
+                          " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r?\n");
+    const std::string& told = c.exitCode == 101 ? run.errors : run.output;
+    EXPECT_TRUE(std::regex_search(told, line)) << told;
+  }
+}
+
+// Off a terminal, a key that can be read is a key waiting: typed during the
+// listings, it stops each after its first line.
+TEST_F(ConsoleE2eTest, KeysOnAPipeStopTheListingsTheyArriveDuring) {
+  TempBoard board;
+  std::string log;
+  for (int line = 1; line <= 100; ++line) {
+    char text[40];
+    std::snprintf(text, sizeof text, "caller %03d of the day\r\n", line);
+    log += text;
+  }
+  board.Write("SF/Callers.Log", log);
+  StreamRun run("cd '" + board.NodeDirectory() + "' && ORVANTIS_DRIVE_C='" + board.Root() +
+                "' exec \"$ORVANTIS\" FD.LOG");
+  run.Type("N");
+  ASSERT_TRUE(run.WaitForOutput("Choice [C:H:N:O:U:P:F:S:Q]: ")) << run.output;
+  run.Type("CBkCBkQ");
+  EXPECT_EQ(run.WaitForExit(), 0) << run.output;
+  std::size_t listed = 0;
+  for (std::size_t at = 0; (at = run.output.find("caller 001", at)) != std::string::npos; ++at) {
+    ++listed;
+  }
+  EXPECT_EQ(listed, 2u) << run.output;
+  EXPECT_EQ(run.output.find("caller 002"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("Runtime error"), std::string::npos) << run.output;
+}
+
+// On a terminal, the keypad's Enter (application mode) and Ctrl-J end the
+// line as Enter does; its digits and . type as themselves.
+TEST_F(ConsoleE2eTest, KeypadAndCtrlJAnswerThePathPrompt) {
+  const struct {
+    const char* what;
+    const char* typed;
+    const char* shown;  // after the prompt, before the line ends
+    const char* ending;
+  } cases[] = {
+      {"keypad digits and Enter", "\x1bOq\x1bOn\x1bOr\x7f\x7f\x7f", "1.2", "\x1bOM"},
+      {"Ctrl-J", "ab\x7f\x7f", "ab", "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TerminalSession session(Options());
+    ASSERT_TRUE(session.WaitForText(kPromptEnd.substr(0, 40)));
+    session.Type(std::string(c.typed).substr(0, std::string(c.typed).find('\x7f')));
+    ASSERT_TRUE(session.WaitForText(std::string(kPromptEnd) + c.shown)) << session.ScreenText();
+    session.Type(std::string(c.typed).substr(std::string(c.typed).find('\x7f')));
+    session.Type(c.ending);
+    ASSERT_TRUE(session.WaitForText("[Y/n]?")) << session.ScreenText();
+  }
+}
+
+// Control keys are keys, kept in the line as their glyphs: Ctrl-Z does not
+// suspend, Ctrl-\\ does not quit, Ctrl-S and Ctrl-Q do not hold the output.
+TEST_F(ConsoleE2eTest, ControlKeysAreKeptInTheLineAsGlyphs) {
+  TerminalSession session(Options());
+  ASSERT_TRUE(session.WaitForText(kPromptEnd.substr(0, 40)));
+  session.Type("\x1a\x1c\x13\x11\t\x01x");
+  ASSERT_TRUE(
+      session.WaitForText(std::string(kPromptEnd) + "\u2192\u221F\u203C\u25C4\u25CB\u263Ax"))
+      << session.ScreenText();
+  session.Type("\x03");
+  EXPECT_EQ(session.WaitForExit(), 255) << "still running, ended by Ctrl-C";
+}
+
+// A device write may wait up to its bound: what the program wrote before it
+// is on the screen meanwhile.
+TEST_F(ConsoleE2eTest, TheScreenIsUpToDateWhileADeviceWriteWaits) {
+  ModemLine modem;
+  TempBoard board("ATZ");
+  RunOptions options;
+  options.Arguments = {"FD.LOG"};
+  options.Environment = {{"ORVANTIS_DRIVE_C", board.Root()}, {"ORVANTIS_COM2", modem.SlavePath}};
+  options.WorkingDirectory = board.NodeDirectory();
+  TerminalSession session(options);
+  ASSERT_TRUE(session.WaitForText("Set Com Port Off Hook [Y/n]?")) << session.ScreenText();
+  modem.FillUntilFull();
+  session.Type("Y2");
+  // Well inside the write's bound of 5 seconds.
+  ASSERT_TRUE(session.WaitForText("Setting Port 2 Off Hook...", 3000)) << session.ScreenText();
+  EXPECT_EQ(session.ScreenText().find("Runtime error"), std::string::npos);
+  std::string received;
+  for (int round = 0; round < 50 && received.find("ATH1M0\r\n") == std::string::npos; ++round) {
+    received += modem.Received();  // the modem takes again
+  }
+  EXPECT_NE(received.find("ATH1M0\r\n"), std::string::npos);
+  EXPECT_TRUE(session.WaitForText("Accomplished!")) << session.ScreenText();
 }
 
 }  // namespace
