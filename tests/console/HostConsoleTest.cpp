@@ -247,8 +247,8 @@ TEST_F(HostConsoleTest, LastCellIsDrawnOnlyWhereWritingItDoesNotScroll) {
     FakeTerminal terminal(25, 80);
     terminal.Feed(Shown());
     EXPECT_EQ(terminal.RowText(0), "top") << c.term << ": nothing scrolled";
-    EXPECT_EQ(terminal.Background(24, 78), 1) << c.term;
-    EXPECT_EQ(terminal.Background(24, 79), c.lastCellDrawn ? 1 : -1) << c.term;
+    EXPECT_EQ(terminal.Background(24, 78), 4) << c.term << ": blue";
+    EXPECT_EQ(terminal.Background(24, 79), c.lastCellDrawn ? 4 : -1) << c.term;
   }
 }
 
