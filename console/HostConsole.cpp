@@ -122,7 +122,7 @@ void HostConsole::OutputFailed(CallSite site) {
   out_.clear();
   const std::string line = RuntimeErrorLine(101, site) + "\n";
   WriteAll(STDERR_FILENO, line);
-  Exit(101);
+  HostConsole::Exit(101);  // this class's own, from the destructor too
   std::abort();  // Exit never returns; this only tells the compiler so.
 }
 
