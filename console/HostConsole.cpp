@@ -123,7 +123,7 @@ void HostConsole::OutputFailed(CallSite site) {
   const std::string line = RuntimeErrorLine(101, site) + "\n";
   WriteAll(STDERR_FILENO, line);
   HostConsole::Exit(101);  // this class's own, from the destructor too
-  std::abort();  // Exit never returns; this only tells the compiler so.
+  std::abort();            // Exit never returns; this only tells the compiler so.
 }
 
 void HostConsole::Resume() {
