@@ -66,8 +66,15 @@ class StreamRun {
   StreamRun(const StreamRun&) = delete;
   StreamRun& operator=(const StreamRun&) = delete;
 
+  // Keys for a program that may have closed its input already: the broken
+  // pipe is its business, not a reason for the test to die of SIGPIPE.
   void Type(std::string_view keys) {
+    struct sigaction ignore {};
+    struct sigaction previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &previous);
     [[maybe_unused]] const auto written = write(input_, keys.data(), keys.size());
+    sigaction(SIGPIPE, &previous, nullptr);
   }
   void EndInput() {
     close(input_);
