@@ -342,6 +342,10 @@ TEST_F(HostConsoleTest, StopsRestoreTheStartModesAndAContinueRedraws) {
   for (const int stop : {SIGTSTP, SIGTTIN, SIGTTOU}) {
     const pid_t pid = fork();
     if (pid == 0) {
+      // A group of its own whose parent is in another: the kernel drops a
+      // stop signal sent to an orphaned group, as this test's group may be
+      // when it runs in the background.
+      setpgid(0, 0);
       HostConsole console(slave, slave);
       console.WriteText("shown");
       console.EndProgram(console.GetKey() == 'k' ? 0 : 1);
