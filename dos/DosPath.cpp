@@ -12,6 +12,7 @@
 
 #include "base/AsciiCase.h"
 #include "base/UniqueFd.h"
+#include "dos/DosboxConfig.h"
 
 DosError DosErrorFromErrno(int error) {
   switch (error) {
@@ -51,17 +52,22 @@ DosError DosErrorFromErrno(int error) {
 
 DriveMap DriveMap::FromEnvironment() {
   DriveMap drives;
+  for (const DosboxMount& mount : DosboxDrivesFromEnvironment().Mounts) {
+    drives.Set(mount.Drive, mount.Directory, DriveOrigin::kDosbox);
+  }
   char variable[] = "ORVANTIS_DRIVE_?";
   for (char drive = 'A'; drive <= 'Z'; ++drive) {
     variable[sizeof variable - 2] = drive;
-    if (const char* value = std::getenv(variable)) drives.Set(drive, value);
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') drives.Set(drive, value);
   }
   return drives;
 }
 
-void DriveMap::Set(char drive, std::string_view hostDirectory) {
+void DriveMap::Set(char drive, std::string_view hostDirectory, DriveOrigin origin) {
   drive = UpperCaseChar(drive);
   if (drive < 'A' || drive > 'Z') return;
+  origins_[static_cast<std::size_t>(drive - 'A')] = origin;
   std::string& root = roots_[static_cast<std::size_t>(drive - 'A')];
   root.clear();
   if (hostDirectory.empty()) return;

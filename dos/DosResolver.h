@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/AsciiCase.h"
 #include "dos/Dos.h"
 #include "dos/DosNames.h"
 
@@ -34,20 +35,32 @@ class DirectoryListing {
   virtual bool List(const std::string& path, const std::function<void(std::string_view)>& each) = 0;
 };
 
+// Where a drive's directory was given.
+enum class DriveOrigin : std::uint8_t {
+  kDefault,  // not given: the top (the host root)
+  kSetting,  // ORVANTIS_DRIVE_<L>, or set by the program
+  kDosbox,   // a mount in the DOSBox configuration of ORVANTIS_DOSBOX_CONF
+};
+
 // The directory behind each drive letter.
 class DriveMap {
  public:
-  // ORVANTIS_DRIVE_A..ORVANTIS_DRIVE_Z; a drive not set, or set empty, stands
-  // for the host root. (DosPath.cpp)
+  // The mounts of ORVANTIS_DOSBOX_CONF's configuration, then
+  // ORVANTIS_DRIVE_A..ORVANTIS_DRIVE_Z over them; a drive neither mounts nor
+  // sets (or sets empty) stands for the host root. (DosPath.cpp)
   static DriveMap FromEnvironment();
 
   // `hostDirectory` as the sysop gives it: made absolute and, where it exists,
   // free of links, so that it compares with what getcwd reports. (DosPath.cpp)
-  void Set(char drive, std::string_view hostDirectory);
+  void Set(char drive, std::string_view hostDirectory, DriveOrigin origin = DriveOrigin::kSetting);
   // `root` taken as written: absolute, without a trailing "/".
   void SetRoot(char drive, std::string_view root);
   // The drive's directory without a trailing "/": "" is the top.
   const std::string& Root(char drive) const;
+  DriveOrigin Origin(char drive) const {
+    const auto index = static_cast<std::size_t>(UpperCaseChar(drive) - 'A');
+    return index < origins_.size() ? origins_[index] : DriveOrigin::kDefault;
+  }
 
   // The drive that shows the directory `path`: the one with the longest
   // directory holding it; among equals `preferred` if it is one of them, else
@@ -56,6 +69,7 @@ class DriveMap {
 
  private:
   std::array<std::string, 26> roots_{};
+  std::array<DriveOrigin, 26> origins_{};
 };
 
 // `rest` ("/sf/node1", or "" for the top) without its last `count`
