@@ -4,7 +4,7 @@
 #include "bbsfiles/RecordFile.h"
 
 void LoadNodeConfig(Program& program) {
-  const DosResult<FileHandle> file = program.dos.OpenRead("SFNODE.DAT");
+  const DosResult<FileHandle> file = program.dos.OpenRead(kNodeFileName);
   if (!file.Ok()) {
     program.console.WriteText("SFNODE.DAT.Dat Not Found!!");
     program.console.WriteLine();

@@ -10,8 +10,12 @@ namespace {
 constexpr std::size_t kRecordSize = UserLayout::kRecordSize;
 }  // namespace
 
+LongString UserFileName(std::string_view spitfirePath) {
+  return Join(spitfirePath, "\\SFUSERS.DAT");
+}
+
 bool OpenUserFile(Program& program, UserFile& file) {
-  const LongString name = Join(program.SpitfirePath, "\\SFUSERS.DAT");
+  const LongString name = UserFileName(program.SpitfirePath);
   const DosResult<FileHandle> opened = program.dos.OpenRead(name);
   if (!opened.Ok()) return false;
   file.Handle = opened.Value;

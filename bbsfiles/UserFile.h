@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "bbsfiles/UserRecord.h"
 #include "dos/Dos.h"
@@ -17,6 +18,8 @@ struct UserFile {
   UserIndex Count = 0;
 };
 
+// SpitfirePath + "\SFUSERS.DAT", the name the user file is opened by.
+LongString UserFileName(std::string_view spitfirePath);
 // Opens SpitfirePath + "\SFUSERS.DAT" read-only, deny-none, and counts its
 // whole records. False, with nothing printed, when the file cannot be opened.
 bool OpenUserFile(Program& program, UserFile& file);

@@ -79,11 +79,14 @@ void ChooseStart(Program& program) {
 
 }  // namespace
 
+LongString CompletedLogName(std::string_view spitfirePath, std::string_view logName, char menuKey) {
+  if (UpperCaseChar(menuKey) == 'F') return LongString(logName);
+  return Join(spitfirePath, "\\", logName);
+}
+
 void OpenLogAndChooseStart(Program& program) {
   Console& console = program.console;
-  if (UpperCaseChar(program.MenuKey) != 'F') {
-    program.LogName = Join(program.SpitfirePath, "\\", program.LogName);
-  }
+  program.LogName = CompletedLogName(program.SpitfirePath, program.LogName, program.MenuKey);
   program.SearchFirst = false;
   const DosResult<FileHandle> opened = program.dos.OpenRead(program.LogName);
   if (!opened.Ok()) {

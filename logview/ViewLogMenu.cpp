@@ -54,14 +54,24 @@ void ChooseScreen(Program& program) {
   Line(console, " ");
   console.WriteText("View SFMAINx.ANS");
   program.FrontDoorChosen = false;
-  const char screenKey = console.GetKey();
-  program.LogName = Join("SFMAIN", std::string_view(&screenKey, 1), ".ANS");
+  program.LogName = ScreenFileName(console.GetKey());
   console.WriteText(" - ");
   Line(console, program.LogName);
   OpenLogAndChooseStart(program);
 }
 
 }  // namespace
+
+std::string_view MenuFileName(char key) {
+  for (const Choice& choice : kChoices) {
+    if (choice.Key == key && choice.Then == Action::ViewFile) return choice.FileName;
+  }
+  return {};
+}
+
+LongString ScreenFileName(char screenKey) {
+  return Join("SFMAIN", std::string_view(&screenKey, 1), ".ANS");
+}
 
 void ViewLogMenu(Program& program) {
   Console& console = program.console;
