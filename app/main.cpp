@@ -8,18 +8,23 @@
 #include <vector>
 
 #include "app/Arguments.h"
+#include "app/Check.h"
 #include "app/Driver.h"
 #include "app/ShowScreens.h"
 #include "console/Charset.h"
 #include "console/HostConsole.h"
+#include "dos/DosboxConfig.h"
 #include "dos/PosixDos.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: orvantis [FD-LOG-PATH]\n";
+constexpr const char* kUsage =
+    "usage: orvantis [FD-LOG-PATH]\n"
+    "       orvantis --check [FD-LOG-PATH]\n";
 
 constexpr const char* kHelp =
     "usage: orvantis [FD-LOG-PATH]\n"
+    "       orvantis --check [FD-LOG-PATH]\n"
     "       orvantis --show [--ansi] FILE [FILE...]\n"
     "\n"
     "Sysop's console for a Spitfire BBS with the Front Door mailer: reads the\n"
@@ -29,6 +34,10 @@ constexpr const char* kHelp =
     "Start it in the node directory, where SFNODE.DAT lies. FD-LOG-PATH is the\n"
     "Front Door log (a DOS name); without it the program asks, FD.LOG by default.\n"
     "\n"
+    "--check         reports how the board resolves on this host (drives, files,\n"
+    "                ports, shell, terminal) without a screen; exit 0 when\n"
+    "                SFNODE.DAT and the Front Door log resolve. Run it first\n"
+    "                when something is not found.\n"
     "--show FILE...  draws each screen file (code page 437 and ANSI) as a\n"
     "                caller's terminal shows it, a screen at a time; no sequence\n"
     "                of the file reaches the terminal. Output not a terminal:\n"
@@ -37,6 +46,8 @@ constexpr const char* kHelp =
     "\n"
     "Settings (environment):\n"
     "  ORVANTIS_DRIVE_<L>  host directory that DOS drive L: stands for (default /)\n"
+    "  ORVANTIS_DOSBOX_CONF  a DOSBox configuration whose [autoexec] mounts give\n"
+    "                      the drives (ORVANTIS_DRIVE_<L> wins over them)\n"
     "  ORVANTIS_COM<n>     host device that COMn stands for (default /dev/ttyS<n-1>)\n"
     "  COMSPEC             the shell's command interpreter (default /bin/sh)\n"
     "  ORVANTIS_CHARSET    utf-8, cp437 or ascii: the terminal's character set\n"
@@ -81,7 +92,8 @@ int main(int argc, char** argv) {
     std::printf("%.*s\n", static_cast<int>(kVersionText.size()), kVersionText.data());
     return 0;
   }
-  if (!show && arguments.size() >= 2) {
+  const bool check = !show && !arguments.empty() && arguments[0] == "--check";
+  if (!show && arguments.size() >= (check ? 3U : 2U)) {
     std::fputs(kUsage, stderr);
     return 2;
   }
@@ -92,6 +104,11 @@ int main(int argc, char** argv) {
     std::fputs(CharsetSettingError(charset).c_str(), stderr);
     return 2;
   }
+  if (const DosboxDrives dosbox = DosboxDrivesFromEnvironment(); !dosbox.Problem.empty()) {
+    std::fprintf(stderr, "orvantis: ORVANTIS_DOSBOX_CONF: %s\n", dosbox.Problem.c_str());
+    return 2;
+  }
+  if (check) return RunCheck(arguments.size() == 2 ? arguments[1] : std::string_view(), stdout);
   if (show) return ShowScreensOnHost(std::vector<std::string>(argv + 2, argv + argc));
 
   auto console = OpenHostConsole(outputClosed);

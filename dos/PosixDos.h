@@ -15,6 +15,10 @@
 #include "dos/DosPath.h"
 #include "dos/SerialModes.h"
 
+// The host device that COM`port` (1..4) stands for: ORVANTIS_COM<n>, else
+// /dev/ttyS<n-1>.
+std::string SerialHostDevice(int port);
+
 // DOS services on a POSIX host: drive letters mapped to host directories,
 // COMn to host devices, the interpreter and programs run as child processes.
 // Each area lives in a file of its own: PosixFiles.cpp, PosixSerial.cpp,

@@ -42,13 +42,6 @@ int PortNumber(std::string_view dosName) {
   return (dosName[3] >= '1' && dosName[3] <= '4') ? dosName[3] - '0' : 0;
 }
 
-std::string HostDevice(int port) {
-  const std::string variable = "ORVANTIS_COM" + std::to_string(port);
-  const char* chosen = std::getenv(variable.c_str());
-  if (chosen != nullptr && *chosen != '\0') return chosen;
-  return "/dev/ttyS" + std::to_string(port - 1);
-}
-
 // Waits, up to the bound, for the device to have sent what it holds; what is
 // still held then is dropped, so that neither close nor the program's exit
 // waits on a port whose flow control never lets go.
@@ -92,6 +85,13 @@ DosError WriteWithin(int fd, std::string_view bytes, Clock::duration bound) {
 
 }  // namespace
 
+std::string SerialHostDevice(int port) {
+  const std::string variable = "ORVANTIS_COM" + std::to_string(port);
+  const char* chosen = std::getenv(variable.c_str());
+  if (chosen != nullptr && *chosen != '\0') return chosen;
+  return "/dev/ttyS" + std::to_string(port - 1);
+}
+
 DosResult<FileHandle> PosixDos::OpenDevice(std::string_view dosName) {
   const int port = PortNumber(dosName);
   if (port == 0) return {kNoHandle, DosErrors::kFileNotFound};
@@ -99,7 +99,7 @@ DosResult<FileHandle> PosixDos::OpenDevice(std::string_view dosName) {
 
   // Never created; no controlling terminal; no wait for carrier. The
   // descriptor stays non-blocking, so that every write has a bound.
-  const std::string path = HostDevice(port);
+  const std::string path = SerialHostDevice(port);
   UniqueFd fd(open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd) return {kNoHandle, OpenErrorOf(errno)};
 

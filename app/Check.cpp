@@ -1,0 +1,427 @@
+#include "app/Check.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <langinfo.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/NameTrace.h"
+#include "bbsfiles/NodeConfig.h"
+#include "bbsfiles/NodeRecord.h"
+#include "bbsfiles/RecordFile.h"
+#include "bbsfiles/RecordLayout.h"
+#include "bbsfiles/UserFile.h"
+#include "console/TerminalCapabilities.h"
+#include "dos/DosNames.h"
+#include "dos/DosboxConfig.h"
+#include "dos/PosixDos.h"
+#include "logview/OpenLog.h"
+#include "logview/ViewLogMenu.h"
+
+namespace {
+
+// The name the start-up prompt takes when Enter alone is typed.
+constexpr std::string_view kDefaultFrontDoorLog = "FD.LOG";
+constexpr int kLabelWidth = 18;
+
+bool IsUtf8Continuation(unsigned char c) {
+  return (c & 0xC0) == 0x80;
+}
+
+// The length of the valid UTF-8 sequence of a printable character at the
+// start of `text`; 0 when there is none (C1 controls are not printable).
+std::size_t PrintableUtf8Length(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  std::size_t length = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+  if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+  if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+  if (length == 0 || text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if (!IsUtf8Continuation(static_cast<unsigned char>(text[i]))) return 0;
+  }
+  if (lead == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0) return 0;
+  return length;
+}
+
+// Where the text comes from, for how its bytes above 127 are shown.
+enum class Source {
+  kHost,  // the host's names: UTF-8 passes to a UTF-8 terminal
+  kDos,   // code page 437 bytes from the board's files
+};
+
+struct Report {
+  std::FILE* Out;
+  bool Utf8;
+
+  // No byte of a name or a record reaches the terminal as a control byte:
+  // each that is not printable here is shown as \xNN.
+  std::string Shown(std::string_view text, Source source = Source::kHost) const {
+    std::string shown;
+    while (!text.empty()) {
+      const auto c = static_cast<unsigned char>(text[0]);
+      std::size_t length = 0;
+      if (c >= 0x20 && c < 0x7F) {
+        length = 1;
+      } else if (c >= 0x80 && Utf8 && source == Source::kHost) {
+        length = PrintableUtf8Length(text);
+      }
+      if (length > 0) {
+        shown.append(text.substr(0, length));
+      } else {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        shown += "\\x";
+        shown += kHex[c >> 4];
+        shown += kHex[c & 0xF];
+        length = 1;
+      }
+      text.remove_prefix(length);
+    }
+    return shown;
+  }
+
+  void Heading(std::string_view title) const {
+    std::fprintf(Out, "\n%.*s\n", static_cast<int>(title.size()), title.data());
+  }
+  // "  label           text"; an empty label continues the row above.
+  void Row(std::string_view label, std::string_view text) const {
+    std::fprintf(Out, "  %-*.*s%.*s\n", kLabelWidth, static_cast<int>(label.size()), label.data(),
+                 static_cast<int>(text.size()), text.data());
+  }
+};
+
+std::string ParentOf(const std::string& hostPath) {
+  const std::size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos || slash == 0) return "/";
+  return hostPath.substr(0, slash);
+}
+
+// Why a name did not resolve, in a sentence of the report.
+std::string WhyNot(const Report& report, const NameTrace& trace) {
+  const std::string path = report.Shown(trace.HostPath.empty() ? "/" : trace.HostPath);
+  const std::string component = "\"" + report.Shown(trace.Component) + "\"";
+  switch (trace.Failure) {
+    case NameFailure::kNone:
+      return path;
+    case NameFailure::kBadDrive:
+      return "NOT FOUND: " + component + " is no drive (a drive is a letter and a colon)";
+    case NameFailure::kMissing:
+      if (trace.HostPath.empty()) return "NOT FOUND: a directory on the way is missing";
+      if (trace.Component.empty()) return "NOT FOUND: its directory " + path + " is missing";
+      return "NOT FOUND: " + component + " is missing from " +
+             report.Shown(ParentOf(trace.HostPath)) + " (in any letter case)";
+    case NameFailure::kNotDirectory:
+      if (trace.Component.empty())
+        return "NOT FOUND: its directory " + path + " is not a directory";
+      return "NOT FOUND: " + component + " (" + path + ") is " + trace.Kind + ", not a directory";
+    case NameFailure::kNotFile:
+      return "NOT FOUND: " + path + " is " + trace.Kind + ", not a regular file";
+    case NameFailure::kNoPermission:
+      if (trace.Kind == "search") {
+        return "NOT FOUND: this user may not search " + report.Shown(ParentOf(trace.HostPath)) +
+               " for " + component;
+      }
+      return "NOT FOUND: this user may not " + trace.Kind + " " + path;
+  }
+  return path;
+}
+
+// What the check reads of the host, once: the drive map the program would
+// use, its working directory and the drive that shows it.
+struct Host {
+  DriveMap Drives = DriveMap::FromEnvironment();
+  std::string Working;
+  char Drive = 'C';
+
+  Host() {
+    char buffer[PATH_MAX];
+    if (getcwd(buffer, sizeof buffer) != nullptr) Working = buffer;
+    Drive = Drives.DriveOf(Working, '\0');
+  }
+  NameTrace Trace(std::string_view dosName, Wanted wanted = Wanted::kFile) const {
+    return TraceDosName(Drives, Working, Drive, dosName, wanted);
+  }
+};
+
+void ReportDrives(const Report& report, const Host& host, const DosboxDrives& dosbox) {
+  report.Heading("Drive map");
+  bool anyDefault = false;
+  for (char drive = 'A'; drive <= 'Z'; ++drive) {
+    const DriveOrigin origin = host.Drives.Origin(drive);
+    if (origin == DriveOrigin::kDefault) {
+      anyDefault = true;
+      continue;
+    }
+    std::string from;
+    if (origin == DriveOrigin::kSetting) {
+      from = std::string("ORVANTIS_DRIVE_") + drive;
+    } else {
+      from = "DOSBox configuration " + report.Shown(dosbox.Path);
+      for (const DosboxMount& mount : dosbox.Mounts) {
+        if (mount.Drive == drive) from += ", line " + std::to_string(mount.Line);
+      }
+    }
+    const std::string& root = host.Drives.Root(drive);
+    std::string text = report.Shown(root.empty() ? "/" : root) + "  (" + from + ")";
+    struct stat status {};
+    if (stat(root.empty() ? "/" : root.c_str(), &status) != 0) {
+      text += "  MISSING";
+    } else if (!S_ISDIR(status.st_mode)) {
+      text += std::string("  NOT A DIRECTORY: ") + std::string(EntryKind(status.st_mode));
+    }
+    report.Row(std::string(1, drive) + ":", text);
+  }
+  if (anyDefault) {
+    report.Row("other drives", "the host root /  (default: no ORVANTIS_DRIVE_<L>, no mount)");
+  }
+  if (!dosbox.Path.empty()) {
+    report.Row("", "ORVANTIS_DRIVE_<L> wins over a mount of ORVANTIS_DOSBOX_CONF; relative");
+    report.Row("", "mounts are taken from the current directory, as DOSBox started here would");
+  }
+}
+
+// SFNODE.DAT: true when it resolves and holds a whole record, with the
+// system path it gives in `spitfirePath`.
+bool ReportNode(const Report& report, const Host& host, PosixDos& dos, std::string& spitfirePath) {
+  report.Heading("Node configuration (the current directory's SFNODE.DAT)");
+  const NameTrace trace = host.Trace(kNodeFileName);
+  report.Row(kNodeFileName, WhyNot(report, trace));
+  if (!trace.Resolved()) return false;
+
+  const DosResult<FileHandle> file = dos.OpenRead(kNodeFileName);
+  if (!file.Ok()) {
+    report.Row("", "does not open: DOS error " + std::to_string(file.Error));
+    return false;
+  }
+  const DosResult<std::uint64_t> size = dos.FileSize(file.Value);
+  char record[NodeLayout::kRecordSize];
+  const bool whole = size.Ok() && size.Value >= NodeLayout::kRecordSize &&
+                     ReadRecord(dos, file.Value, record, sizeof record) == DosErrors::kNone;
+  dos.Close(file.Value);
+  const std::string bytes = std::to_string(size.Value) + " bytes";
+  if (!whole) {
+    report.Row("size", bytes + ": SHORTER THAN ONE RECORD of " +
+                           std::to_string(NodeLayout::kRecordSize) +
+                           " bytes (the program would end with Runtime error 100)");
+    return false;
+  }
+  report.Row("size", bytes + ": holds a whole record of " +
+                         std::to_string(NodeLayout::kRecordSize) + " (the first is read)");
+  const NodeSettings settings = DecodeNodeRecord(record);
+  spitfirePath = settings.SpitfirePath;
+  report.Row("SpitfirePath", "\"" + report.Shown(settings.SpitfirePath, Source::kDos) + "\"");
+  report.Row("ModemInit", "\"" + report.Shown(settings.ModemInit, Source::kDos) + "\"");
+  return true;
+}
+
+// One file a menu key opens: its DOS name as the dialogue completes it, and
+// where that leads.
+NameTrace ReportFile(const Report& report, const Host& host, std::string_view label,
+                     std::string_view dosName) {
+  const NameTrace trace = host.Trace(dosName);
+  report.Row(label, report.Shown(dosName, Source::kDos));
+  report.Row("", WhyNot(report, trace));
+  return trace;
+}
+
+bool ReportFiles(const Report& report, const Host& host, PosixDos& dos,
+                 const std::string* spitfirePath, std::string_view frontDoorLog) {
+  report.Heading("Files the menus open");
+  if (spitfirePath == nullptr) {
+    report.Row("C H N O U P", "not known: SFNODE.DAT gives no SpitfirePath");
+  } else {
+    const auto inSystem = [&](std::string_view name) {
+      return std::string(CompletedLogName(*spitfirePath, name, '\0').View());
+    };
+    for (const char key : {'C', 'H', 'N'}) {
+      const std::string_view name = MenuFileName(key);
+      ReportFile(report, host, std::string(1, key) + " " + std::string(name), inSystem(name));
+    }
+    bool anyScreen = false;
+    for (char digit = '1'; digit <= '9'; ++digit) {
+      const LongString name = ScreenFileName(digit);
+      const std::string dosName = inSystem(name);
+      if (!host.Trace(dosName).Resolved()) continue;
+      anyScreen = true;
+      ReportFile(report, host, std::string("O ") + std::string(name.View()), dosName);
+    }
+    if (!anyScreen) {
+      report.Row("O SFMAINx.ANS", "none of SFMAIN1.ANS .. SFMAIN9.ANS in " +
+                                      report.Shown(*spitfirePath, Source::kDos));
+    }
+
+    const LongString users = UserFileName(*spitfirePath);
+    const NameTrace usersTrace = host.Trace(users);
+    report.Row("U SFUSERS.DAT", report.Shown(users, Source::kDos));
+    std::string usersText = WhyNot(report, usersTrace);
+    if (usersTrace.Resolved()) {
+      const DosResult<FileHandle> file = dos.OpenRead(users);
+      if (file.Ok()) {
+        const DosResult<std::uint64_t> size = dos.FileSize(file.Value);
+        dos.Close(file.Value);
+        const std::uint64_t count = size.Value / UserLayout::kRecordSize;
+        usersText += ": " + std::to_string(count) + (count == 1 ? " user record" : " user records");
+        if (size.Value % UserLayout::kRecordSize != 0) {
+          usersText += " and " + std::to_string(size.Value % UserLayout::kRecordSize) +
+                       " bytes of a partial one (never read)";
+        }
+      }
+    }
+    report.Row("", usersText);
+
+    const std::string_view purged = MenuFileName('P');
+    ReportFile(report, host, std::string("P ") + std::string(purged), inSystem(purged));
+  }
+
+  const bool given = !frontDoorLog.empty();
+  const std::string_view logName = given ? frontDoorLog : kDefaultFrontDoorLog;
+  const NameTrace log = ReportFile(report, host, "F Front Door log",
+                                   std::string(CompletedLogName({}, logName, 'F').View()));
+  if (!given) {
+    report.Row("", "(no path given: FD.LOG in the current directory, as Enter at the");
+    report.Row("", " start-up prompt takes it; orvantis --check PATH checks PATH)");
+  }
+  return log.Resolved();
+}
+
+void ReportPorts(const Report& report) {
+  report.Heading("Serial ports (looked at, never opened)");
+  for (int port = 1; port <= 4; ++port) {
+    const std::string device = SerialHostDevice(port);
+    const std::string variable = "ORVANTIS_COM" + std::to_string(port);
+    const char* set = std::getenv(variable.c_str());
+    std::string text = report.Shown(device) + "  (" +
+                       (set != nullptr && *set != '\0' ? variable : std::string("default")) + "): ";
+    struct stat status {};
+    if (stat(device.c_str(), &status) != 0) {
+      text += errno == EACCES ? "cannot be looked at by this user" : "missing";
+    } else if (!S_ISCHR(status.st_mode)) {
+      text += std::string(EntryKind(status.st_mode)) + ", NOT A CHARACTER DEVICE";
+    } else if (faccessat(AT_FDCWD, device.c_str(), W_OK, AT_EACCESS) != 0) {
+      text += "character device, NOT WRITABLE by this user";
+      const group* owner = getgrgid(status.st_gid);
+      const std::string groupName = owner != nullptr ? owner->gr_name : "dialout";
+      report.Row("COM" + std::to_string(port), text);
+      report.Row("", "add yourself to its group: sudo usermod -aG " + report.Shown(groupName) +
+                         " $USER, then log in again");
+      continue;
+    } else {
+      text += "character device, writable by this user";
+    }
+    report.Row("COM" + std::to_string(port), text);
+  }
+}
+
+void ReportShell(const Report& report, const Host& host, PosixDos& dos) {
+  report.Heading("Shell");
+  const std::string comspec = dos.EnvironmentValue("COMSPEC");
+  const char* set = std::getenv("COMSPEC");
+  report.Row("COMSPEC",
+             report.Shown(comspec) +
+                 (set == nullptr || *set == '\0' ? "  (default: COMSPEC is not set)" : ""));
+  // A host path there names the host's file, whatever the drives stand for.
+  if (!comspec.empty() && comspec[0] == '/') {
+    struct stat status {};
+    if (stat(comspec.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+      report.Row("", "NOT FOUND: no such host file");
+    } else if (faccessat(AT_FDCWD, comspec.c_str(), X_OK, AT_EACCESS) != 0) {
+      report.Row("", "NOT RUNNABLE: this user may not run it");
+    } else {
+      report.Row("", "a host file this user may run");
+    }
+  } else {
+    const NameTrace trace = host.Trace(comspec);
+    report.Row("", WhyNot(report, trace));
+  }
+
+  const std::string path = dos.EnvironmentValue("PATH");
+  const bool hostList =
+      path.find(';') == std::string::npos && !(path.size() >= 2 && path[1] == ':');
+  report.Row("PATH", "\"" + report.Shown(path) + "\"" +
+                         (hostList ? "  (a host list, \":\" between entries)"
+                                   : "  (a DOS list, \";\" between entries)"));
+  report.Row("", "searched for a program when the interpreter cannot run a line:");
+  for (const std::string_view entry : SearchListEntries(path)) {
+    std::string text = report.Shown(entry) + "  ->  ";
+    if (hostList) {
+      // Each entry of a host list is a host directory, as COMSPEC is a host file.
+      const std::string directory(entry);
+      struct stat status {};
+      if (stat(directory.c_str(), &status) != 0) {
+        text += "NOT FOUND: no such host directory";
+      } else if (!S_ISDIR(status.st_mode)) {
+        text += "NOT FOUND: " + std::string(EntryKind(status.st_mode)) + ", not a directory";
+      } else {
+        text += "a host directory";
+      }
+    } else {
+      text += WhyNot(report, host.Trace(entry, Wanted::kDirectory));
+    }
+    report.Row("", text);
+  }
+}
+
+void ReportTerminal(const Report& report, std::string_view codeset) {
+  report.Heading("Terminal");
+  const char* term = std::getenv("TERM");
+  const std::string_view type = term != nullptr ? term : "";
+  report.Row("TERM", term == nullptr ? "not set" : "\"" + report.Shown(type) + "\"");
+  if (type.empty() || type == "dumb") {
+    report.Row("terminfo", "none used: the screen is written as a text stream");
+  } else {
+    const auto caps = LoadTerminalCapabilities(term, STDOUT_FILENO);
+    if (!caps) {
+      report.Row("terminfo", "NO ENTRY for \"" + report.Shown(type) +
+                                 "\": the screen is written as a text stream");
+    } else if (!caps->CanDraw()) {
+      report.Row("terminfo", "\"" + report.Shown(type) +
+                                 "\", which cannot place the cursor: a text stream instead");
+    } else {
+      report.Row("terminfo",
+                 "\"" + report.Shown(type) + "\", " + std::to_string(caps->Colours) + " colours");
+    }
+  }
+  report.Row("character set", report.Shown(codeset) + "  (the locale's, LC_CTYPE)");
+}
+
+}  // namespace
+
+int RunCheck(std::string_view frontDoorLog, std::FILE* out) {
+  std::setlocale(LC_CTYPE, "");
+  const std::string codeset = nl_langinfo(CODESET);
+  const Report report{out, codeset == "UTF-8"};
+  const Host host;
+  PosixDos dos;
+
+  std::fprintf(out, "orvantis --check: how this board resolves on this host\n");
+  ReportDrives(report, host, DosboxDrivesFromEnvironment());
+  report.Heading("Current directory");
+  report.Row(report.Shown(dos.CurrentDirectory()), report.Shown(host.Working));
+
+  std::string spitfirePath;
+  const bool node = ReportNode(report, host, dos, spitfirePath);
+  const bool frontDoor =
+      ReportFiles(report, host, dos, node ? &spitfirePath : nullptr, frontDoorLog);
+  ReportPorts(report);
+  ReportShell(report, host, dos);
+  ReportTerminal(report, codeset);
+
+  report.Heading("Result");
+  if (node && frontDoor) {
+    report.Row("ready", "SFNODE.DAT and the Front Door log resolve");
+  } else {
+    if (!node) report.Row("NOT READY", "SFNODE.DAT does not resolve to a whole record");
+    if (!frontDoor) report.Row(node ? "NOT READY" : "", "the Front Door log does not resolve");
+  }
+  std::fflush(out);
+  return node && frontDoor ? 0 : 1;
+}
