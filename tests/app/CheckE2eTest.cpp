@@ -1,0 +1,510 @@
+// orvantis --check on boards laid out right and wrong: what the report says
+// of the drives, SFNODE.DAT, the files the menus open, the ports, the shell
+// and the terminal; its exit code; that it opens nothing for writing and no
+// device; and that a DOSBox configuration it cannot use stops every run.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/e2e/Harness.h"
+#include "tests/e2e/RunCommand.h"
+#include "tests/e2e/TempBoard.h"
+#include "tests/users/UserRecordWriter.h"
+
+namespace {
+
+Finished Check(const TempBoard& board, std::vector<std::string> arguments, Environment more = {},
+               std::vector<std::string> wrapper = {}) {
+  Environment environment = {{"ORVANTIS_DRIVE_C", board.Root()},
+                             {"ORVANTIS_COM1", "/dev/null"},
+                             {"ORVANTIS_COM2", board.Root() + "/no-such-port"},
+                             {"TERM", "xterm"},
+                             {"PATH", "/usr/bin:/bin"}};
+  environment.insert(environment.end(), more.begin(), more.end());
+  std::vector<std::string> command = std::move(wrapper);
+  command.push_back(OrvantisBinary());
+  command.emplace_back("--check");
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return RunCommand(command, environment, board.NodeDirectory());
+}
+
+// The report's row that starts with `label` (after its indent), and the row
+// under it, joined by a newline.
+std::string RowPair(const std::string& report, std::string_view label) {
+  const std::string start = "\n  " + std::string(label);
+  const std::size_t at = report.find(start);
+  if (at == std::string::npos) return "(no row " + std::string(label) + ")";
+  const std::size_t first = report.find('\n', at + 1);
+  const std::size_t second = report.find('\n', first + 1);
+  return report.substr(at + 1, second - at - 1);
+}
+
+// A board as a sysop keeps it: every file the menus open, in the letter case
+// DOS wrote them, two whole user records and a partial one.
+class CheckedBoard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    board.Write("SF/CALLERS.LOG", "12-22-26 10:00 Ada Quill logged on\r\n");
+    board.Write("SF/HEYSYSOP.LOG", "12-22-26 10:05 page\r\n");
+    board.Write("SF/SFNEWU.ANS", "Welcome\r\n");
+    board.Write("SF/SFMAIN2.ANS", "Main\r\n");
+    board.Write("SF/SFPURGED.USR", "Old User\r\n");
+    board.Write("SF/SFUSERS.DAT",
+                UserNamed("Ada Quill") + UserNamed("Bo Marsh") + std::string(70, '\0'));
+    board.Write("SF/NODE1/FD.LOG", "  Tue 22 Dec 26, FrontDoor\r\n");
+  }
+  TempBoard board;
+};
+
+TEST_F(CheckedBoard, ABoardThatResolvesIsReportedWholeAndExitsZero) {
+  const Finished run = Check(board, {"C:\\SF\\NODE1\\FD.LOG"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+  EXPECT_EQ(run.Err, "");
+  const std::string& root = board.Root();
+  const std::string rows[][2] = {
+      {"C:", "  C:                " + root + "  (ORVANTIS_DRIVE_C)"},
+      {"C:\\SF\\NODE1", "  C:\\SF\\NODE1       " + root + "/SF/NODE1"},
+      {"SFNODE.DAT",
+       "  SFNODE.DAT        " + root +
+           "/SF/NODE1/SFNODE.DAT\n"
+           "  size              231 bytes: holds a whole record of 231 (the first is read)"},
+      {"SpitfirePath", "  SpitfirePath      \"C:\\SF\"\n  ModemInit         \"ATZ S0=1\""},
+      {"C Callers.Log",
+       "  C Callers.Log     C:\\SF\\Callers.Log\n"
+       "                    " +
+           root + "/SF/CALLERS.LOG"},
+      {"H Heysysop.Log",
+       "  H Heysysop.Log    C:\\SF\\Heysysop.Log\n"
+       "                    " +
+           root + "/SF/HEYSYSOP.LOG"},
+      {"N SFNewu.Ans",
+       "  N SFNewu.Ans      C:\\SF\\SFNewu.Ans\n"
+       "                    " +
+           root + "/SF/SFNEWU.ANS"},
+      {"O SFMAIN2.ANS",
+       "  O SFMAIN2.ANS     C:\\SF\\SFMAIN2.ANS\n"
+       "                    " +
+           root + "/SF/SFMAIN2.ANS"},
+      {"U SFUSERS.DAT",
+       "  U SFUSERS.DAT     C:\\SF\\SFUSERS.DAT\n"
+       "                    " +
+           root +
+           "/SF/SFUSERS.DAT: 2 user records and 70 "
+           "bytes of a partial one (never read)"},
+      {"P SFPURGED.USR",
+       "  P SFPURGED.USR    C:\\SF\\SFPURGED.USR\n"
+       "                    " +
+           root + "/SF/SFPURGED.USR"},
+      {"F Front Door log",
+       "  F Front Door log  C:\\SF\\NODE1\\FD.LOG\n"
+       "                    " +
+           root + "/SF/NODE1/FD.LOG"},
+      {"COM1",
+       "  COM1              /dev/null  (ORVANTIS_COM1): character device, writable by "
+       "this user\n"
+       "  COM2              " +
+           root + "/no-such-port  (ORVANTIS_COM2): missing"},
+      {"COMSPEC",
+       "  COMSPEC           /bin/sh  (default: COMSPEC is not set)\n"
+       "                    a host file this user may run"},
+      {"ready", "  ready             SFNODE.DAT and the Front Door log resolve\n"},
+  };
+  for (const auto& [label, expected] : rows) {
+    EXPECT_EQ(RowPair(run.Out, label).substr(0, expected.size()), expected) << run.Out;
+  }
+  // Only the screens that exist are listed.
+  EXPECT_EQ(run.Out.find("SFMAIN1.ANS"), std::string::npos);
+  EXPECT_EQ(run.Out.find("SFMAIN3.ANS"), std::string::npos);
+  EXPECT_EQ(run.Out.find("NOT FOUND"), std::string::npos) << run.Out;
+}
+
+TEST_F(CheckedBoard, WithoutAPathTheFrontDoorLogIsTheDefaultOfThePrompt) {
+  const Finished run = Check(board, {});
+  EXPECT_EQ(run.ExitCode, 0) << run.Out;
+  EXPECT_EQ(RowPair(run.Out, "F Front Door log"),
+            "  F Front Door log  FD.LOG\n                    " + board.Root() + "/SF/NODE1/FD.LOG");
+  EXPECT_NE(run.Out.find("no path given: FD.LOG in the current directory"), std::string::npos);
+}
+
+// Each mistake a sysop makes, what the report says of it, and whether the
+// board still counts as ready.
+struct Mistake {
+  const char* Shows;
+  void (*Make)(const TempBoard& board);
+  std::vector<std::string> Arguments;
+  Environment More;
+  std::string Label;     // the row that tells
+  std::string Expected;  // in that row or the one under it; ROOT stands for the board
+  int ExitCode;
+};
+
+void Remove(const TempBoard& board, const char* relative) {
+  std::filesystem::remove_all(board.Root() + "/" + relative);
+}
+
+const Mistake kMistakes[] = {
+    {"no SFNODE.DAT in the node directory",
+     [](const TempBoard& board) { Remove(board, "SF/NODE1/SFNODE.DAT"); },
+     {"FD.LOG"},
+     {},
+     "SFNODE.DAT",
+     "NOT FOUND: \"SFNODE.DAT\" is missing from ROOT/SF/NODE1 (in any letter case)",
+     1},
+    {"without SFNODE.DAT the Spitfire files cannot be named",
+     [](const TempBoard& board) { Remove(board, "SF/NODE1/SFNODE.DAT"); },
+     {"FD.LOG"},
+     {},
+     "C H N O U P",
+     "not known: SFNODE.DAT gives no SpitfirePath",
+     1},
+    {"an SFNODE.DAT shorter than a record",
+     [](const TempBoard& board) { board.Write("SF/NODE1/SFNODE.DAT", std::string(100, 'x')); },
+     {"FD.LOG"},
+     {},
+     "size",
+     "100 bytes: SHORTER THAN ONE RECORD of 231 bytes",
+     1},
+    {"a directory where SFNODE.DAT should be",
+     [](const TempBoard& board) {
+       Remove(board, "SF/NODE1/SFNODE.DAT");
+       std::filesystem::create_directory(board.Root() + "/SF/NODE1/sfnode.dat");
+     },
+     {"FD.LOG"},
+     {},
+     "SFNODE.DAT",
+     "NOT FOUND: ROOT/SF/NODE1/sfnode.dat is a directory, not a "
+     "regular file",
+     1},
+    {"the Front Door log missing",
+     [](const TempBoard&) {},
+     {"C:\\FD\\FD.LOG"},
+     {},
+     "F Front Door log",
+     "NOT FOUND: \"FD\" is missing from ROOT (in any letter case)",
+     1},
+    {"the Front Door log a directory",
+     [](const TempBoard& board) { std::filesystem::create_directory(board.Root() + "/FD"); },
+     {"C:\\FD"},
+     {},
+     "F Front Door log",
+     "NOT FOUND: ROOT/FD is a directory, not a regular file",
+     1},
+    {"a file on the way where a directory should be",
+     [](const TempBoard&) {},
+     {"C:\\SF\\CALLERS.LOG\\FD.LOG"},
+     {},
+     "F Front Door log",
+     "NOT FOUND: \"CALLERS.LOG\" (ROOT/SF/CALLERS.LOG) is a regular file, not a directory",
+     1},
+    {"a drive whose directory is missing",
+     [](const TempBoard&) {},
+     {"D:\\FD\\FD.LOG"},
+     {{"ORVANTIS_DRIVE_D", "/nonexistent-drive-d"}},
+     "F Front Door log",
+     "NOT FOUND: its directory /nonexistent-drive-d is missing",
+     1},
+    {"the drive map says so too",
+     [](const TempBoard&) {},
+     {"D:\\FD\\FD.LOG"},
+     {{"ORVANTIS_DRIVE_D", "/nonexistent-drive-d"}},
+     "D:",
+     "/nonexistent-drive-d  (ORVANTIS_DRIVE_D)  MISSING",
+     1},
+    {"a drive that is no letter",
+     [](const TempBoard&) {},
+     {"1:\\FD.LOG"},
+     {},
+     "F Front Door log",
+     "NOT FOUND: \"1:\" is no drive",
+     1},
+    {"a log missing does not stop the board",
+     [](const TempBoard& board) { Remove(board, "SF/HEYSYSOP.LOG"); },
+     {"FD.LOG"},
+     {},
+     "H Heysysop.Log",
+     "NOT FOUND: \"Heysysop.Log\" is missing from ROOT/SF",
+     0},
+    {"a Spitfire directory that is not there",
+     [](const TempBoard& board) {
+       board.Write("SF/NODE1/SFNODE.DAT", NodeRecordBytes("C:\\SPITFIRE", "ATZ"));
+     },
+     {"FD.LOG"},
+     {},
+     "U SFUSERS.DAT",
+     "NOT FOUND: \"SPITFIRE\" is missing from ROOT",
+     0},
+    {"no screen file at all",
+     [](const TempBoard& board) { Remove(board, "SF/SFMAIN2.ANS"); },
+     {"FD.LOG"},
+     {},
+     "O SFMAINx.ANS",
+     "none of SFMAIN1.ANS .. SFMAIN9.ANS in C:\\SF",
+     0},
+    {"a port that is a plain file",
+     [](const TempBoard&) {},
+     {"FD.LOG"},
+     {{"ORVANTIS_COM3", "/etc/passwd"}},
+     "COM3",
+     "/etc/passwd  (ORVANTIS_COM3): a regular file, NOT A CHARACTER DEVICE",
+     0},
+    {"an interpreter that is not there",
+     [](const TempBoard&) {},
+     {"FD.LOG"},
+     {{"COMSPEC", "/bin/no-such-shell"}},
+     "COMSPEC",
+     "NOT FOUND: no such host file",
+     0},
+    {"a host PATH entry that is not there",
+     [](const TempBoard&) {},
+     {"FD.LOG"},
+     {{"PATH", "/usr/bin:/no/such/dir"}},
+     "PATH",
+     "(a host list",
+     0},
+    {"a DOS PATH entry that is not there",
+     [](const TempBoard&) {},
+     {"FD.LOG"},
+     {{"PATH", "C:\\SF;C:\\BIN"}},
+     "PATH",
+     "(a DOS list",
+     0},
+    {"a terminal type without an entry",
+     [](const TempBoard&) {},
+     {"FD.LOG"},
+     {{"TERM", "no-such-terminal"}},
+     "terminfo",
+     "NO ENTRY for \"no-such-terminal\": the screen is written as a text stream",
+     0},
+    {"a dumb terminal",
+     [](const TempBoard&) {},
+     {"FD.LOG"},
+     {{"TERM", "dumb"}},
+     "terminfo",
+     "none used: the screen is written as a text stream",
+     0},
+    {"the C locale's character set",
+     [](const TempBoard&) {},
+     {"FD.LOG"},
+     {{"LC_ALL", "C"}},
+     "character set",
+     "ANSI_X3.4-1968",
+     0},
+};
+
+std::string WithRoot(std::string text, const std::string& root) {
+  for (std::size_t at; (at = text.find("ROOT")) != std::string::npos;) text.replace(at, 4, root);
+  return text;
+}
+
+TEST(CheckMistakes, EachIsNamedWhereItLies) {
+  for (const Mistake& mistake : kMistakes) {
+    TempBoard board;
+    board.Write("SF/NODE1/FD.LOG", "  Tue 22 Dec 26, FrontDoor\r\n");
+    board.Write("SF/CALLERS.LOG", "12-22-26 caller\r\n");
+    board.Write("SF/HEYSYSOP.LOG", "12-22-26 page\r\n");
+    board.Write("SF/SFMAIN2.ANS", "Main\r\n");
+    mistake.Make(board);
+    const Finished run = Check(board, mistake.Arguments, mistake.More);
+    EXPECT_EQ(run.ExitCode, mistake.ExitCode) << mistake.Shows << "\n" << run.Out << run.Err;
+    EXPECT_NE(RowPair(run.Out, mistake.Label).find(WithRoot(mistake.Expected, board.Root())),
+              std::string::npos)
+        << mistake.Shows << "\n"
+        << run.Out;
+  }
+}
+
+TEST(CheckMistakes, PathEntriesAreTakenAsTheShellTakesThem) {
+  TempBoard board;
+  board.Write("SF/NODE1/FD.LOG", "x\r\n");
+  const Finished host = Check(board, {}, {{"PATH", "/usr/bin:/no/such/dir"}});
+  EXPECT_NE(host.Out.find("/usr/bin  ->  a host directory"), std::string::npos) << host.Out;
+  EXPECT_NE(host.Out.find("/no/such/dir  ->  NOT FOUND: no such host directory"),
+            std::string::npos);
+  const Finished dos = Check(board, {}, {{"PATH", "C:\\SF;C:\\BIN"}});
+  EXPECT_NE(dos.Out.find("C:\\SF  ->  " + board.Root() + "/SF\n"), std::string::npos) << dos.Out;
+  EXPECT_NE(dos.Out.find("C:\\BIN  ->  NOT FOUND: \"BIN\" is missing from " + board.Root()),
+            std::string::npos);
+}
+
+// A user who may not read a file or search a directory. As root every file is
+// open to the check, so the check runs as nobody for this.
+TEST(CheckMistakes, WhatThisUserMayNotReadIsSaidSo) {
+  std::vector<std::string> asOther;
+  if (geteuid() == 0) {
+    ASSERT_EQ(system("setpriv --version >/dev/null 2>&1"), 0) << "setpriv (util-linux) needed";
+    asOther = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  }
+  TempBoard board;
+  chmod(board.Root().c_str(), 0755);
+  for (const char* folder : {"/SF", "/SF/NODE1"}) chmod((board.Root() + folder).c_str(), 0755);
+  chmod((board.Root() + "/SF/NODE1/SFNODE.DAT").c_str(), 0644);
+  std::filesystem::create_directories(board.Root() + "/SF/LOCKED");
+  board.Write("SF/NODE1/FD.LOG", "x\r\n");
+  chmod((board.Root() + "/SF/NODE1/FD.LOG").c_str(), 0600);
+  chmod((board.Root() + "/SF/LOCKED").c_str(), 0700);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown((board.Root() + "/SF/NODE1/FD.LOG").c_str(), 0, 0), 0);
+  }
+
+  const Finished unreadable = Check(board, {"FD.LOG"}, {}, asOther);
+  EXPECT_EQ(unreadable.ExitCode, 1) << unreadable.Out << unreadable.Err;
+  EXPECT_NE(RowPair(unreadable.Out, "F Front Door log")
+                .find("NOT FOUND: this user may not read " + board.Root() + "/SF/NODE1/FD.LOG"),
+            std::string::npos)
+      << unreadable.Out << unreadable.Err;
+
+  const Finished unsearchable = Check(board, {"C:\\SF\\LOCKED\\FD.LOG"}, {}, asOther);
+  EXPECT_NE(RowPair(unsearchable.Out, "F Front Door log")
+                .find("NOT FOUND: this user may not search " + board.Root() +
+                      "/SF/LOCKED for \"FD.LOG\""),
+            std::string::npos)
+      << unsearchable.Out;
+}
+
+TEST(CheckSafety, NoByteOfTheBoardReachesTheTerminalAsAControlByte) {
+  TempBoard board;
+  board.Write("SF/NODE1/SFNODE.DAT", NodeRecordBytes("C:\\S\x1b[2J",
+                                                     "AT\x07\x9b"
+                                                     "1m"));
+  board.Write("SF/NODE1/FD.LOG", "x\r\n");
+  // Bytes of 33 and up stay in the argument; a CSI and a DEL among them.
+  const Finished run = Check(board, {"FD\x9b"
+                                     "2J\x7f.LOG"});
+  EXPECT_NE(run.Out.find("SpitfirePath      \"C:\\S\\x1B[2J\""), std::string::npos)
+      << run.Out << run.Err;
+  EXPECT_NE(run.Out.find("ModemInit         \"AT\\x07\\x9B1m\""), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("F Front Door log  FD\\x9B2J\\x7F.LOG"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("\"S\\x1B[2J\" is missing from"), std::string::npos) << run.Out;
+  for (const char c : run.Out) {
+    const auto byte = static_cast<unsigned char>(c);
+    EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte != 0x7F && byte < 0x80))
+        << "byte " << static_cast<int>(byte) << " in\n"
+        << run.Out;
+  }
+}
+
+// Every traced open: none for writing, and the ports' devices not at all.
+TEST(CheckSafety, OpensNothingForWritingAndNoDevice) {
+  TempBoard board;
+  board.Write("SF/NODE1/FD.LOG", "x\r\n");
+  board.Write("SF/SFUSERS.DAT", UserNamed("Ada Quill"));
+  int modem = -1;
+  int port = -1;
+  char portName[64];
+  ASSERT_EQ(openpty(&modem, &port, portName, nullptr, nullptr), 0);
+  close(port);
+  const std::string trace = board.Root() + ".trace";
+  const Finished run =
+      Check(board, {"FD.LOG"}, {{"ORVANTIS_COM1", portName}, {"ORVANTIS_COM2", "/dev/null"}},
+            {"env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-qq", "-f", "-o", trace, "-e",
+             "trace=open,openat,openat2,creat"});
+  close(modem);
+  EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+  EXPECT_NE(run.Out.find(std::string(portName) + "  (ORVANTIS_COM1): character device"),
+            std::string::npos)
+      << run.Out;
+  std::ifstream in(trace);
+  std::stringstream contents;
+  contents << in.rdbuf();
+  std::remove(trace.c_str());
+  ASSERT_NE(contents.str().find("SFUSERS.DAT"), std::string::npos) << "the trace saw the check";
+  static const std::regex opening(R"re(open(at|at2)?\(.*?"([^"]*)", ([A-Z_|]+))re");
+  std::istringstream lines(contents.str());
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    if (line.find("creat(") != std::string::npos) ADD_FAILURE() << line;
+    if (!std::regex_search(line, match, opening)) continue;
+    const std::string flags = match[3];
+    for (const char* writing : {"O_WRONLY", "O_RDWR", "O_CREAT", "O_TRUNC", "O_APPEND"}) {
+      EXPECT_EQ(flags.find(writing), std::string::npos) << line;
+    }
+    EXPECT_NE(match[2], portName) << line;
+    EXPECT_NE(match[2], "/dev/null") << line;
+  }
+}
+
+// ORVANTIS_DOSBOX_CONF: the mounts make the drive map; what cannot be used
+// stops every run before anything else.
+TEST(CheckDosbox, TheReportSaysWhichLineMountedEachDrive) {
+  TempBoard board;
+  board.Write("SF/NODE1/FD.LOG", "x\r\n");
+  std::filesystem::create_directories(board.Root() + "/fd");
+  const std::string conf = board.Root() + "/dosbox.conf";
+  std::ofstream(conf) << "[sdl]\nfullscreen=false\n\n[autoexec]\n@echo off\nmount c \""
+                      << board.Root() << "\"\nmount d " << board.Root() << "/fd -t dir\nc:\n";
+  // The board's drive C: comes from the configuration alone.
+  Finished run =
+      Check(board, {"FD.LOG"}, {{"ORVANTIS_DRIVE_C", ""}, {"ORVANTIS_DOSBOX_CONF", conf}});
+  EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+  EXPECT_NE(run.Out.find("  C:                " + board.Root() + "  (DOSBox configuration " + conf +
+                         ", line 6)"),
+            std::string::npos)
+      << run.Out;
+  EXPECT_NE(run.Out.find("  D:                " + board.Root() + "/fd  (DOSBox configuration " +
+                         conf + ", line 7)"),
+            std::string::npos)
+      << run.Out;
+  EXPECT_NE(run.Out.find("SFNODE.DAT        " + board.Root() + "/SF/NODE1/SFNODE.DAT"),
+            std::string::npos);
+
+  // An explicit setting wins over the mount.
+  run = Check(board, {"FD.LOG"},
+              {{"ORVANTIS_DOSBOX_CONF", conf}, {"ORVANTIS_DRIVE_D", board.Root() + "/SF"}});
+  EXPECT_NE(run.Out.find("  D:                " + board.Root() + "/SF  (ORVANTIS_DRIVE_D)"),
+            std::string::npos)
+      << run.Out;
+}
+
+TEST(CheckDosbox, AConfigurationThatCannotBeUsedStopsEveryRunWithOneLine) {
+  TempBoard board;
+  const std::string noMount = board.Root() + "/nomount.conf";
+  std::ofstream(noMount) << "[autoexec]\nimgmount d /x.iso -t iso\n";
+  const std::string missing = board.Root() + "/missing.conf";
+  for (const auto& [conf, why] :
+       {std::pair{missing, std::string("No such file or directory")},
+        std::pair{noMount, std::string("mounts no directory as a drive")}}) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--check"}, std::vector<std::string>{"FD.LOG"}}) {
+      std::vector<std::string> command = {OrvantisBinary()};
+      command.insert(command.end(), arguments.begin(), arguments.end());
+      const Finished run =
+          RunCommand(command, {{"ORVANTIS_DOSBOX_CONF", conf}}, board.NodeDirectory());
+      EXPECT_EQ(run.ExitCode, 2) << arguments[0] << " " << run.Err;
+      EXPECT_EQ(run.Out, "") << "no screen, no report";
+      EXPECT_TRUE(run.Err.starts_with("orvantis: ORVANTIS_DOSBOX_CONF: ")) << run.Err;
+      EXPECT_NE(run.Err.find(conf), std::string::npos) << run.Err;
+      EXPECT_NE(run.Err.find(why), std::string::npos) << run.Err;
+      EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+    }
+  }
+}
+
+TEST(CheckCommandLine, CheckTakesOnePathAtMost) {
+  TempBoard board;
+  const Finished run =
+      RunCommand({OrvantisBinary(), "--check", "a", "b"}, {}, board.NodeDirectory());
+  EXPECT_EQ(run.ExitCode, 2);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_NE(run.Err.find("orvantis --check [FD-LOG-PATH]"), std::string::npos) << run.Err;
+  const Finished help = RunCommand({OrvantisBinary(), "--help"}, {}, board.NodeDirectory());
+  EXPECT_NE(help.Out.find("--check"), std::string::npos);
+  EXPECT_NE(help.Out.find("ORVANTIS_DOSBOX_CONF"), std::string::npos);
+}
+
+}  // namespace
