@@ -1,0 +1,163 @@
+// A real DOS writes the board: DOSBox, headless, makes the board's folders on
+// a host folder it mounts as C: and writes and appends its logs with DOS
+// commands, as a board does. The program, given that DOSBox configuration,
+// finds the files through the drive map it mounts, lists today's entries and
+// sees a line DOS appends while the file is open: the names, line ends and
+// dates a real DOS writes are what the program reads.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/bbsfiles/NodeRecordBytes.h"
+#include "tests/e2e/Harness.h"
+#include "tests/e2e/RunCommand.h"
+
+namespace {
+
+// DOSBox takes a second or so to start and run its batch; far less than this.
+constexpr int kDosboxTimeoutSeconds = 60;
+
+// Saturday 11 January 1992, the day the logs below end on.
+const std::vector<std::string> kOnTheDay = {"faketime", "1992-01-11 14:05:00"};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream contents;
+  contents << in.rdbuf();
+  return contents.str();
+}
+
+class DosboxBoard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/orvantis-dosbox-XXXXXX";
+    root_ = mkdtemp(pattern);
+    std::filesystem::create_directories(Drive());
+    std::filesystem::create_directories(root_ + "/home");
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+
+  std::string Drive() const { return root_ + "/c"; }
+  std::string NodeDirectory() const { return Drive() + "/SF/NODE1"; }
+
+  // Writes a configuration whose [autoexec] mounts the folder as C:, runs
+  // `commands` there and ends DOSBox; returns its path.
+  std::string Configuration(const std::string& name, const std::string& commands) const {
+    const std::string path = root_ + "/" + name;
+    std::ofstream(path) << "# made by the test: no window, no sound, DOSBox ends by itself\n"
+                           "[sdl]\nfullscreen=false\noutput=surface\n"
+                           "[mixer]\nnosound=true\n"
+                           "[speaker]\npcspeaker=false\n"
+                           "[cpu]\ncycles=max\n"
+                           "[autoexec]\n"
+                           "@echo off\n"
+                           "mount c \""
+                        << Drive() << "\" -t dir\nc:\n"
+                        << commands << "exit\n";
+    return path;
+  }
+
+  // Runs DOSBox on `configuration` to its end. False, with the test skipped,
+  // when there is no DOSBox to run.
+  bool RunDosbox(const std::string& configuration) {
+    const Environment environment = {
+        {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}, {"HOME", root_ + "/home"}};
+    const Finished run = RunCommand({"dosbox", "-conf", configuration, "-exit"}, environment, root_,
+                                    kDosboxTimeoutSeconds);
+    if (run.ExitCode == 127) return false;  // not found on PATH
+    EXPECT_FALSE(run.TimedOut) << "DOSBox did not end within " << kDosboxTimeoutSeconds << " s";
+    EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    return true;
+  }
+
+  std::string root_;
+};
+
+#define RUN_DOSBOX(configuration)                                                    \
+  do {                                                                               \
+    if (!RunDosbox(configuration)) {                                                 \
+      GTEST_SKIP() << "dosbox cannot be run here (not on PATH): install the Debian " \
+                      "package dosbox (scripts/test does)";                          \
+    }                                                                                \
+  } while (false)
+
+TEST_F(DosboxBoard, TheProgramReadsWhatDosWroteAndSeesWhatItAppends) {
+  // The board as DOS makes it: its folders, and its logs line by line, each
+  // name in the letter case DOS gives it.
+  const std::string board =
+      Configuration("board.conf",
+                    "md \\SF\n"
+                    "md \\SF\\NODE1\n"
+                    "echo 01-10-92 22:15 Ada Quillby logged on> C:\\SF\\Callers.Log\n"
+                    "echo 01-11-92 08:02 Bo Marsh logged on>> C:\\SF\\Callers.Log\n"
+                    "echo 01-11-92 09:40 Cy Node logged on>> C:\\SF\\Callers.Log\n"
+                    "echo   Fri 10 Jan 92, FD 2.02 start> C:\\SF\\NODE1\\FD.LOG\n"
+                    "echo + 23:58:10 Connect 2400>> C:\\SF\\NODE1\\FD.LOG\n"
+                    "echo   Sat 11 Jan 92, FD 2.02 start>> C:\\SF\\NODE1\\FD.LOG\n"
+                    "echo + 00:07:12 Connect 9600>> C:\\SF\\NODE1\\FD.LOG\n");
+  RUN_DOSBOX(board);
+  ASSERT_TRUE(std::filesystem::is_directory(NodeDirectory())) << "DOS made C:\\SF\\NODE1";
+  const std::string callers = ReadAll(Drive() + "/SF/CALLERS.LOG");
+  ASSERT_NE(callers.find("08:02 Bo Marsh logged on\r\n01-11-92"), std::string::npos)
+      << "DOS ends its lines with CR LF: " << callers;
+  // SFNODE.DAT is a binary record, which DOS's commands cannot write.
+  std::ofstream(NodeDirectory() + "/SFNODE.DAT", std::ios::binary)
+      << NodeRecordBytes("C:\\SF", "ATZ");
+
+  // The drive map comes from DOSBox's configuration alone.
+  const Environment settings = {{"ORVANTIS_DOSBOX_CONF", board}, {"ORVANTIS_DRIVE_C", ""}};
+  const Finished check =
+      RunCommand({OrvantisBinary(), "--check", "C:\\SF\\NODE1\\FD.LOG"}, settings, NodeDirectory());
+  EXPECT_EQ(check.ExitCode, 0) << check.Out << check.Err;
+  EXPECT_NE(check.Out.find("(DOSBox configuration " + board + ", line 13)"), std::string::npos)
+      << check.Out;
+
+  RunOptions options;
+  options.Arguments = {"C:\\SF\\NODE1\\FD.LOG"};
+  options.Environment = settings;
+  options.WorkingDirectory = NodeDirectory();
+  options.Wrapper = kOnTheDay;
+  TerminalSession session(options);
+  ASSERT_TRUE(session.WaitForText("[Y/n]?")) << session.ScreenText();
+  session.Type("n");
+  ASSERT_TRUE(session.WaitForText("Choice [C:H:N:O:U:P:F:S:Q]:")) << session.ScreenText();
+
+  // Today's Front Door entries, by the date form Front Door writes.
+  session.Type("ft");
+  ASSERT_TRUE(session.WaitForText("END: <Any KEY To Continue>")) << session.ScreenText();
+  std::string screen = session.ScreenText();
+  EXPECT_NE(screen.find("  Sat 11 Jan 92, FD 2.02 start\n\n+ 00:07:12 Connect 9600\n"),
+            std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find("Connect 2400"), std::string::npos) << "yesterday's entries skipped";
+  session.Type("x");
+  ASSERT_TRUE(session.WaitForText("Choice [C:H:N:O:U:P:F:S:Q]:"));
+
+  // Callers.Log open at the start-point menu while DOS appends to it.
+  session.Type("c");
+  ASSERT_TRUE(session.WaitForText("Option [B:T:S:P:Q]:")) << session.ScreenText();
+  const std::string append = Configuration(
+      "append.conf", "echo 01-11-92 14:01 Di Appended logged on>> C:\\SF\\CALLERS.LOG\n");
+  RUN_DOSBOX(append);
+  session.Type("t");
+  ASSERT_TRUE(session.WaitForText("01-11-92 14:01 Di Appended logged on")) << session.ScreenText();
+  ASSERT_TRUE(session.WaitForText("END: <Any KEY To Continue>")) << session.ScreenText();
+  screen = session.ScreenText();
+  EXPECT_NE(screen.find("01-11-92 08:02 Bo Marsh logged on\n\n"
+                        "01-11-92 09:40 Cy Node logged on\n"
+                        "01-11-92 14:01 Di Appended logged on\n"),
+            std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find("Ada Quillby"), std::string::npos) << "yesterday's caller skipped";
+  session.Type("xq");
+  session.Settle();
+  EXPECT_EQ(session.WaitForExit(), 0);
+}
+
+}  // namespace
