@@ -29,8 +29,9 @@ std::vector<DosboxMount> ParseDosboxMounts(std::string_view configuration,
                                            const HomeDirectoryOf& homeOf);
 
 // The configuration named by ORVANTIS_DOSBOX_CONF and its mounts. Problem is
-// a sentence for the sysop when the file cannot be read or mounts no drive;
-// without the setting, nothing and no problem.
+// a sentence for the sysop when the file cannot be read or mounts no drive,
+// the path in it with every byte outside printable ASCII as \xNN; without
+// the setting, nothing and no problem.
 struct DosboxDrives {
   std::string Path;  // as set; empty without the setting
   std::vector<DosboxMount> Mounts;

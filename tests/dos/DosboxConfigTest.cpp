@@ -170,6 +170,7 @@ TEST_F(DosboxDrivesTest, EveryFileThatGivesNoMountIsAProblem) {
       {folder_ + "/fifo", "not a regular file"},
       {Write("empty.conf", "[autoexec]\n@echo off\nimgmount d /cd.iso -t iso\n"),
        "mounts no directory as a drive in its [autoexec] section"},
+      {folder_ + "/\x1b]0;x\x07.conf", "No such file or directory"},
   };
   // Root reads every file whatever its mode.
   if (geteuid() != 0) cases.push_back({unreadable, "Permission denied"});
@@ -177,7 +178,12 @@ TEST_F(DosboxDrivesTest, EveryFileThatGivesNoMountIsAProblem) {
     setenv("ORVANTIS_DOSBOX_CONF", test.Path.c_str(), 1);
     const DosboxDrives drives = DosboxDrivesFromEnvironment();
     EXPECT_TRUE(drives.Mounts.empty()) << test.Path;
-    EXPECT_NE(drives.Problem.find(test.Path), std::string::npos) << drives.Problem;
+    std::string shown = test.Path;
+    if (const std::size_t control = shown.find('\x1b'); control != std::string::npos) {
+      shown.replace(control, std::string_view("\x1b]0;x\x07").size(), "\\x1B]0;x\\x07");
+    }
+    EXPECT_NE(drives.Problem.find(shown), std::string::npos) << drives.Problem;
+    for (const char c : drives.Problem) EXPECT_GE(static_cast<unsigned char>(c), 0x20);
     EXPECT_NE(drives.Problem.find(test.Problem), std::string::npos) << drives.Problem;
   }
 }
