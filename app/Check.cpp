@@ -107,7 +107,7 @@ std::string ParentOf(const std::string& hostPath) {
 
 // Why a name did not resolve, in a sentence of the report.
 std::string WhyNot(const Report& report, const NameTrace& trace) {
-  const std::string path = report.Shown(trace.HostPath.empty() ? "/" : trace.HostPath);
+  std::string path = report.Shown(trace.HostPath.empty() ? "/" : trace.HostPath);
   const std::string component = "\"" + report.Shown(trace.Component) + "\"";
   switch (trace.Failure) {
     case NameFailure::kNone:
@@ -227,14 +227,20 @@ bool ReportNode(const Report& report, const Host& host, PosixDos& dos, std::stri
 // where that leads.
 NameTrace ReportFile(const Report& report, const Host& host, std::string_view label,
                      std::string_view dosName) {
-  const NameTrace trace = host.Trace(dosName);
+  NameTrace trace = host.Trace(dosName);
   report.Row(label, report.Shown(dosName, Source::kDos));
   report.Row("", WhyNot(report, trace));
   return trace;
 }
 
-bool ReportFiles(const Report& report, const Host& host, PosixDos& dos,
-                 const std::string* spitfirePath, std::string_view frontDoorLog) {
+struct FilesFound {
+  bool FrontDoorLog = false;
+  int Unresolved = 0;  // of the board's files (the screens aside)
+};
+
+FilesFound ReportFiles(const Report& report, const Host& host, PosixDos& dos,
+                       const std::string* spitfirePath, std::string_view frontDoorLog) {
+  FilesFound found;
   report.Heading("Files the menus open");
   if (spitfirePath == nullptr) {
     report.Row("C H N O U P", "not known: SFNODE.DAT gives no SpitfirePath");
@@ -244,7 +250,10 @@ bool ReportFiles(const Report& report, const Host& host, PosixDos& dos,
     };
     for (const char key : {'C', 'H', 'N'}) {
       const std::string_view name = MenuFileName(key);
-      ReportFile(report, host, std::string(1, key) + " " + std::string(name), inSystem(name));
+      if (!ReportFile(report, host, std::string(1, key) + " " + std::string(name), inSystem(name))
+               .Resolved()) {
+        ++found.Unresolved;
+      }
     }
     bool anyScreen = false;
     for (char digit = '1'; digit <= '9'; ++digit) {
@@ -277,9 +286,13 @@ bool ReportFiles(const Report& report, const Host& host, PosixDos& dos,
       }
     }
     report.Row("", usersText);
+    if (!usersTrace.Resolved()) ++found.Unresolved;
 
     const std::string_view purged = MenuFileName('P');
-    ReportFile(report, host, std::string("P ") + std::string(purged), inSystem(purged));
+    if (!ReportFile(report, host, std::string("P ") + std::string(purged), inSystem(purged))
+             .Resolved()) {
+      ++found.Unresolved;
+    }
   }
 
   const bool given = !frontDoorLog.empty();
@@ -290,7 +303,8 @@ bool ReportFiles(const Report& report, const Host& host, PosixDos& dos,
     report.Row("", "(no path given: FD.LOG in the current directory, as Enter at the");
     report.Row("", " start-up prompt takes it; orvantis --check PATH checks PATH)");
   }
-  return log.Resolved();
+  found.FrontDoorLog = log.Resolved();
+  return found;
 }
 
 void ReportPorts(const Report& report) {
@@ -409,8 +423,9 @@ int RunCheck(std::string_view frontDoorLog, std::FILE* out) {
 
   std::string spitfirePath;
   const bool node = ReportNode(report, host, dos, spitfirePath);
-  const bool frontDoor =
+  const FilesFound files =
       ReportFiles(report, host, dos, node ? &spitfirePath : nullptr, frontDoorLog);
+  const bool frontDoor = files.FrontDoorLog;
   ReportPorts(report);
   ReportShell(report, host, dos);
   ReportTerminal(report, codeset);
@@ -421,6 +436,11 @@ int RunCheck(std::string_view frontDoorLog, std::FILE* out) {
   } else {
     if (!node) report.Row("NOT READY", "SFNODE.DAT does not resolve to a whole record");
     if (!frontDoor) report.Row(node ? "NOT READY" : "", "the Front Door log does not resolve");
+  }
+  if (files.Unresolved > 0) {
+    report.Row("", std::to_string(files.Unresolved) + " of the 5 Spitfire files above " +
+                       (files.Unresolved == 1 ? "does" : "do") +
+                       " not resolve: their menu choices will not find them");
   }
   std::fflush(out);
   return node && frontDoor ? 0 : 1;

@@ -249,6 +249,15 @@ const Mistake kMistakes[] = {
      "U SFUSERS.DAT",
      "NOT FOUND: \"SPITFIRE\" is missing from ROOT",
      0},
+    {"the result counts the Spitfire files that do not resolve",
+     [](const TempBoard& board) {
+       board.Write("SF/NODE1/SFNODE.DAT", NodeRecordBytes("C:\\SPITFIRE", "ATZ"));
+     },
+     {"FD.LOG"},
+     {},
+     "ready",
+     "5 of the 5 Spitfire files above do not resolve",
+     0},
     {"no screen file at all",
      [](const TempBoard& board) { Remove(board, "SF/SFMAIN2.ANS"); },
      {"FD.LOG"},
