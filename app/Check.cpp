@@ -358,28 +358,19 @@ void ReportShell(const Report& report, const Host& host, PosixDos& dos) {
   }
 
   const std::string path = dos.EnvironmentValue("PATH");
-  const bool hostList =
-      path.find(';') == std::string::npos && !(path.size() >= 2 && path[1] == ':');
+  const bool hostList = IsHostList(path);
   report.Row("PATH", "\"" + report.Shown(path) + "\"" +
                          (hostList ? "  (a host list, \":\" between entries)"
                                    : "  (a DOS list, \";\" between entries)"));
   report.Row("", "searched for a program when the interpreter cannot run a line:");
   for (const std::string_view entry : SearchListEntries(path)) {
     std::string text = report.Shown(entry) + "  ->  ";
-    if (hostList) {
-      // Each entry of a host list is a host directory, as COMSPEC is a host file.
-      const std::string directory(entry);
-      struct stat status {};
-      if (stat(directory.c_str(), &status) != 0) {
-        text += "NOT FOUND: no such host directory";
-      } else if (!S_ISDIR(status.st_mode)) {
-        text += "NOT FOUND: " + std::string(EntryKind(status.st_mode)) + ", not a directory";
-      } else {
-        text += "a host directory";
-      }
-    } else {
-      text += WhyNot(report, host.Trace(entry, Wanted::kDirectory));
-    }
+    // Each entry of a host list is a host directory, matched as the shell
+    // matches it: on the host's own tree, whatever the drives stand for.
+    const NameTrace trace =
+        hostList ? TraceDosName(DriveMap{}, host.Working, 'C', entry, Wanted::kDirectory)
+                 : host.Trace(entry, Wanted::kDirectory);
+    text += WhyNot(report, trace);
     report.Row("", text);
   }
 }

@@ -145,16 +145,6 @@ std::uint16_t ExitCodeOf(int status) {
   return 0;
 }
 
-// A list of the host's own form: one that SearchListEntries splits at ":",
-// and that holds a ":" or begins at the host's root ("\DOS" alone stays a
-// DOS directory).
-bool IsHostList(std::string_view list) {
-  const bool hasDrive = list.size() >= 2 && list[1] == ':' && UpperCaseChar(list[0]) >= 'A' &&
-                        UpperCaseChar(list[0]) <= 'Z';
-  return list.find(';') == std::string_view::npos && !hasDrive &&
-         (list.find(':') != std::string_view::npos || list.starts_with('/'));
-}
-
 // While it lives, the keyboard's signals pass the program by, as they pass
 // any parent waiting for a child; the old dispositions come back after.
 class KeyboardSignalsIgnored {
@@ -258,6 +248,16 @@ class SpawnAttributes {
 };
 
 }  // namespace
+
+// A list of the host's own form: one that SearchListEntries splits at ":",
+// and that holds a ":" or begins at the host's root ("\DOS" alone stays a
+// DOS directory).
+bool IsHostList(std::string_view list) {
+  const bool hasDrive = list.size() >= 2 && list[1] == ':' && UpperCaseChar(list[0]) >= 'A' &&
+                        UpperCaseChar(list[0]) <= 'Z';
+  return list.find(';') == std::string_view::npos && !hasDrive &&
+         (list.find(':') != std::string_view::npos || list.starts_with('/'));
+}
 
 std::string PosixDos::EnvironmentValue(std::string_view name) {
   // As DOS looks a variable up: the name upper-cased, then matched exactly,

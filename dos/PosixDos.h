@@ -19,6 +19,10 @@
 // /dev/ttyS<n-1>.
 std::string SerialHostDevice(int port);
 
+// A search list in the host's own form (PATH=/usr/bin:/bin): its entries are
+// host directories, whatever the drives stand for.
+bool IsHostList(std::string_view list);
+
 // DOS services on a POSIX host: drive letters mapped to host directories,
 // COMn to host devices, the interpreter and programs run as child processes.
 // Each area lives in a file of its own: PosixFiles.cpp, PosixSerial.cpp,

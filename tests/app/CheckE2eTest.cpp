@@ -342,9 +342,11 @@ TEST(CheckMistakes, PathEntriesAreTakenAsTheShellTakesThem) {
   TempBoard board;
   board.Write("SF/NODE1/FD.LOG", "x\r\n");
   const Finished host = Check(board, {}, {{"PATH", "/usr/bin:/no/such/dir"}});
-  EXPECT_NE(host.Out.find("/usr/bin  ->  a host directory"), std::string::npos) << host.Out;
-  EXPECT_NE(host.Out.find("/no/such/dir  ->  NOT FOUND: no such host directory"),
-            std::string::npos);
+  // A host list's entries are host directories, though C: is the board.
+  EXPECT_NE(host.Out.find("/usr/bin  ->  /usr/bin\n"), std::string::npos) << host.Out;
+  EXPECT_NE(host.Out.find("/no/such/dir  ->  NOT FOUND: \"no\" is missing from /"),
+            std::string::npos)
+      << host.Out;
   const Finished dos = Check(board, {}, {{"PATH", "C:\\SF;C:\\BIN"}});
   EXPECT_NE(dos.Out.find("C:\\SF  ->  " + board.Root() + "/SF\n"), std::string::npos) << dos.Out;
   EXPECT_NE(dos.Out.find("C:\\BIN  ->  NOT FOUND: \"BIN\" is missing from " + board.Root()),
