@@ -1,0 +1,1 @@
+orvantis_fuzz(DosboxConfigFuzz SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/DosboxConfigFuzz.cpp LIBS dos_dosbox)
