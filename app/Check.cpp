@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -14,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "app/NameTrace.h"
 #include "bbsfiles/NodeConfig.h"
 #include "bbsfiles/NodeRecord.h"
 #include "bbsfiles/RecordFile.h"
@@ -105,34 +105,67 @@ std::string ParentOf(const std::string& hostPath) {
   return hostPath.substr(0, slash);
 }
 
-// Why a name did not resolve, in a sentence of the report.
-std::string WhyNot(const Report& report, const NameTrace& trace) {
-  std::string path = report.Shown(trace.HostPath.empty() ? "/" : trace.HostPath);
-  const std::string component = "\"" + report.Shown(trace.Component) + "\"";
-  switch (trace.Failure) {
-    case NameFailure::kNone:
-      return path;
-    case NameFailure::kBadDrive:
-      return "NOT FOUND: " + component + " is no drive (a drive is a letter and a colon)";
-    case NameFailure::kMissing:
-      if (trace.HostPath.empty()) return "NOT FOUND: a directory on the way is missing";
-      if (trace.Component.empty()) return "NOT FOUND: its directory " + path + " is missing";
-      return "NOT FOUND: " + component + " is missing from " +
-             report.Shown(ParentOf(trace.HostPath)) + " (in any letter case)";
-    case NameFailure::kNotDirectory:
-      if (trace.Component.empty())
-        return "NOT FOUND: its directory " + path + " is not a directory";
-      return "NOT FOUND: " + component + " (" + path + ") is " + trace.Kind + ", not a directory";
-    case NameFailure::kNotFile:
-      return "NOT FOUND: " + path + " is " + trace.Kind + ", not a regular file";
-    case NameFailure::kNoPermission:
-      if (trace.Kind == "search") {
-        return "NOT FOUND: this user may not search " + report.Shown(ParentOf(trace.HostPath)) +
-               " for " + component;
+bool Resolved(const NameTrace& trace) {
+  return trace.Problem == NameProblem::kNone;
+}
+
+// "a directory", "a character device", ... : what a host entry is.
+std::string KindOf(const std::string& hostPath) {
+  struct stat status {};
+  if (stat(hostPath.c_str(), &status) != 0) return "not to be looked at";
+  if (S_ISDIR(status.st_mode)) return "a directory";
+  if (S_ISCHR(status.st_mode)) return "a character device";
+  if (S_ISBLK(status.st_mode)) return "a block device";
+  if (S_ISFIFO(status.st_mode)) return "a FIFO";
+  if (S_ISSOCK(status.st_mode)) return "a socket";
+  return S_ISREG(status.st_mode) ? "a regular file" : "no file";
+}
+
+// Why a name did not resolve, in a sentence of the report; the host path
+// when it did.
+std::string WhyNot(const Report& report, const NameTrace& trace, std::string_view dosName) {
+  const std::size_t componentCount = ParseDosName(dosName).Count;
+  const std::string& path = trace.HostPath;
+  const bool start = trace.FailedIndex == NameTrace::kNoIndex;
+  const std::string component = "\"" + report.Shown(trace.FailedComponent) + "\"";
+  // The failed component's own host path: past a refused step the trace goes
+  // on as typed, so the components after it are taken off.
+  const std::size_t rest =
+      start || trace.Error != DosErrors::kNone
+          ? 0
+          : componentCount - 1 - std::min(trace.FailedIndex, componentCount - 1);
+  const std::string failed(start ? std::string_view(path) : DropLastComponents(path, rest));
+  switch (trace.Problem) {
+    case NameProblem::kNone:
+      return report.Shown(path);
+    case NameProblem::kBadDrive:
+      return "NOT FOUND: \"" + report.Shown(dosName.substr(0, 2)) +
+             "\" is no drive (a drive is a letter and a colon)";
+    case NameProblem::kMissing:
+      if (start) return "NOT FOUND: its directory " + report.Shown(path) + " is missing";
+      return "NOT FOUND: " + component + " is missing from " + report.Shown(ParentOf(failed)) +
+             " (in any letter case)";
+    case NameProblem::kNotADirectory:
+      if (start) {
+        return "NOT FOUND: its directory " + report.Shown(path) + " is " + KindOf(path) +
+               ", not a directory";
       }
-      return "NOT FOUND: this user may not " + trace.Kind + " " + path;
+      return "NOT FOUND: " + component + " (" + report.Shown(failed) + ") is " + KindOf(failed) +
+             ", not a directory";
+    case NameProblem::kNotAFile:
+      return "NOT FOUND: " + report.Shown(path) + " is " + KindOf(path) + ", not a regular file";
+    case NameProblem::kNoPermission:
+      if (trace.Kind == EntryKind::kFile) {
+        return "NOT FOUND: this user may not read " + report.Shown(path);
+      }
+      if (start) return "NOT FOUND: this user may not search " + report.Shown(path);
+      return "NOT FOUND: this user may not search " + report.Shown(ParentOf(failed)) + " for " +
+             component;
+    case NameProblem::kHostError:
+      return "NOT FOUND: the host could not follow " + report.Shown(path) +
+             " (a loop of links, or a read error)";
   }
-  return path;
+  return report.Shown(path);
 }
 
 // What the check reads of the host, once: the drive map the program would
@@ -147,8 +180,22 @@ struct Host {
     if (getcwd(buffer, sizeof buffer) != nullptr) Working = buffer;
     Drive = Drives.DriveOf(Working, '\0');
   }
-  NameTrace Trace(std::string_view dosName, Wanted wanted = Wanted::kFile) const {
-    return TraceDosName(Drives, Working, Drive, dosName, wanted);
+  // A file to open, as the program's open follows it.
+  NameTrace File(std::string_view dosName) const {
+    return ExplainDosName(Drives, Working, Drive, dosName);
+  }
+  // A directory: the trace, with an entry that is no directory its problem.
+  static NameTrace Directory(const DriveMap& drives, const std::string& working, char drive,
+                             std::string_view dosName) {
+    HostListing listing;
+    const DosName name = ParseDosName(dosName);
+    NameTrace trace = TraceDosName(listing, drives, working, drive, name);
+    if (Resolved(trace) && trace.Kind != EntryKind::kDirectory) {
+      trace.Problem = NameProblem::kNotADirectory;
+      trace.FailedIndex = name.Count == 0 ? NameTrace::kNoIndex : name.Count - 1;
+      if (name.Count > 0) trace.FailedComponent = name.Components().back();
+    }
+    return trace;
   }
 };
 
@@ -176,7 +223,7 @@ void ReportDrives(const Report& report, const Host& host, const DosboxDrives& do
     if (stat(root.empty() ? "/" : root.c_str(), &status) != 0) {
       text += "  MISSING";
     } else if (!S_ISDIR(status.st_mode)) {
-      text += std::string("  NOT A DIRECTORY: ") + std::string(EntryKind(status.st_mode));
+      text += std::string("  NOT A DIRECTORY: ") + KindOf(root.empty() ? "/" : root);
     }
     report.Row(std::string(1, drive) + ":", text);
   }
@@ -193,9 +240,9 @@ void ReportDrives(const Report& report, const Host& host, const DosboxDrives& do
 // system path it gives in `spitfirePath`.
 bool ReportNode(const Report& report, const Host& host, PosixDos& dos, std::string& spitfirePath) {
   report.Heading("Node configuration (the current directory's SFNODE.DAT)");
-  const NameTrace trace = host.Trace(kNodeFileName);
-  report.Row(kNodeFileName, WhyNot(report, trace));
-  if (!trace.Resolved()) return false;
+  const NameTrace trace = host.File(kNodeFileName);
+  report.Row(kNodeFileName, WhyNot(report, trace, kNodeFileName));
+  if (!Resolved(trace)) return false;
 
   const DosResult<FileHandle> file = dos.OpenRead(kNodeFileName);
   if (!file.Ok()) {
@@ -227,9 +274,9 @@ bool ReportNode(const Report& report, const Host& host, PosixDos& dos, std::stri
 // where that leads.
 NameTrace ReportFile(const Report& report, const Host& host, std::string_view label,
                      std::string_view dosName) {
-  NameTrace trace = host.Trace(dosName);
+  NameTrace trace = host.File(dosName);
   report.Row(label, report.Shown(dosName, Source::kDos));
-  report.Row("", WhyNot(report, trace));
+  report.Row("", WhyNot(report, trace, dosName));
   return trace;
 }
 
@@ -250,8 +297,8 @@ FilesFound ReportFiles(const Report& report, const Host& host, PosixDos& dos,
     };
     for (const char key : {'C', 'H', 'N'}) {
       const std::string_view name = MenuFileName(key);
-      if (!ReportFile(report, host, std::string(1, key) + " " + std::string(name), inSystem(name))
-               .Resolved()) {
+      if (!Resolved(ReportFile(report, host, std::string(1, key) + " " + std::string(name),
+                               inSystem(name)))) {
         ++found.Unresolved;
       }
     }
@@ -259,7 +306,7 @@ FilesFound ReportFiles(const Report& report, const Host& host, PosixDos& dos,
     for (char digit = '1'; digit <= '9'; ++digit) {
       const LongString name = ScreenFileName(digit);
       const std::string dosName = inSystem(name);
-      if (!host.Trace(dosName).Resolved()) continue;
+      if (!Resolved(host.File(dosName))) continue;
       anyScreen = true;
       ReportFile(report, host, std::string("O ") + std::string(name.View()), dosName);
     }
@@ -269,10 +316,10 @@ FilesFound ReportFiles(const Report& report, const Host& host, PosixDos& dos,
     }
 
     const LongString users = UserFileName(*spitfirePath);
-    const NameTrace usersTrace = host.Trace(users);
+    const NameTrace usersTrace = host.File(users);
     report.Row("U SFUSERS.DAT", report.Shown(users, Source::kDos));
-    std::string usersText = WhyNot(report, usersTrace);
-    if (usersTrace.Resolved()) {
+    std::string usersText = WhyNot(report, usersTrace, users);
+    if (Resolved(usersTrace)) {
       const DosResult<FileHandle> file = dos.OpenRead(users);
       if (file.Ok()) {
         const DosResult<std::uint64_t> size = dos.FileSize(file.Value);
@@ -286,11 +333,11 @@ FilesFound ReportFiles(const Report& report, const Host& host, PosixDos& dos,
       }
     }
     report.Row("", usersText);
-    if (!usersTrace.Resolved()) ++found.Unresolved;
+    if (!Resolved(usersTrace)) ++found.Unresolved;
 
     const std::string_view purged = MenuFileName('P');
-    if (!ReportFile(report, host, std::string("P ") + std::string(purged), inSystem(purged))
-             .Resolved()) {
+    if (!Resolved(
+            ReportFile(report, host, std::string("P ") + std::string(purged), inSystem(purged)))) {
       ++found.Unresolved;
     }
   }
@@ -303,7 +350,7 @@ FilesFound ReportFiles(const Report& report, const Host& host, PosixDos& dos,
     report.Row("", "(no path given: FD.LOG in the current directory, as Enter at the");
     report.Row("", " start-up prompt takes it; orvantis --check PATH checks PATH)");
   }
-  found.FrontDoorLog = log.Resolved();
+  found.FrontDoorLog = Resolved(log);
   return found;
 }
 
@@ -319,7 +366,7 @@ void ReportPorts(const Report& report) {
     if (stat(device.c_str(), &status) != 0) {
       text += errno == EACCES ? "cannot be looked at by this user" : "missing";
     } else if (!S_ISCHR(status.st_mode)) {
-      text += std::string(EntryKind(status.st_mode)) + ", NOT A CHARACTER DEVICE";
+      text += KindOf(device) + ", NOT A CHARACTER DEVICE";
     } else if (faccessat(AT_FDCWD, device.c_str(), W_OK, AT_EACCESS) != 0) {
       text += "character device, NOT WRITABLE by this user";
       const group* owner = getgrgid(status.st_gid);
@@ -353,8 +400,7 @@ void ReportShell(const Report& report, const Host& host, PosixDos& dos) {
       report.Row("", "a host file this user may run");
     }
   } else {
-    const NameTrace trace = host.Trace(comspec);
-    report.Row("", WhyNot(report, trace));
+    report.Row("", WhyNot(report, host.File(comspec), comspec));
   }
 
   const std::string path = dos.EnvironmentValue("PATH");
@@ -367,10 +413,10 @@ void ReportShell(const Report& report, const Host& host, PosixDos& dos) {
     std::string text = report.Shown(entry) + "  ->  ";
     // Each entry of a host list is a host directory, matched as the shell
     // matches it: on the host's own tree, whatever the drives stand for.
-    const NameTrace trace =
-        hostList ? TraceDosName(DriveMap{}, host.Working, 'C', entry, Wanted::kDirectory)
-                 : host.Trace(entry, Wanted::kDirectory);
-    text += WhyNot(report, trace);
+    const NameTrace trace = hostList
+                                ? Host::Directory(DriveMap{}, host.Working, 'C', entry)
+                                : Host::Directory(host.Drives, host.Working, host.Drive, entry);
+    text += WhyNot(report, trace, entry);
     report.Row("", text);
   }
 }
