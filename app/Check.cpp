@@ -2,14 +2,12 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -20,6 +18,7 @@
 #include "bbsfiles/RecordFile.h"
 #include "bbsfiles/RecordLayout.h"
 #include "bbsfiles/UserFile.h"
+#include "console/Charset.h"
 #include "console/TerminalCapabilities.h"
 #include "dos/DosNames.h"
 #include "dos/DosboxConfig.h"
@@ -421,35 +420,39 @@ void ReportShell(const Report& report, const Host& host, PosixDos& dos) {
   }
 }
 
-void ReportTerminal(const Report& report, std::string_view codeset) {
+void ReportTerminal(const Report& report, const Charset& charset) {
   report.Heading("Terminal");
   const char* term = std::getenv("TERM");
   const std::string_view type = term != nullptr ? term : "";
   report.Row("TERM", term == nullptr ? "not set" : "\"" + report.Shown(type) + "\"");
+  // The entry the console would take, stand-ins for an unknown TERM included.
+  const HostTerminal terminal = LoadHostTerminal(term, STDOUT_FILENO);
+  std::string entry;
   if (type.empty() || type == "dumb") {
-    report.Row("terminfo", "none used: the screen is written as a text stream");
+    entry = "none used: the screen is written as a text stream";
+  } else if (!terminal.Caps || !terminal.Caps->CanDraw()) {
+    entry = "NONE that can place the cursor: the screen is written as a text stream";
+  } else if (terminal.Note.empty()) {
+    entry =
+        "\"" + report.Shown(type) + "\", " + std::to_string(terminal.Caps->Colours) + " colours";
   } else {
-    const auto caps = LoadTerminalCapabilities(term, STDOUT_FILENO);
-    if (!caps) {
-      report.Row("terminfo", "NO ENTRY for \"" + report.Shown(type) +
-                                 "\": the screen is written as a text stream");
-    } else if (!caps->CanDraw()) {
-      report.Row("terminfo", "\"" + report.Shown(type) +
-                                 "\", which cannot place the cursor: a text stream instead");
-    } else {
-      report.Row("terminfo",
-                 "\"" + report.Shown(type) + "\", " + std::to_string(caps->Colours) + " colours");
-    }
+    entry = std::to_string(terminal.Caps->Colours) + " colours; " +
+            report.Shown(std::string_view(terminal.Note).substr(0, terminal.Note.find('\n')));
   }
-  report.Row("character set", report.Shown(codeset) + "  (the locale's, LC_CTYPE)");
+  report.Row("terminfo", entry);
+  const char* setting = std::getenv("ORVANTIS_CHARSET");
+  report.Row("character set",
+             report.Shown(charset.Name()) +
+                 (setting != nullptr && *setting != '\0'
+                      ? "  (ORVANTIS_CHARSET=" + report.Shown(setting) + ")"
+                      : "  (from the locale's codeset " + report.Shown(LocaleCodeset()) + ")"));
 }
 
 }  // namespace
 
 int RunCheck(std::string_view frontDoorLog, std::FILE* out) {
-  std::setlocale(LC_CTYPE, "");
-  const std::string codeset = nl_langinfo(CODESET);
-  const Report report{out, codeset == "UTF-8"};
+  const Charset charset = HostCharset();
+  const Report report{out, charset.SetKind() == Charset::Kind::kUtf8};
   const Host host;
   PosixDos dos;
 
@@ -465,7 +468,7 @@ int RunCheck(std::string_view frontDoorLog, std::FILE* out) {
   const bool frontDoor = files.FrontDoorLog;
   ReportPorts(report);
   ReportShell(report, host, dos);
-  ReportTerminal(report, codeset);
+  ReportTerminal(report, charset);
 
   report.Heading("Result");
   if (node && frontDoor) {

@@ -298,7 +298,7 @@ const Mistake kMistakes[] = {
      {"FD.LOG"},
      {{"TERM", "no-such-terminal"}},
      "terminfo",
-     "NO ENTRY for \"no-such-terminal\": the screen is written as a text stream",
+     "TERM=no-such-terminal has no terminfo entry here; used ",
      0},
     {"a dumb terminal",
      [](const TempBoard&) {},
@@ -312,7 +312,14 @@ const Mistake kMistakes[] = {
      {"FD.LOG"},
      {{"LC_ALL", "C"}},
      "character set",
-     "ANSI_X3.4-1968",
+     "ASCII  (from the locale's codeset ANSI_X3.4-1968)",
+     0},
+    {"a character set chosen over the locale's",
+     [](const TempBoard&) {},
+     {"FD.LOG"},
+     {{"LC_ALL", "C"}, {"ORVANTIS_CHARSET", "cp437"}},
+     "character set",
+     "CP437  (ORVANTIS_CHARSET=cp437)",
      0},
 };
 
@@ -513,6 +520,12 @@ TEST(CheckCommandLine, CheckTakesOnePathAtMost) {
   EXPECT_EQ(run.ExitCode, 2);
   EXPECT_EQ(run.Out, "");
   EXPECT_NE(run.Err.find("orvantis --check [FD-LOG-PATH]"), std::string::npos) << run.Err;
+  // A setting the program cannot use stops the check as it stops the program.
+  const Finished charset = RunCommand({OrvantisBinary(), "--check"},
+                                      {{"ORVANTIS_CHARSET", "klingon"}}, board.NodeDirectory());
+  EXPECT_EQ(charset.ExitCode, 2) << charset.Out;
+  EXPECT_EQ(charset.Out, "");
+  EXPECT_NE(charset.Err.find("klingon"), std::string::npos) << charset.Err;
   const Finished help = RunCommand({OrvantisBinary(), "--help"}, {}, board.NodeDirectory());
   EXPECT_NE(help.Out.find("--check"), std::string::npos);
   EXPECT_NE(help.Out.find("ORVANTIS_DOSBOX_CONF"), std::string::npos);
