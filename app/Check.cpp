@@ -167,22 +167,16 @@ std::string WhyNot(const Report& report, const NameTrace& trace, std::string_vie
   return report.Shown(path);
 }
 
-// What the check reads of the host, once: the drive map the program would
-// use, its working directory and the drive that shows it.
+// What the check reads of the host, once: the program's own DOS services,
+// their drive map, the working directory and the drive that shows it.
 struct Host {
-  DriveMap Drives = DriveMap::FromEnvironment();
-  std::string Working;
-  char Drive = 'C';
-
-  Host() {
+  explicit Host(PosixDos& dos) : Dos(dos), Drives(dos.Drives()) {
     char buffer[PATH_MAX];
     if (getcwd(buffer, sizeof buffer) != nullptr) Working = buffer;
     Drive = Drives.DriveOf(Working, '\0');
   }
-  // A file to open, as the program's open follows it.
-  NameTrace File(std::string_view dosName) const {
-    return ExplainDosName(Drives, Working, Drive, dosName);
-  }
+  // A file to open, as the program's open takes its name (a host path too).
+  NameTrace File(std::string_view dosName) const { return Dos.ExplainName(dosName); }
   // A directory: the trace, with an entry that is no directory its problem.
   static NameTrace Directory(const DriveMap& drives, const std::string& working, char drive,
                              std::string_view dosName) {
@@ -196,6 +190,11 @@ struct Host {
     }
     return trace;
   }
+
+  PosixDos& Dos;
+  const DriveMap& Drives;
+  std::string Working;
+  char Drive = 'C';
 };
 
 void ReportDrives(const Report& report, const Host& host, const DosboxDrives& dosbox) {
@@ -453,8 +452,8 @@ void ReportTerminal(const Report& report, const Charset& charset) {
 int RunCheck(std::string_view frontDoorLog, std::FILE* out) {
   const Charset charset = HostCharset();
   const Report report{out, charset.SetKind() == Charset::Kind::kUtf8};
-  const Host host;
   PosixDos dos;
+  const Host host(dos);
 
   std::fprintf(out, "orvantis --check: how this board resolves on this host\n");
   ReportDrives(report, host, DosboxDrivesFromEnvironment());

@@ -142,6 +142,19 @@ TEST_F(CheckedBoard, WithoutAPathTheFrontDoorLogIsTheDefaultOfThePrompt) {
   EXPECT_NE(run.Out.find("no path given: FD.LOG in the current directory"), std::string::npos);
 }
 
+TEST_F(CheckedBoard, AHostPathOutsideTheDrivesIsTheHostFile) {
+  // As tab completion gives it: a host file that no DOS name reaches.
+  char pattern[] = "/tmp/orvantis-fd-XXXXXX";
+  const std::string elsewhere = mkdtemp(pattern);
+  std::ofstream(elsewhere + "/FD.LOG") << "  Tue 22 Dec 26, FrontDoor\r\n";
+  const Finished run = Check(board, {elsewhere + "/FD.LOG"});
+  std::filesystem::remove_all(elsewhere);
+  EXPECT_EQ(run.ExitCode, 0) << run.Out;
+  EXPECT_EQ(
+      RowPair(run.Out, "F Front Door log"),
+      "  F Front Door log  " + elsewhere + "/FD.LOG\n                    " + elsewhere + "/FD.LOG");
+}
+
 // Each mistake a sysop makes, what the report says of it, and whether the
 // board still counts as ready.
 struct Mistake {
