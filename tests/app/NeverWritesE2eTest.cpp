@@ -107,7 +107,10 @@ TEST(NeverWrites, AWalkOverEveryChoiceOpensNothingForWriting) {
     Step(session, "fb", "END:");
     Step(session, "x", "Choice");
     Step(session, "s", "K Free)");
-    Step(session, "ls\r", "K Free)");
+    // The banner is on screen already: wait for what ls lists, then for the
+    // prompt after it, so that "exit" is not typed while ls still runs.
+    Step(session, "ls\r", "SFNODE.DAT");
+    session.Settle();
     Step(session, "exit\r", "Choice");
     Step(session, "q", "On Hook [y/N]?");
     Step(session, "y", "Initialize Modem [y/N]?");
