@@ -344,6 +344,12 @@ FilesFound ReportFiles(const Report& report, const Host& host, PosixDos& dos,
   const std::string_view logName = given ? frontDoorLog : kDefaultFrontDoorLog;
   const NameTrace log = ReportFile(report, host, "F Front Door log",
                                    std::string(CompletedLogName({}, logName, 'F').View()));
+  // "C:SFNODE1FD.LOG" is what a shell leaves of C:\SF\NODE1\FD.LOG unquoted.
+  if (!Resolved(log) && logName.size() > 2 && logName[1] == ':' &&
+      logName.find_first_of("\\/") == std::string_view::npos) {
+    report.Row("", "(a drive and no \\ at all: did the shell take the backslashes? Quote the");
+    report.Row("", " name, 'C:\\SF\\NODE1\\FD.LOG', or write it with /: C:/SF/NODE1/FD.LOG)");
+  }
   if (!given) {
     report.Row("", "(no path given: FD.LOG in the current directory, as Enter at the");
     report.Row("", " start-up prompt takes it; orvantis --check PATH checks PATH)");

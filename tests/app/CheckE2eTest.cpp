@@ -142,6 +142,14 @@ TEST_F(CheckedBoard, WithoutAPathTheFrontDoorLogIsTheDefaultOfThePrompt) {
   EXPECT_NE(run.Out.find("no path given: FD.LOG in the current directory"), std::string::npos);
 }
 
+TEST_F(CheckedBoard, ABackslashPathTheShellAteIsSaidSo) {
+  const Finished eaten = Check(board, {"C:SFNODE1FD.LOG"});
+  EXPECT_EQ(eaten.ExitCode, 1);
+  EXPECT_NE(eaten.Out.find("did the shell take the backslashes?"), std::string::npos) << eaten.Out;
+  const Finished quoted = Check(board, {"C:\\SF\\NODE1\\FD.LOG"});
+  EXPECT_EQ(quoted.Out.find("did the shell take the backslashes?"), std::string::npos);
+}
+
 TEST_F(CheckedBoard, AHostPathOutsideTheDrivesIsTheHostFile) {
   // As tab completion gives it: a host file that no DOS name reaches.
   char pattern[] = "/tmp/orvantis-fd-XXXXXX";
