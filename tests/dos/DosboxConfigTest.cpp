@@ -131,7 +131,7 @@ class DosboxDrivesTest : public ::testing::Test {
     std::filesystem::remove_all(folder_);
   }
   std::string Write(const std::string& name, const std::string& text) const {
-    const std::string path = folder_ + "/" + name;
+    std::string path = folder_ + "/" + name;
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }

@@ -49,7 +49,7 @@ class DosboxBoard : public ::testing::Test {
   // Writes a configuration whose [autoexec] mounts the folder as C:, runs
   // `commands` there and ends DOSBox; returns its path.
   std::string Configuration(const std::string& name, const std::string& commands) const {
-    const std::string path = root_ + "/" + name;
+    std::string path = root_ + "/" + name;
     std::ofstream(path) << "# made by the test: no window, no sound, DOSBox ends by itself\n"
                            "[sdl]\nfullscreen=false\noutput=surface\n"
                            "[mixer]\nnosound=true\n"
