@@ -1,9 +1,11 @@
 #include "bbsfiles/UserFile.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <type_traits>
 
+#include "bbsfiles/RecordCodec.h"
 #include "bbsfiles/RecordFile.h"
 
 namespace {
@@ -30,6 +32,26 @@ UserRecord ReadUserRecord(Program& program, const UserFile& file, UserIndex inde
   std::array<char, kRecordSize> bytes;
   Guard(program, ReadRecord(program.dos, file.Handle, bytes.data(), bytes.size()));
   return DecodeUserRecord(bytes);
+}
+
+UserIndex ReadUserRecords(Program& program, const UserFile& file, UserIndex first,
+                          std::span<char> bytes) {
+  if (first >= file.Count) return 0;
+  const UserIndex wanted = std::min<UserIndex>(bytes.size() / kRecordSize, file.Count - first);
+  if (program.dos.Seek(file.Handle, first * kRecordSize) != DosErrors::kNone) return 0;
+  const std::size_t size = wanted * kRecordSize;
+  std::size_t have = 0;
+  while (have < size) {
+    const DosResult<std::size_t> got =
+        program.dos.Read(file.Handle, bytes.data() + have, size - have);
+    if (!got.Ok() || got.Value == 0) break;
+    have += std::min(got.Value, size - have);
+  }
+  return have / kRecordSize;
+}
+
+std::string_view UserNameOf(UserRecordBytes bytes) {
+  return GetString(std::span<const char>(bytes), UserLayout::UserName);
 }
 
 void CloseUserFile(Program& program, UserFile& file) {

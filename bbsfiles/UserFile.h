@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -28,4 +29,16 @@ inline UserIndex UserCount(const UserFile& file) {
 }
 // Reads record `index` (0 to UserCount - 1) as it is on disk now.
 UserRecord ReadUserRecord(Program& program, const UserFile& file, UserIndex index);
+
+// A search reads this many records at a time (as many whole ones as fit in
+// 128 KiB), so that a file of a million records takes a few thousand reads.
+inline constexpr std::size_t kUserBlockRecords = 128 * 1024 / UserLayout::kRecordSize;
+// Reads the records from `first` on, as many whole ones as `bytes` holds and
+// never past UserCount, from the file as it is now. Gives how many arrived
+// whole: fewer when the file ends early or a read fails, and then the rest is
+// read with ReadUserRecord, which reports why.
+UserIndex ReadUserRecords(Program& program, const UserFile& file, UserIndex first,
+                          std::span<char> bytes);
+// The user name of one record's bytes, without decoding the rest.
+std::string_view UserNameOf(UserRecordBytes bytes);
 void CloseUserFile(Program& program, UserFile& file);

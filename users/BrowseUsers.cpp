@@ -1,12 +1,16 @@
 #include "users/BrowseUsers.h"
 
+#include <algorithm>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "bbsfiles/UserFile.h"
 
 namespace {
 
 using NameString = FixedString<40>;
+constexpr std::size_t kRecordSize = UserLayout::kRecordSize;
 
 // One screen row: its pieces one after another, then the line end.
 template <class... Pieces>
@@ -75,13 +79,34 @@ UserIndex FindUser(Program& program, const UserFile& file, UserIndex current) {
   console.WriteText("Searching For ");
   console.WriteText(searchName);
   console.WriteText(".");
-  for (UserIndex index = 0; index < UserCount(file); ++index) {
-    console.WriteText(".");
-    if (ReadUserRecord(program, file, index).UserName == searchName) {
-      console.WriteText("Found ");
-      console.WriteText(searchName);
-      console.WriteLine();
-      return index;
+  // A dot for each record looked at, the dots of a block in one write; only
+  // the names are compared, and the record found is read again to be shown.
+  std::vector<char> block(kUserBlockRecords * kRecordSize);
+  const std::string dots(kUserBlockRecords, '.');
+  const auto found = [&](UserIndex index) {
+    console.WriteText("Found ");
+    console.WriteText(searchName);
+    console.WriteLine();
+    return index;
+  };
+  for (UserIndex index = 0; index < UserCount(file);) {
+    const UserIndex wanted = std::min<UserIndex>(kUserBlockRecords, UserCount(file) - index);
+    const UserIndex whole = ReadUserRecords(program, file, index, block);
+    for (UserIndex i = 0; i < whole; ++i) {
+      const UserRecordBytes record(block.data() + i * kRecordSize, kRecordSize);
+      if (UserNameOf(record) == searchName.View()) {
+        console.WriteText(std::string_view(dots).substr(0, i + 1));
+        return found(index + i);
+      }
+    }
+    if (whole > 0) console.WriteText(std::string_view(dots).substr(0, whole));
+    index += whole;
+    // A block cut short (the file shrank, or a read failed): the next record
+    // is read on its own, which reports what went wrong as it always has.
+    if (whole < wanted) {
+      console.WriteText(".");
+      if (ReadUserRecord(program, file, index).UserName == searchName) return found(index);
+      ++index;
     }
   }
   return current;

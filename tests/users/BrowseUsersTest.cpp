@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bbsfiles/UserFile.h"
 #include "console/TestConsole.h"
 #include "dos/FakeDos.h"
 #include "tests/users/UserRecordWriter.h"
@@ -302,6 +303,75 @@ TEST(CapitalizeInitial, UpperCasesOnlyTheLettersAToZ) {
     FixedString<1> initial = c.In;
     CapitalizeInitial(initial);
     EXPECT_EQ(initial.View(), c.Out) << c.In;
+  }
+}
+
+// A search reads records a block at a time; what it shows must not depend on
+// where the blocks begin and end: a dot for each record looked at, from the
+// first on, and the first match.
+TEST(BrowseUsers, SearchesAcrossBlocksAsRecordByRecord) {
+  constexpr int kBlock = static_cast<int>(kUserBlockRecords);
+  constexpr int kCount = 2 * kBlock + 5;  // the last block is not a whole one
+  const struct {
+    const char* What;
+    int Record;  // 1-based; 0: no record holds the name
+  } kCases[] = {
+      {"the first record", 1},
+      {"the last of the first block", kBlock},
+      {"the first of the second block", kBlock + 1},
+      {"the first of the short last block", 2 * kBlock + 1},
+      {"the last record", kCount},
+      {"no record", 0},
+  };
+  for (const auto& c : kCases) {
+    Board board;
+    std::vector<std::string> users;
+    for (int i = 1; i <= kCount; ++i) {
+      users.push_back(UserNamed(i == c.Record ? "Zed Zulu" : "User " + std::to_string(i)));
+    }
+    // A name that only starts like the one sought, just before it and in
+    // the record after it, must not match.
+    if (c.Record > 1) users[c.Record - 2] = UserNamed("Zed Zulus");
+    if (c.Record > 0 && c.Record < kCount) users[c.Record] = UserNamed("Zed Zul");
+    board.AddUsers(users);
+    board.console.Type("Fzed\rzulu\rQ");
+    BrowseUsers(board.program);
+
+    const int looked = c.Record == 0 ? kCount : c.Record;
+    const std::string expected =
+        "Searching For Zed Zulu." + std::string(static_cast<std::size_t>(looked), '.') +
+        (c.Record == 0 ? std::string() : "Found Zed Zulu\r\n") + "Record #" +
+        std::to_string(c.Record == 0 ? 1 : c.Record) + " Of " + std::to_string(kCount) + "\r\n";
+    EXPECT_NE(board.console.Transcript().find(expected), std::string::npos) << c.What;
+    EXPECT_EQ(board.dos.OpenFiles(), 0) << c.What;
+  }
+}
+
+// A file cut short after it was opened: the records still there are looked
+// at, and the first one gone ends the program as a record read cut short,
+// after its dot, as a search record by record does.
+TEST(BrowseUsers, ASearchInAFileCutShortEndsAtTheFirstRecordGone) {
+  constexpr int kBlock = static_cast<int>(kUserBlockRecords);
+  for (const int left : {0, kBlock - 1, kBlock, kBlock + 3}) {
+    Board board;
+    std::vector<std::string> users;
+    for (int i = 1; i <= 2 * kBlock + 5; ++i)
+      users.push_back(UserNamed("User " + std::to_string(i)));
+    board.AddUsers(users);
+    board.console.BeforeKey = [&](int keysReadBefore) {
+      // Half a record stays: it is no whole record.
+      if (keysReadBefore == 1) {
+        board.dos.Contents(kUserFile).resize(static_cast<std::size_t>(left) * L::kRecordSize + 100);
+      }
+    };
+    board.console.Type("+Fnobody\rhere\rQ");
+    EXPECT_THROW(BrowseUsers(board.program), ProgramEnded) << left;
+    const std::string expected = "Searching For Nobody Here." +
+                                 std::string(static_cast<std::size_t>(left) + 1, '.') +
+                                 "Runtime error 100 at ";
+    EXPECT_NE(board.console.Transcript().find(expected), std::string::npos)
+        << left << "\n"
+        << board.console.Transcript().substr(board.console.Transcript().find("Searching"), 80);
   }
 }
 
