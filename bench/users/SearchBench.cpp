@@ -3,11 +3,16 @@
 // screen presented, with the host file layer and the host console drawing
 // into a pseudo-terminal (and, for comparison, writing a stream into a pipe).
 // Memory: the peak resident size after the search of a file four times the
-// size shows whether memory grows with the file.
+// size shows whether memory grows with the file (up to 100,000 records).
+// Side by side, in the same run: `cat file > /dev/null` as a process and a
+// read() loop over the file into 128 KiB, the time of one read of the file.
 //
 //   users_search_bench [records]     (default 32767)
+#include <fcntl.h>
 #include <pty.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -164,6 +169,42 @@ Figures OnPipes(int runs) {
   return figures;
 }
 
+Figures Timed(int runs, const auto& once) {
+  std::vector<double> times;
+  for (int run = 0; run < runs; ++run) {
+    const auto start = Clock::now();
+    once();
+    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return {times.front(), times[times.size() / 2]};
+}
+
+// cat of the file into /dev/null, as a shell runs it.
+void CatOnce(const std::filesystem::path& path) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  const std::string file = path.string();
+  char* const argv[] = {const_cast<char*>("cat"), const_cast<char*>(file.c_str()), nullptr};
+  pid_t child = -1;
+  if (posix_spawnp(&child, "cat", &actions, nullptr, argv, environ) != 0) {
+    std::perror("cat");
+    std::exit(1);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  waitpid(child, &status, 0);
+}
+
+void ReadOnce(const std::filesystem::path& path) {
+  static std::vector<char> buffer(128 * 1024);
+  const int file = open(path.c_str(), O_RDONLY);
+  while (read(file, buffer.data(), buffer.size()) > 0) {
+  }
+  close(file);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -179,17 +220,30 @@ int main(int argc, char** argv) {
   setenv("ORVANTIS_DRIVE_C", board.c_str(), 1);
   setenv("TERM", "xterm-256color", 0);
 
-  WriteUserFile(board / "SF" / "SFUSERS.DAT", records);
+  const std::filesystem::path file = board / "SF" / "SFUSERS.DAT";
+  WriteUserFile(file, records);
   const Figures pty = OnPty(runs);
   const Figures pipes = OnPipes(runs);
+  const Figures cat = Timed(runs, [&] { CatOnce(file); });
+  const Figures loop = Timed(runs, [&] { ReadOnce(file); });
   const long rssKb = PeakRssKb();
-  std::printf("search of %ld records, name in the last one, %d runs\n", records, runs);
-  std::printf("  pty, terminal presenter: best %.1f ms, median %.1f ms\n", pty.BestMs,
-              pty.MedianMs);
-  std::printf("  pipe, stream output:     best %.1f ms, median %.1f ms\n", pipes.BestMs,
-              pipes.MedianMs);
+  std::printf("search of %ld records, name in the last one, %d runs (warm cache)\n", records, runs);
+  std::printf("  %-34s %9s %9s %9s\n", "", "best_ms", "median_ms", "x_cat");
+  const auto row = [&](const char* what, const Figures& figures) {
+    std::printf("  %-34s %9.2f %9.2f %9.2f\n", what, figures.BestMs, figures.MedianMs,
+                figures.MedianMs / cat.MedianMs);
+  };
+  row("search, pty, terminal presenter", pty);
+  row("search, pipe, stream output", pipes);
+  row("cat file > /dev/null", cat);
+  row("read() loop into 128 KiB", loop);
+  if (records > 100000) {
+    std::printf("peak resident size: %ld KB\n", rssKb);
+    std::filesystem::remove_all(board);
+    return 0;
+  }
 
-  WriteUserFile(board / "SF" / "SFUSERS.DAT", records * 4);
+  WriteUserFile(file, records * 4);
   const Figures larger = OnPty(3);
   std::printf("search of %ld records on the pty: best %.1f ms\n", records * 4, larger.BestMs);
   std::printf("peak resident size: %ld KB after %ld records, %ld KB after %ld records\n", rssKb,
