@@ -32,6 +32,17 @@ struct DosResult {
 using FileHandle = int;
 inline constexpr FileHandle kNoHandle = -1;
 
+// Bytes of an open file looked at in place (Dos::MapWindow): Data[0, Size)
+// are the file's bytes from Offset on. Mapping and MappedSize are the
+// service's own.
+struct FileWindow {
+  const char* Data = nullptr;
+  std::size_t Size = 0;
+  std::uint64_t Offset = 0;
+  void* Mapping = nullptr;
+  std::size_t MappedSize = 0;
+};
+
 // What the program asks of DOS. Names are DOS names ("C:\SF\CALLERS.LOG");
 // each implementation decides what they stand for.
 class Dos {
@@ -45,6 +56,22 @@ class Dos {
   virtual DosError Seek(FileHandle file, std::uint64_t offset) = 0;
   virtual DosResult<std::uint64_t> FileSize(FileHandle file) = 0;
   virtual DosError Close(FileHandle file) = 0;
+
+  // Optional, for a reader that passes once over a large file without
+  // copying it: up to `size` bytes from `offset` on, cut to the file's end.
+  // No Data where the service has none to give: the reader reads instead.
+  // The board may cut the file short meanwhile, so the bytes are looked at
+  // only inside ScanWindow, which runs scan(context) and answers false when
+  // the window lost bytes under it: the scan was stopped where it was.
+  virtual FileWindow MapWindow(FileHandle /*file*/, std::uint64_t /*offset*/,
+                               std::size_t /*size*/) {
+    return {};
+  }
+  virtual void UnmapWindow(const FileWindow& /*window*/) {}
+  virtual bool ScanWindow(const FileWindow& /*window*/, void (*scan)(void*), void* context) {
+    scan(context);
+    return true;
+  }
 
   // Character devices (COM1..COM4): opened for output only, never created.
   virtual DosResult<FileHandle> OpenDevice(std::string_view dosName) = 0;

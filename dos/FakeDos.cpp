@@ -1,6 +1,7 @@
 #include "dos/FakeDos.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -253,4 +254,32 @@ void FakeDos::RunProgram(std::string_view programPath, std::string_view commandT
   runs_.push_back(
       {std::string(programPath.substr(0, 79)), std::string(commandTail.substr(0, 126))});
   lastExitCode_ = OnRun ? OnRun(runs_.back()) : 0;
+}
+
+FileWindow FakeDos::MapWindow(FileHandle file, std::uint64_t offset, std::size_t size) {
+  const auto open = open_.find(file);
+  if (open == open_.end()) return {};
+  const std::string& contents = tree_.Entries[open->second.Path].Contents;
+  if (offset >= contents.size() || size == 0) return {};
+  const std::size_t bytes = std::min<std::size_t>(size, contents.size() - offset);
+  Window window{std::make_unique<char[]>(bytes), open->second.Path};
+  std::memcpy(window.Bytes.get(), contents.data() + offset, bytes);
+  const char* const data = window.Bytes.get();
+  windows_.emplace(data, std::move(window));
+  return {data, bytes, offset, const_cast<char*>(data), bytes};
+}
+
+void FakeDos::UnmapWindow(const FileWindow& window) {
+  windows_.erase(window.Mapping);
+}
+
+bool FakeDos::ScanWindow(const FileWindow& window, void (*scan)(void*), void* context) {
+  const auto mapped = windows_.find(window.Mapping);
+  if (mapped == windows_.end()) return false;
+  if (BeforeScanWindow) BeforeScanWindow(window);
+  if (tree_.Entries[mapped->second.Path].Contents.size() < window.Offset + window.Size) {
+    return false;
+  }
+  scan(context);
+  return true;
 }

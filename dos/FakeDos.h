@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -72,6 +73,15 @@ class FakeDos : public Dos {
   DosError Seek(FileHandle file, std::uint64_t offset) override;
   DosResult<std::uint64_t> FileSize(FileHandle file) override;
   DosError Close(FileHandle file) override;
+  // A copy of the bytes, made at the call. The scan of a window that the file
+  // no longer wholly holds stops at once, as a real one faults at the first
+  // page that is gone.
+  FileWindow MapWindow(FileHandle file, std::uint64_t offset, std::size_t size) override;
+  void UnmapWindow(const FileWindow& window) override;
+  bool ScanWindow(const FileWindow& window, void (*scan)(void*), void* context) override;
+  int MappedWindows() const { return static_cast<int>(windows_.size()); }
+  // Acts, as another program would, between a window's mapping and its scan.
+  std::function<void(const FileWindow&)> BeforeScanWindow;
   DosResult<FileHandle> OpenDevice(std::string_view dosName) override;
   DosError WriteDevice(FileHandle device, std::string_view bytes) override;
   DosError CloseDevice(FileHandle device) override;
@@ -118,6 +128,12 @@ class FakeDos : public Dos {
   DosError nextFileError_ = DosErrors::kNone;
   DosError nextCloseError_ = DosErrors::kNone;
   FileHandle nextHandle_ = 5;
+  // Each window's bytes, sized exactly, and the file it shows.
+  struct Window {
+    std::unique_ptr<char[]> Bytes;
+    std::string Path;
+  };
+  std::map<const void*, Window> windows_;
 
   std::set<std::string> devices_;
   std::map<FileHandle, std::string> openDevices_;

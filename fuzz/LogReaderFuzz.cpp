@@ -1,6 +1,8 @@
 // Any bytes as a log file and any needle: the line reader gives the lines of a
 // plain byte-by-byte reading, and the search, with every scan and any block
-// size, finds the same line as a substring test on each kept line.
+// size, read or over mapped windows of any size, finds the same line after
+// the same count of lines (and so the same dots) as a substring test on each
+// kept line.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -103,27 +105,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dos.Close(file);
   }
 
+  // Windows from the least on, so that a file of a few kilobytes is mapped
+  // in several; 0: read only.
+  const std::size_t windowSize = LogReader::kLeastWindow + 8 * std::size_t{data[2] & 0x7fu};
   for (const ScanKind kind : {ScanKind::Scalar, ScanKind::Sse2, ScanKind::Avx2}) {
-    const ScanFunction scan = ScanOfKind(kind);
-    if (scan == nullptr) continue;
-    const FileHandle file = dos.OpenRead("C:\\LOG").Value;
-    LogReader reader(dos, file, blockSize, scan);
-    LogLine line;
-    Quiet progress;
-    const DosResult<LogReader::SearchResult> result = reader.ReadUntil(needle, line, progress);
-    Check(result.Ok());
-    Check(result.Value.Found == found);
-    Check(result.Value.Lines == (found ? match + 1 : lines.size()));
-    Check(progress.last <= result.Value.Lines);
-    if (found) Check(line.View() == lines[match]);
-    // Reading goes on after the matching line, or at the end.
-    for (std::size_t next = found ? match + 1 : lines.size(); next <= lines.size(); ++next) {
-      Check(reader.ReadLine(line) == DosErrors::kNone);
-      Check(line.View() == (next < lines.size() ? lines[next] : std::string()));
-      if (next < lines.size()) Check(reader.AtEnd().Value == (next + 1 == lines.size()));
+    for (const std::size_t window : {std::size_t{0}, windowSize}) {
+      const ScanFunction scan = ScanOfKind(kind);
+      if (scan == nullptr) continue;
+      const FileHandle file = dos.OpenRead("C:\\LOG").Value;
+      LogReader reader(dos, file, blockSize, scan, window);
+      LogLine line;
+      Quiet progress;
+      const DosResult<LogReader::SearchResult> result = reader.ReadUntil(needle, line, progress);
+      Check(result.Ok());
+      Check(result.Value.Found == found);
+      Check(result.Value.Lines == (found ? match + 1 : lines.size()));
+      Check(progress.last <= result.Value.Lines);
+      if (found) Check(line.View() == lines[match]);
+      // Reading goes on after the matching line, or at the end.
+      for (std::size_t next = found ? match + 1 : lines.size(); next <= lines.size(); ++next) {
+        Check(reader.ReadLine(line) == DosErrors::kNone);
+        Check(line.View() == (next < lines.size() ? lines[next] : std::string()));
+        if (next < lines.size()) Check(reader.AtEnd().Value == (next + 1 == lines.size()));
+      }
+      Check(reader.AtEnd().Value);
+      Check(dos.MappedWindows() == 0);
+      dos.Close(file);
     }
-    Check(reader.AtEnd().Value);
-    dos.Close(file);
   }
   return 0;
 }

@@ -1,13 +1,18 @@
 #include "logview/LogReader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
-LogReader::LogReader(Dos& dos, FileHandle file, std::size_t blockSize, ScanFunction scan)
+LogReader::LogReader(Dos& dos, FileHandle file, std::size_t blockSize, ScanFunction scan,
+                     std::size_t windowSize)
     : dos_(dos),
       file_(file),
       blockSize_(std::clamp<std::size_t>(blockSize, 1, kBlockSize)),
-      scan_(scan) {}
+      scan_(scan),
+      windowSize_(windowSize == 0 ? 0 : std::max(windowSize, kLeastWindow)) {
+  data_ = buffer_.data();
+}
 
 DosResult<LogReader::Refilled> LogReader::Refill(std::size_t keepFrom) {
   const std::size_t kept = end_ - keepFrom;
@@ -17,9 +22,9 @@ DosResult<LogReader::Refilled> LogReader::Refill(std::size_t keepFrom) {
       static_cast<std::ptrdiff_t>(keepFrom) - static_cast<std::ptrdiff_t>(newBegin);
   begin_ = newBegin;
   end_ = kReserve;
+  origin_ += shift;
   position_ = static_cast<std::size_t>(std::max<std::ptrdiff_t>(
       static_cast<std::ptrdiff_t>(position_) - shift, static_cast<std::ptrdiff_t>(newBegin)));
-  // Read, not mapped: a log cut short while mapped would fault on the pages it lost.
   const DosResult<std::size_t> got = dos_.Read(file_, buffer_.data() + end_, blockSize_);
   if (!got.Ok()) return {{}, got.Error};
   const std::size_t bytes = std::min(got.Value, blockSize_);
@@ -85,10 +90,10 @@ std::ptrdiff_t LogReader::LineStartOf(std::size_t at, std::ptrdiff_t floor) cons
   const std::ptrdiff_t low = std::max({signedAt - static_cast<std::ptrdiff_t>(kLookBehind), floor,
                                        static_cast<std::ptrdiff_t>(begin_)});
   const void* lineEnd =
-      memrchr(buffer_.data() + low, kCarriageReturn, static_cast<std::size_t>(signedAt - low));
+      memrchr(data_ + low, kCarriageReturn, static_cast<std::size_t>(signedAt - low));
   if (lineEnd == nullptr) return low == floor ? floor : -1;
-  std::ptrdiff_t start = static_cast<const char*>(lineEnd) - buffer_.data() + 1;
-  if (buffer_[static_cast<std::size_t>(start)] == kLineFeed) ++start;
+  std::ptrdiff_t start = static_cast<const char*>(lineEnd) - data_ + 1;
+  if (data_[start] == kLineFeed) ++start;
   return start;
 }
 
@@ -125,6 +130,46 @@ DosResult<LogReader::SearchResult> LogReader::ReadUntilNotEmpty(LogLine& line, P
   }
 }
 
+LogReader::Stop LogReader::ScanTo(Scanned& scanned, const Sought& sought, std::size_t limit) const {
+  const char* const data = data_;
+  while (scanned.From < limit) {
+    const std::size_t at = scan_(data, scanned.From, limit, sought.Filter, scanned.LineEnds);
+    if (at == limit) break;
+    if (data[at] == kEndOfFile) return {StopKind::EndOfFile, at};
+    const std::ptrdiff_t needleAt = static_cast<std::ptrdiff_t>(at) - sought.FirstOffset;
+    if (needleAt < scanned.Floor) {  // the needle would begin before the search did
+      scanned.From = at + 1;
+      continue;
+    }
+    const std::ptrdiff_t start = LineStartOf(static_cast<std::size_t>(needleAt), scanned.Floor);
+    const std::string_view needle = sought.Needle;
+    const bool inKept =
+        start >= 0 && needleAt >= start &&
+        static_cast<std::size_t>(needleAt - start) + needle.size() <= kKeptCharacters;
+    if (inKept && std::memcmp(data + needleAt, needle.data(), needle.size()) == 0) {
+      return {StopKind::Match, static_cast<std::size_t>(start)};
+    }
+    // A line end between the needle's start and the candidate's byte puts
+    // the candidate in a line of its own, which may still hold a match.
+    const bool crossesLineEnd = std::memchr(data + needleAt, kCarriageReturn,
+                                            at - static_cast<std::size_t>(needleAt)) != nullptr;
+    if (crossesLineEnd || (start >= 0 && (needleAt < start || inKept))) {
+      scanned.From = at + 1;
+      continue;
+    }
+    // The rest of this line lies beyond its kept characters: go on at its
+    // end (or at a Ctrl-Z within it).
+    const std::size_t rest = limit - at - 1;
+    const char* next = static_cast<const char*>(std::memchr(data + at + 1, kCarriageReturn, rest));
+    const std::size_t upTo = next != nullptr ? static_cast<std::size_t>(next - data) : limit;
+    const char* eof =
+        static_cast<const char*>(std::memchr(data + at + 1, kEndOfFile, upTo - at - 1));
+    scanned.From = eof != nullptr ? static_cast<std::size_t>(eof - data) : upTo;
+  }
+  scanned.From = std::max(scanned.From, limit);
+  return {StopKind::Limit, limit};
+}
+
 DosResult<LogReader::SearchResult> LogReader::ReadUntil(std::string_view needle, LogLine& line,
                                                         Progress& progress) {
   if (needle.empty()) return ReadUntilNotEmpty(line, progress);
@@ -142,78 +187,164 @@ DosResult<LogReader::SearchResult> LogReader::ReadUntil(std::string_view needle,
   // The start of the file tells which of the needle's bytes are rare in it;
   // a few pages say as much as a block and take a tenth of the time.
   constexpr std::size_t kSampleBytes = 16 * 1024;
-  const Prefilter filter =
+  Sought sought;
+  sought.Needle = needle;
+  sought.Filter =
       findable ? ChoosePrefilter(needle, std::string_view(buffer_.data() + position_,
                                                           std::min(end_ - position_, kSampleBytes)))
                : EndOnlyPrefilter();
   // A candidate's first byte of the pair at q needs this many bytes after q
   // for the rest of the needle.
-  const std::size_t bytesAfter = findable ? needle.size() - 1 - filter.FirstOffset : 0;
-  const auto firstOffset = static_cast<std::ptrdiff_t>(filter.FirstOffset);
+  sought.BytesAfter = findable ? needle.size() - 1 - sought.Filter.FirstOffset : 0;
+  sought.FirstOffset = static_cast<std::ptrdiff_t>(sought.Filter.FirstOffset);
 
-  // The search's first line begins at `floor`; positions are buffer indices,
-  // and `floor` moves out in front of the buffer as blocks go by.
-  auto floor = static_cast<std::ptrdiff_t>(position_);
-  std::size_t scanFrom = position_;
-  std::uint64_t lineEnds = 0;
-  const char* data = buffer_.data();
+  // The search's first line begins at Floor, which moves out in front of
+  // the buffer as blocks go by.
+  Scanned scanned{static_cast<std::ptrdiff_t>(position_), position_, 0};
+  bool mapTried = windowSize_ == 0;
   for (;;) {
     // Candidates are looked at only where the whole needle is in the buffer.
-    const std::size_t limit = std::max(scanFrom, end_ >= bytesAfter ? end_ - bytesAfter : 0);
-    while (scanFrom < limit) {
-      const std::size_t at = scan_(data, scanFrom, limit, filter, lineEnds);
-      if (at == limit) break;
-      if (data[at] == kEndOfFile) {
-        line = std::string_view();
-        return {EndOfSearch(at, floor, lineEnds)};
-      }
-      const std::ptrdiff_t needleAt = static_cast<std::ptrdiff_t>(at) - firstOffset;
-      if (needleAt < floor) {  // the needle would begin before the search did
-        scanFrom = at + 1;
-        continue;
-      }
-      const std::ptrdiff_t start = LineStartOf(static_cast<std::size_t>(needleAt), floor);
-      const bool inKept =
-          start >= 0 && needleAt >= start &&
-          static_cast<std::size_t>(needleAt - start) + needle.size() <= kKeptCharacters;
-      if (inKept && std::memcmp(data + needleAt, needle.data(), needle.size()) == 0) {
-        position_ = static_cast<std::size_t>(start);
-        afterCarriageReturn_ = false;
-        if (const DosError error = ReadLine(line); error != DosErrors::kNone) return {{}, error};
-        return {{true, lineEnds + 1}};
-      }
-      // A line end between the needle's start and the candidate's byte puts
-      // the candidate in a line of its own, which may still hold a match.
-      const bool crossesLineEnd = std::memchr(data + needleAt, kCarriageReturn,
-                                              at - static_cast<std::size_t>(needleAt)) != nullptr;
-      if (crossesLineEnd || (start >= 0 && (needleAt < start || inKept))) {
-        scanFrom = at + 1;
-        continue;
-      }
-      // The rest of this line lies beyond its kept characters: go on at its
-      // end (or at a Ctrl-Z within it).
-      const std::size_t rest = limit - at - 1;
-      const char* next =
-          static_cast<const char*>(std::memchr(data + at + 1, kCarriageReturn, rest));
-      const std::size_t upTo = next != nullptr ? static_cast<std::size_t>(next - data) : limit;
-      const char* eof =
-          static_cast<const char*>(std::memchr(data + at + 1, kEndOfFile, upTo - at - 1));
-      scanFrom = eof != nullptr ? static_cast<std::size_t>(eof - data) : upTo;
+    const std::size_t limit =
+        std::max(scanned.From, end_ >= sought.BytesAfter ? end_ - sought.BytesAfter : 0);
+    const Stop stop = ScanTo(scanned, sought, limit);
+    if (stop.Kind == StopKind::Match) {
+      position_ = stop.At;
+      afterCarriageReturn_ = false;
+      if (const DosError error = ReadLine(line); error != DosErrors::kNone) return {{}, error};
+      return {{true, scanned.LineEnds + 1}};
     }
-    scanFrom = std::max(scanFrom, limit);
-    progress.LinesRead(lineEnds);
+    if (stop.Kind == StopKind::EndOfFile) {
+      line = std::string_view();
+      return {EndOfSearch(stop.At, scanned.Floor, scanned.LineEnds)};
+    }
+    progress.LinesRead(scanned.LineEnds);
+
+    // Once the bytes to keep in front of the scan lie in the file, a large
+    // file is searched on over mapped windows.
+    if (!mapTried && origin_ + static_cast<std::int64_t>(scanned.From) >=
+                         static_cast<std::int64_t>(kKeepBehind)) {
+      mapTried = true;
+      const DosResult<std::uint64_t> size = dos_.FileSize(file_);
+      const auto read = static_cast<std::uint64_t>(origin_ + static_cast<std::int64_t>(end_));
+      if (size.Ok() && size.Value >= read && size.Value - read >= std::min(kMapFrom, windowSize_)) {
+        if (const DosError error = SearchMapped(scanned, sought, progress);
+            error != DosErrors::kNone) {
+          return {{}, error};
+        }
+        continue;
+      }
+    }
 
     const std::size_t keepFrom = std::max(limit > kKeepBehind ? limit - kKeepBehind : 0, begin_);
     const DosResult<Refilled> refilled = Refill(keepFrom);
     if (!refilled.Ok()) return {{}, refilled.Error};
-    floor -= refilled.Value.Shift;
-    scanFrom =
-        static_cast<std::size_t>(static_cast<std::ptrdiff_t>(scanFrom) - refilled.Value.Shift);
+    scanned.Floor -= refilled.Value.Shift;
+    scanned.From =
+        static_cast<std::size_t>(static_cast<std::ptrdiff_t>(scanned.From) - refilled.Value.Shift);
     if (refilled.Value.Bytes == 0) {
       // The end: the last few bytes, too few for the needle, still count.
-      const std::size_t at = scan_(data, scanFrom, end_, EndOnlyPrefilter(), lineEnds);
+      const std::size_t at = scan_(data_, scanned.From, end_, EndOnlyPrefilter(), scanned.LineEnds);
       line = std::string_view();
-      return {EndOfSearch(at, floor, lineEnds)};
+      return {EndOfSearch(at, scanned.Floor, scanned.LineEnds)};
     }
   }
+}
+
+// One window's scan, in steps: each step's end is committed (and its lines
+// reported) before the next begins, so that a fault leaves the last one
+// whole. The last step of a window is committed only once the file is seen
+// to hold the whole window still, since a page cut through by the file's new
+// end shows zeros rather than faulting.
+struct LogReader::WindowScan {
+  const LogReader* Reader;
+  const Sought* Search;
+  Progress* Lines;
+  std::size_t Limit;
+  std::size_t Step;
+  Scanned Committed;
+  Scanned Last;
+  bool Whole = false;  // every step up to Limit ran without a stop
+};
+
+void LogReader::ScanWindowSteps(void* context) {
+  auto& window = *static_cast<WindowScan*>(context);
+  Scanned scanned = window.Committed;
+  while (scanned.From < window.Limit) {
+    const std::size_t stepLimit = std::min(scanned.From + window.Step, window.Limit);
+    if (window.Reader->ScanTo(scanned, *window.Search, stepLimit).Kind != StopKind::Limit) return;
+    if (stepLimit == window.Limit) break;
+    window.Committed = scanned;
+    // The handler may leave the scan anywhere after this: the step's end
+    // is in memory first.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    window.Lines->LinesRead(scanned.LineEnds);
+  }
+  window.Last = scanned;
+  window.Whole = true;
+}
+
+DosError LogReader::SearchMapped(Scanned& scanned, const Sought& sought, Progress& progress) {
+  std::int64_t scanAt = origin_ + static_cast<std::int64_t>(scanned.From);
+  const std::int64_t floorAt = origin_ + scanned.Floor;
+  std::uint64_t lineEnds = scanned.LineEnds;
+  for (bool more = true; more;) {
+    // The bytes a candidate may look back on are mapped with the rest.
+    const std::int64_t keepAt = scanAt - static_cast<std::int64_t>(kKeepBehind);
+    const FileWindow window =
+        dos_.MapWindow(file_, static_cast<std::uint64_t>(keepAt), windowSize_);
+    if (window.Data == nullptr) break;
+    more = window.Size == windowSize_;  // else the file ends in it
+    data_ = window.Data;
+    origin_ = static_cast<std::int64_t>(window.Offset);
+    begin_ = 0;
+    end_ = window.Size;
+    WindowScan scan{this,
+                    &sought,
+                    &progress,
+                    0,
+                    std::max<std::size_t>(windowSize_ / 64, 1),
+                    {floorAt - origin_, static_cast<std::size_t>(scanAt - origin_), lineEnds},
+                    {}};
+    scan.Limit = end_ > sought.BytesAfter ? end_ - sought.BytesAfter : 0;
+    bool whole = false;
+    if (scan.Limit > scan.Committed.From && dos_.ScanWindow(window, &ScanWindowSteps, &scan) &&
+        scan.Whole) {
+      const DosResult<std::uint64_t> size = dos_.FileSize(file_);
+      whole = size.Ok() && size.Value >= window.Offset + window.Size;
+    }
+    if (whole) {
+      scan.Committed = scan.Last;
+      progress.LinesRead(scan.Committed.LineEnds);
+    }
+    scanAt = origin_ + static_cast<std::int64_t>(scan.Committed.From);
+    lineEnds = scan.Committed.LineEnds;
+    dos_.UnmapWindow(window);
+    if (!whole) break;
+  }
+  return ResumeReading(scanned, scanAt, floorAt, lineEnds);
+}
+
+DosError LogReader::ResumeReading(Scanned& scanned, std::int64_t scanAt, std::int64_t floorAt,
+                                  std::uint64_t lineEnds) {
+  const std::int64_t from =
+      std::max<std::int64_t>(scanAt - static_cast<std::int64_t>(kKeepBehind), 0);
+  data_ = buffer_.data();
+  origin_ = from - static_cast<std::int64_t>(kReserve);
+  begin_ = end_ = position_ = kReserve;
+  if (const DosError error = dos_.Seek(file_, static_cast<std::uint64_t>(from));
+      error != DosErrors::kNone) {
+    return error;
+  }
+  // At least up to the scan's position, unless the file now ends before it:
+  // the search then goes on from its new end.
+  const auto scanIndex = static_cast<std::size_t>(scanAt - origin_);
+  do {
+    const std::size_t room = std::min(blockSize_, buffer_.size() - end_);
+    const DosResult<std::size_t> got = dos_.Read(file_, buffer_.data() + end_, room);
+    if (!got.Ok()) return got.Error;
+    if (got.Value == 0) break;
+    end_ += std::min(got.Value, room);
+  } while (end_ < scanIndex);
+  scanned = {floorAt - origin_, std::min(scanIndex, end_), lineEnds};
+  return DosErrors::kNone;
 }

@@ -28,11 +28,24 @@ class LogReader {
   // block is still in the processor's cache when the search looks at it.
   static constexpr std::size_t kBlockSize = 128 * 1024;
 
-  // `blockSize` (1 to kBlockSize) is the most read at a time: tests use small
-  // ones to put line ends and needles across block boundaries. `scan` is the
-  // search's inner loop.
+  // A search maps a log of at least this much past its first block in
+  // windows of kWindowSize, where the Dos offers windows: the pages are then
+  // looked at where the system holds them, not copied, which is faster once
+  // the file is larger than a few blocks. A fault on a page the board has cut
+  // away ends the window's scan, and the search goes on by read().
+  static constexpr std::size_t kWindowSize = 64 * 1024 * 1024;
+  static constexpr std::size_t kMapFrom = 8 * 1024 * 1024;
+  // The least window that still leaves room to scan past the bytes kept.
+  static constexpr std::size_t kLeastWindow = 256;
+
+  // The file is read from its start. `blockSize` (1 to kBlockSize) is the
+  // most read at a time: tests use small ones to put line ends and needles
+  // across block boundaries. `scan` is the search's inner loop.
+  // `windowSize` (0: never; else at least kLeastWindow) is the most mapped
+  // at a time; a smaller one maps files from that size on, and tests use
+  // small ones to put window boundaries anywhere.
   LogReader(Dos& dos, FileHandle file, std::size_t blockSize = kBlockSize,
-            ScanFunction scan = FastestScan());
+            ScanFunction scan = FastestScan(), std::size_t windowSize = kWindowSize);
   LogReader(const LogReader&) = delete;
   LogReader& operator=(const LogReader&) = delete;
 
@@ -73,6 +86,39 @@ class LogReader {
   // its line up to kLookBehind before that.
   static constexpr std::size_t kKeepBehind = kLookBehind + kKeptCharacters;
 
+  // What a search looks for, and how.
+  struct Sought {
+    std::string_view Needle;
+    Prefilter Filter;
+    std::size_t BytesAfter = 0;  // after a candidate's byte, for the rest of the needle
+    std::ptrdiff_t FirstOffset = 0;
+  };
+  // Where a search is: positions are indices into data_.
+  struct Scanned {
+    std::ptrdiff_t Floor = 0;  // where the search's first line begins
+    std::size_t From = 0;      // the next byte to scan
+    std::uint64_t LineEnds = 0;
+  };
+  enum class StopKind { Limit, Match, EndOfFile };
+  struct Stop {
+    StopKind Kind = StopKind::Limit;
+    std::size_t At = 0;  // a match: its line's start; the end: the Ctrl-Z
+  };
+  // Scans from `scanned.From` up to `limit` for the first line that holds
+  // the needle among its kept characters, or a Ctrl-Z; touches only bytes
+  // of data_ from begin_ to end_.
+  Stop ScanTo(Scanned& scanned, const Sought& sought, std::size_t limit) const;
+  // Goes on with the search over mapped windows while the file lasts and
+  // nothing is found, then back to reading at the position reached; the
+  // line or the end found on the way is found again there.
+  DosError SearchMapped(Scanned& scanned, const Sought& sought, Progress& progress);
+  // Reading goes on from file offset `scanAt` (the search's start at
+  // `floorAt`), with the bytes kept in front of it read again.
+  DosError ResumeReading(Scanned& scanned, std::int64_t scanAt, std::int64_t floorAt,
+                         std::uint64_t lineEnds);
+  struct WindowScan;
+  static void ScanWindowSteps(void* context);
+
   struct Refilled {
     std::ptrdiff_t Shift = 0;  // how far the kept bytes moved towards the front
     std::size_t Bytes = 0;     // bytes read
@@ -94,7 +140,12 @@ class LogReader {
   FileHandle file_;
   std::size_t blockSize_;
   ScanFunction scan_;
-  std::size_t begin_ = kReserve;  // buffer_[begin_, end_) holds file bytes
+  std::size_t windowSize_;
+  // The bytes at hand: buffer_, or a mapped window during a search, whose
+  // index 0 is the file's byte at origin_.
+  const char* data_ = nullptr;
+  std::int64_t origin_ = -static_cast<std::int64_t>(kReserve);
+  std::size_t begin_ = kReserve;  // data_[begin_, end_) holds file bytes
   std::size_t end_ = kReserve;
   std::size_t position_ = kReserve;  // the next byte to read
   // The last byte taken was a carriage return: a line feed next goes with it.
