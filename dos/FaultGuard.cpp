@@ -10,6 +10,7 @@ struct Guarded {
   const char* Begin;
   const char* End;
   sigjmp_buf Jump;
+  struct sigaction Mine;
   struct sigaction Previous;
 };
 thread_local Guarded* active = nullptr;
@@ -17,25 +18,31 @@ thread_local Guarded* active = nullptr;
 void OnBusError(int signal, siginfo_t* info, void* context) {
   Guarded* const guarded = active;
   const char* const at = static_cast<const char*>(info->si_addr);
-  if (guarded != nullptr && at >= guarded->Begin && at < guarded->End) {
+  // Only a fault the kernel raised names an address; a SIGBUS sent by a
+  // program (si_code <= 0) is never the window's.
+  if (guarded != nullptr && info->si_code > 0 && at >= guarded->Begin && at < guarded->End) {
     active = nullptr;
     siglongjmp(guarded->Jump, 1);
   }
-  // Not a page of the window: the handler before ours takes it. One that
-  // ignores the signal or leaves it to the default is put back and the
-  // faulting access runs again under it, which ends the program as it would
-  // have without the guard.
-  const struct sigaction previous = guarded != nullptr ? guarded->Previous : (struct sigaction){};
-  if ((previous.sa_flags & SA_SIGINFO) != 0 && previous.sa_sigaction != nullptr) {
-    previous.sa_sigaction(signal, info, context);
-  } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+  if (guarded == nullptr) return;  // cannot be: the handler is only in place with a guard
+  // Not the window's: the handler before ours takes it, in place as it was,
+  // so that a crash handler that ends the program sees no guard; should it
+  // return, the guard goes on.
+  active = nullptr;
+  sigaction(SIGBUS, &guarded->Previous, nullptr);
+  const struct sigaction& previous = guarded->Previous;
+  if ((previous.sa_flags & SA_SIGINFO) != 0) {
+    if (previous.sa_sigaction != nullptr) previous.sa_sigaction(signal, info, context);
+  } else if (previous.sa_handler == SIG_DFL) {
+    // A fault runs again under the default and ends the program; a signal
+    // sent is sent again, to the same end.
+    if (info->si_code <= 0) raise(signal);
+    return;
+  } else if (previous.sa_handler != SIG_IGN) {
     previous.sa_handler(signal);
-  } else {
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    sigaction(SIGBUS, &fallback, nullptr);
   }
+  sigaction(SIGBUS, &guarded->Mine, nullptr);
+  active = guarded;
 }
 
 }  // namespace

@@ -326,6 +326,12 @@ DosError LogReader::SearchMapped(Scanned& scanned, const Sought& sought, Progres
 
 DosError LogReader::ResumeReading(Scanned& scanned, std::int64_t scanAt, std::int64_t floorAt,
                                   std::uint64_t lineEnds) {
+  // A file cut short before the position reached (the pages past its new
+  // end may have shown zeros first) goes on from its new end.
+  if (const DosResult<std::uint64_t> size = dos_.FileSize(file_); size.Ok()) {
+    scanAt = std::min(scanAt, static_cast<std::int64_t>(size.Value));
+  }
+  floorAt = std::min(floorAt, scanAt);
   const std::int64_t from =
       std::max<std::int64_t>(scanAt - static_cast<std::int64_t>(kKeepBehind), 0);
   data_ = buffer_.data();
