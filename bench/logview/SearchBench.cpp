@@ -1,7 +1,10 @@
 // The search phase of a listing over a large log, on the host file layer:
 // from the "P" option key to the matching line. For comparison, the same
-// file read with a plain read() loop into 64 KiB, which no search can beat.
-// Warm cache: each figure is the best and the median of several runs.
+// file read with a plain read() loop into 128 KiB, the limit of a search by
+// read(). Each figure is the best and the median of several runs, in the
+// page-cache state the caller left the file in. Memory: the peak resident
+// size, and the private (RssAnon) and file-backed (RssFile) resident sizes
+// at the matching line, highest over the runs.
 //
 //   logview_search_bench PATH NEEDLE [RUNS]
 //   logview_search_bench --read-only PATH [RUNS]
@@ -27,6 +30,24 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A field of /proc/self/status, in kB.
+long StatusKb(const char* field) {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return -1;
+  char text[256];
+  long kb = -1;
+  const std::size_t length = std::strlen(field);
+  while (std::fgets(text, sizeof text, status) != nullptr) {
+    if (std::strncmp(text, field, length) == 0) kb = std::atol(text + length);
+  }
+  std::fclose(status);
+  return kb;
+}
+
+bool found = false;
+long rssAnonKb = 0;
+long rssFileKb = 0;
+
 // Keys from a script; notes when the option key is read and when the
 // listing first looks at the keyboard, right after the matching line.
 class TimedConsole final : public ScreenConsole {
@@ -49,9 +70,13 @@ class TimedConsole final : public ScreenConsole {
     if (!stopped_) {
       stopped_ = true;
       stop_ = Clock::now();
+      RssAnonKb = StatusKb("RssAnon:");
+      RssFileKb = StatusKb("RssFile:");
     }
     return ScreenConsole::KeyWaiting();
   }
+  long RssAnonKb = 0;
+  long RssFileKb = 0;
   double ElapsedMs() const {
     return std::chrono::duration<double, std::milli>(stop_ - start_).count();
   }
@@ -84,15 +109,14 @@ double SearchOnce(const std::string& path, const std::string& needle) {
   program.FrontDoorChosen = true;
   program.LogName = path;
   OpenLogAndChooseStart(program);
-  if (!console.Matched()) {
-    std::fprintf(stderr, "%s: \"%s\" not found\n", path.c_str(), needle.c_str());
-    std::exit(1);
-  }
+  found = console.Matched();
+  rssAnonKb = std::max(rssAnonKb, console.RssAnonKb);
+  rssFileKb = std::max(rssFileKb, console.RssFileKb);
   return console.ElapsedMs();
 }
 
 double ReadOnce(const std::string& path) {
-  alignas(64) static std::array<char, 64 * 1024> buffer;
+  alignas(64) static std::array<char, 128 * 1024> buffer;
   const auto start = Clock::now();
   const int file = open(path.c_str(), O_RDONLY);
   if (file < 0) {
@@ -127,7 +151,8 @@ int main(int argc, char** argv) {
   std::sort(times.begin(), times.end());
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("best_ms=%.1f median_ms=%.1f peak_rss_kb=%ld\n", times.front(),
-              times[times.size() / 2], usage.ru_maxrss);
+  std::printf(
+      "best_ms=%.1f median_ms=%.1f peak_rss_kb=%ld rss_anon_kb=%ld rss_file_kb=%ld found=%d\n",
+      times.front(), times[times.size() / 2], usage.ru_maxrss, rssAnonKb, rssFileKb, found ? 1 : 0);
   return 0;
 }
