@@ -1,41 +1,106 @@
 #include "console/ScreenModel.h"
 
 #include <algorithm>
+#include <cstring>
 
 ScreenModel::ScreenModel() {
   for (int row = 0; row < kRows; ++row) order_[row] = static_cast<std::uint8_t>(row);
   dirty_.set();
 }
 
-void ScreenModel::Write(std::string_view bytes, std::uint8_t attribute) {
-  for (const char c : bytes) {
-    switch (static_cast<std::uint8_t>(c)) {
-      case 7:
-        ++bells_;
-        break;
-      case 8:
-        if (cursorColumn_ > window_.Left - 1) --cursorColumn_;
-        break;
-      case 10:
-        LineFeed(attribute);
-        break;
-      case 13:
-        cursorColumn_ = window_.Left - 1;
-        break;
-      default:
-        Put(static_cast<std::uint8_t>(c), attribute);
-        break;
-    }
-  }
+namespace {
+
+static_assert(sizeof(Cell) == 2, "cells are filled and written as pairs of bytes");
+
+// Whether any of the eight bytes of `word` is below 16: the control bytes
+// that act (7, 8, 10, 13) all are, and plain text seldom is.
+constexpr bool AnyBelowSixteen(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  return ((word - 16 * kOnes) & ~word & kHighs) != 0;
 }
 
-void ScreenModel::Put(std::uint8_t glyph, std::uint8_t attribute) {
-  RowCells(cursorRow_)[cursorColumn_] = Cell{glyph, attribute};
-  dirty_.set(cursorRow_);
-  // The cursor wraps as soon as the right edge is written, as DOS does.
-  if (++cursorColumn_ > window_.Right - 1) {
-    cursorColumn_ = window_.Left - 1;
-    LineFeed(attribute);
+constexpr bool IsControl(std::uint8_t c) {
+  return c == 7 || c == 8 || c == 10 || c == 13;
+}
+
+// How many bytes from `from` on are plain characters, eight at a time where
+// none of them may be a control byte.
+std::size_t PlainRun(std::string_view bytes, std::size_t from) {
+  std::size_t at = from;
+  while (bytes.size() - at >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + at, 8);
+    if (AnyBelowSixteen(word)) break;
+    at += 8;
+  }
+  while (at < bytes.size() && !IsControl(static_cast<std::uint8_t>(bytes[at]))) ++at;
+  return at - from;
+}
+
+// Cells of one value, four to a 64-bit store.
+void FillCells(Cell* cells, int count, Cell value) {
+  const std::uint64_t pair = value.Glyph | std::uint64_t{value.Attribute} << 8;
+  const std::uint64_t pattern = pair * 0x0001000100010001;
+  auto* bytes = reinterpret_cast<unsigned char*>(cells);
+  int i = 0;
+  for (; i + 4 <= count; i += 4) std::memcpy(bytes + 2 * i, &pattern, 8);
+  for (; i < count; ++i) cells[i] = value;
+}
+
+}  // namespace
+
+void ScreenModel::Write(std::string_view bytes, std::uint8_t attribute) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const auto c = static_cast<std::uint8_t>(bytes[at]);
+    switch (c) {
+      case 7:
+        ++bells_;
+        ++at;
+        continue;
+      case 8:
+        if (cursorColumn_ > window_.Left - 1) --cursorColumn_;
+        ++at;
+        continue;
+      case 10:
+        LineFeed(attribute);
+        ++at;
+        continue;
+      case 13:
+        cursorColumn_ = window_.Left - 1;
+        ++at;
+        continue;
+      default:
+        break;
+    }
+    // A run of plain characters: as many as the row holds go in at once,
+    // with the cursor in locals.
+    std::size_t run = PlainRun(bytes, at);
+    const int right = window_.Right - 1;
+    while (run > 0) {
+      const int column = cursorColumn_;
+      // A cursor right of the window (never left there by this model) takes
+      // one character and wraps, as one put at a time would.
+      const auto room = static_cast<std::size_t>(column <= right ? right - column + 1 : 1);
+      const std::size_t count = std::min(run, room);
+      auto* cells = reinterpret_cast<unsigned char*>(RowCells(cursorRow_) + column);
+      const char* from = bytes.data() + at;
+      for (std::size_t i = 0; i < count; ++i) {
+        cells[2 * i] = static_cast<unsigned char>(from[i]);
+        cells[2 * i + 1] = attribute;
+      }
+      dirty_.set(static_cast<std::size_t>(cursorRow_));
+      at += count;
+      run -= count;
+      // The cursor wraps as soon as the right edge is written, as DOS does.
+      if (count == room) {
+        cursorColumn_ = window_.Left - 1;
+        LineFeed(attribute);
+      } else {
+        cursorColumn_ = column + static_cast<int>(count);
+      }
+    }
   }
 }
 
@@ -61,14 +126,14 @@ void ScreenModel::ScrollUp(std::uint8_t attribute) {
       std::copy_n(RowCells(row + 1) + left, right - left + 1, RowCells(row) + left);
     }
   }
-  std::fill_n(RowCells(bottom) + left, right - left + 1, Cell{' ', attribute});
+  FillCells(RowCells(bottom) + left, right - left + 1, Cell{' ', attribute});
   for (int row = top; row <= bottom; ++row) dirty_.set(row);
 }
 
 void ScreenModel::ClearWindow(std::uint8_t attribute) {
   for (int row = window_.Top - 1; row <= window_.Bottom - 1; ++row) {
-    std::fill_n(RowCells(row) + window_.Left - 1, window_.Right - window_.Left + 1,
-                Cell{' ', attribute});
+    FillCells(RowCells(row) + window_.Left - 1, window_.Right - window_.Left + 1,
+              Cell{' ', attribute});
     dirty_.set(row);
   }
   cursorRow_ = window_.Top - 1;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/FixedString.h"
+#include "console/ScreenModel.h"
 #include "console/TestConsole.h"
 
 namespace {
@@ -328,6 +329,77 @@ TEST(FixedStringTest, EraseAndTruncateStayInsideTheString) {
   EXPECT_EQ(s, "ade");
   s.Truncate(1);
   EXPECT_EQ(s, "a");
+}
+
+// Text goes into the model a run of plain characters at a time; the screen
+// must be the one that putting the bytes one at a time gives, wherever the
+// control bytes fall among the eight-byte words and the window's edges.
+TEST(ScreenModelRuns, AWriteInOnePieceLeavesTheScreenOfOneByteAtATime) {
+  std::string mixed;
+  for (int i = 0; i < 700; ++i) {
+    const int k = i * 7919 % 97;
+    mixed += k < 3    ? '\r'
+             : k < 6  ? '\n'
+             : k < 8  ? '\b'
+             : k < 9  ? '\a'
+             : k < 12 ? static_cast<char>(k % 3 == 0   ? 0
+                                          : k % 3 == 1 ? 9
+                                                       : 15)  // below 16, plain
+                      : static_cast<char>(32 + k);
+  }
+  const struct {
+    const char* What;
+    std::string Bytes;
+    int Left, Top, Right, Bottom;
+  } kCases[] = {
+      {"plain text past many rows, full width", std::string(2000, 'x') + "yz", 1, 1, 80, 25},
+      {"plain text in a narrow window", std::string(301, 'q'), 5, 3, 17, 9},
+      {"mixed bytes, full width", mixed, 1, 1, 80, 25},
+      {"mixed bytes in a narrow window", mixed, 30, 10, 41, 14},
+      {"mixed bytes in a one-column window", mixed, 80, 1, 80, 25},
+      {"a line end on each word edge", "1234567\r\n12345678\r\n123456789\n\r", 1, 1, 80, 25},
+  };
+  for (const auto& c : kCases) {
+    for (const std::size_t start : {0, 3, 79}) {  // the cursor's column before the text
+      ScreenModel whole;
+      ScreenModel bytes;
+      for (ScreenModel* model : {&whole, &bytes}) {
+        model->SetWindow(c.Left, c.Top, c.Right, c.Bottom);
+        model->Write(std::string(start % static_cast<std::size_t>(c.Right - c.Left + 1), '-'),
+                     0x1e);
+      }
+      whole.Write(c.Bytes, 0x4f);
+      for (const char byte : c.Bytes) bytes.Write(std::string_view(&byte, 1), 0x4f);
+      SCOPED_TRACE(std::string(c.What) + ", from column " + std::to_string(start));
+      EXPECT_EQ(whole.CursorRow(), bytes.CursorRow());
+      EXPECT_EQ(whole.CursorColumn(), bytes.CursorColumn());
+      EXPECT_EQ(whole.Bells(), bytes.Bells());
+      for (int row = 0; row < ScreenModel::kRows; ++row) {
+        for (int column = 0; column < ScreenModel::kColumns; ++column) {
+          ASSERT_EQ(whole.At(row, column), bytes.At(row, column)) << row << ", " << column;
+        }
+      }
+    }
+  }
+}
+
+// Scrolling blanks the freed row in the colour of the text that scrolled it,
+// full width and in a window, and leaves the rest of the screen alone.
+TEST(ScreenModelRuns, AScrollBlanksTheFreedRowInTheTextColour) {
+  for (const auto& [left, right] : {std::pair{1, 80}, std::pair{3, 9}, std::pair{2, 80}}) {
+    ScreenModel model;
+    model.Write(std::string(ScreenModel::kColumns * ScreenModel::kRows - 1, '#'), 0x07);
+    model.SetWindow(left, 1, right, 25);
+    model.Write(std::string(static_cast<std::size_t>(25 * (right - left + 1)), 'a'), 0x35);
+    SCOPED_TRACE(std::to_string(left) + ".." + std::to_string(right));
+    for (int column = 0; column < ScreenModel::kColumns; ++column) {
+      const bool inside = column >= left - 1 && column <= right - 1;
+      // The last cell was left unwritten, so that nothing scrolled before.
+      const Cell before = column == ScreenModel::kColumns - 1 ? Cell{} : Cell{'#', 0x07};
+      EXPECT_EQ(model.At(24, column), inside ? (Cell{' ', 0x35}) : before) << column;
+      EXPECT_EQ(model.At(23, column), inside ? (Cell{'a', 0x35}) : (Cell{'#', 0x07})) << column;
+    }
+  }
 }
 
 }  // namespace
