@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 ScreenModel::ScreenModel() {
   for (int row = 0; row < kRows; ++row) order_[row] = static_cast<std::uint8_t>(row);
   dirty_.set();
@@ -48,6 +52,26 @@ void FillCells(Cell* cells, int count, Cell value) {
   for (; i < count; ++i) cells[i] = value;
 }
 
+// Cells for `count` glyphs in one attribute, sixteen at a time where the
+// processor interleaves bytes.
+void PutGlyphs(Cell* cells, const char* glyphs, std::size_t count, std::uint8_t attribute) {
+  auto* out = reinterpret_cast<unsigned char*>(cells);
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
+  for (; i + 16 <= count; i += 16) {
+    const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(glyphs + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi8(text, attributes));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16),
+                     _mm_unpackhi_epi8(text, attributes));
+  }
+#endif
+  for (; i < count; ++i) {
+    out[2 * i] = static_cast<unsigned char>(glyphs[i]);
+    out[2 * i + 1] = attribute;
+  }
+}
+
 }  // namespace
 
 void ScreenModel::Write(std::string_view bytes, std::uint8_t attribute) {
@@ -84,12 +108,7 @@ void ScreenModel::Write(std::string_view bytes, std::uint8_t attribute) {
       // one character and wraps, as one put at a time would.
       const auto room = static_cast<std::size_t>(column <= right ? right - column + 1 : 1);
       const std::size_t count = std::min(run, room);
-      auto* cells = reinterpret_cast<unsigned char*>(RowCells(cursorRow_) + column);
-      const char* from = bytes.data() + at;
-      for (std::size_t i = 0; i < count; ++i) {
-        cells[2 * i] = static_cast<unsigned char>(from[i]);
-        cells[2 * i + 1] = attribute;
-      }
+      PutGlyphs(RowCells(cursorRow_) + column, bytes.data() + at, count, attribute);
       dirty_.set(static_cast<std::size_t>(cursorRow_));
       at += count;
       run -= count;
@@ -119,7 +138,8 @@ void ScreenModel::ScrollUp(std::uint8_t attribute) {
   const int right = window_.Right - 1;
   if (left == 0 && right == kColumns - 1) {
     const std::uint8_t freed = order_[top];
-    std::copy(order_.begin() + top + 1, order_.begin() + bottom + 1, order_.begin() + top);
+    std::memmove(order_.data() + top, order_.data() + top + 1,
+                 static_cast<std::size_t>(bottom - top));
     order_[bottom] = freed;
   } else {
     for (int row = top; row < bottom; ++row) {
@@ -127,7 +147,8 @@ void ScreenModel::ScrollUp(std::uint8_t attribute) {
     }
   }
   FillCells(RowCells(bottom) + left, right - left + 1, Cell{' ', attribute});
-  for (int row = top; row <= bottom; ++row) dirty_.set(row);
+  // Rows top to bottom, in one operation.
+  dirty_ |= (~std::bitset<kRows>() >> (kRows - 1 - (bottom - top))) << top;
 }
 
 void ScreenModel::ClearWindow(std::uint8_t attribute) {
