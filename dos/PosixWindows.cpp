@@ -9,7 +9,7 @@
 
 FileWindow PosixDos::MapWindow(FileHandle file, std::uint64_t offset, std::size_t size) {
   struct stat status;
-  if (!positions_.contains(file) || fstat(file, &status) != 0) return {};
+  if (!files_.contains(file) || fstat(file, &status) != 0) return {};
   const auto fileSize = static_cast<std::uint64_t>(status.st_size);
   if (offset >= fileSize || size == 0) return {};
   const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
