@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/AsciiCase.h"
 #include "console/Cp437.h"
@@ -65,6 +66,7 @@ void Charset::SetGlyph(std::uint8_t code, std::string_view bytes) {
   Encoded& glyph = glyphs_[code];
   glyph.Length = static_cast<std::uint8_t>(bytes.size());
   for (std::size_t i = 0; i < bytes.size(); ++i) glyph.Bytes[i] = bytes[i];
+  if (code < 128) asItself_[code] = bytes.size() == 1 && bytes[0] == static_cast<char>(code);
 }
 
 void Charset::SetStandIn(std::uint8_t code) {
@@ -140,8 +142,41 @@ std::optional<Charset> Charset::EightBit(const std::string& codeset) {
   return set;
 }
 
+namespace {
+
+// How many bytes from `from` on are printable ASCII (0x20 to 0x7E), eight at
+// a time while a whole word is.
+std::size_t PrintableRun(std::string_view bytes, std::size_t from) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  std::size_t at = from;
+  while (bytes.size() - at >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + at, 8);
+    const std::uint64_t below = (word - 0x20 * kOnes) & ~word;  // a byte under 0x20
+    const std::uint64_t above = (word + kOnes) | word;          // a byte from 0x7F up
+    if (((below | above) & kHighs) != 0) break;
+    at += 8;
+  }
+  while (at < bytes.size() && bytes[at] >= 0x20 && bytes[at] < 0x7F) ++at;
+  return at - from;
+}
+
+}  // namespace
+
 void Charset::AppendStream(std::string_view bytes, std::string& out) const {
-  for (const char c : bytes) {
+  // Sets that show printable ASCII as itself take its runs whole.
+  static const std::bitset<128> kPrintable = ~std::bitset<128>() >> 33 << 32;
+  const bool runsAsTheyAre = (asItself_ & kPrintable) == kPrintable;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    if (runsAsTheyAre) {
+      const std::size_t run = PrintableRun(bytes, at);
+      out.append(bytes.data() + at, run);
+      at += run;
+      if (at == bytes.size()) break;
+    }
+    const char c = bytes[at++];
     const auto code = static_cast<std::uint8_t>(c);
     if (code == 7 || code == 8 || code == 10 || code == 13) {
       out.push_back(c);

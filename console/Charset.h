@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -59,6 +60,9 @@ class Charset {
   Kind kind_;
   std::string name_;
   std::array<Encoded, 256> glyphs_{};
+  // The codes below 128 whose glyph is the byte itself: a stream's runs of
+  // printable ASCII then go out as they are, in one append.
+  std::bitset<128> asItself_;
   std::array<std::uint8_t, 256> typed_{};  // 0: the byte types nothing
 };
 

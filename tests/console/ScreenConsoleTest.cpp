@@ -3,8 +3,10 @@
 
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "base/FixedString.h"
+#include "console/Charset.h"
 #include "console/ScreenModel.h"
 #include "console/TestConsole.h"
 
@@ -398,6 +400,39 @@ TEST(ScreenModelRuns, AScrollBlanksTheFreedRowInTheTextColour) {
       const Cell before = column == ScreenModel::kColumns - 1 ? Cell{} : Cell{'#', 0x07};
       EXPECT_EQ(model.At(24, column), inside ? (Cell{' ', 0x35}) : before) << column;
       EXPECT_EQ(model.At(23, column), inside ? (Cell{'a', 0x35}) : (Cell{'#', 0x07})) << column;
+    }
+  }
+}
+
+// A stream takes runs of printable ASCII whole where the character set shows
+// them as they are; every set must give each byte's glyph all the same.
+TEST(ScreenModelRuns, AStreamInOnePieceGivesEachBytesGlyph) {
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) {
+    const int k = i * 7919 % 1013;
+    bytes += static_cast<char>(k < 700 ? 0x20 + k % 95 : k % 256);  // mostly text
+  }
+  bytes += "plain text to the end";
+  std::vector<std::pair<const char*, Charset>> sets = {
+      {"UTF-8", Charset::Utf8()}, {"CP437", Charset::Cp437()}, {"ASCII", Charset::Ascii()}};
+  if (auto latin1 = Charset::EightBit("ISO-8859-1")) sets.emplace_back("ISO-8859-1", *latin1);
+  for (const auto& [name, set] : sets) {
+    for (const std::size_t from : {0, 1, 5, 8}) {  // the text's place among eight-byte words
+      const std::string_view text = std::string_view(bytes).substr(from);
+      std::string whole = "x";
+      set.AppendStream(text, whole);
+      // Bell, backspace, line feed and carriage return as they are; every
+      // other byte as its glyph.
+      std::string each = "x";
+      for (const char byte : text) {
+        const auto code = static_cast<std::uint8_t>(byte);
+        if (code == 7 || code == 8 || code == 10 || code == 13) {
+          each += byte;
+        } else {
+          each += set.Glyph(code);
+        }
+      }
+      EXPECT_EQ(whole, each) << name << ", from " << from;
     }
   }
 }
