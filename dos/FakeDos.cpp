@@ -1,7 +1,6 @@
 #include "dos/FakeDos.h"
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -262,9 +261,10 @@ FileWindow FakeDos::MapWindow(FileHandle file, std::uint64_t offset, std::size_t
   const std::string& contents = tree_.Entries[open->second.Path].Contents;
   if (offset >= contents.size() || size == 0) return {};
   const std::size_t bytes = std::min<std::size_t>(size, contents.size() - offset);
-  Window window{std::make_unique<char[]>(bytes), open->second.Path};
-  std::memcpy(window.Bytes.get(), contents.data() + offset, bytes);
-  const char* const data = window.Bytes.get();
+  const auto first = contents.begin() + static_cast<std::ptrdiff_t>(offset);
+  Window window{std::vector<char>(first, first + static_cast<std::ptrdiff_t>(bytes)),
+                open->second.Path};
+  const char* const data = window.Bytes.data();
   windows_.emplace(data, std::move(window));
   return {data, bytes, offset, const_cast<char*>(data), bytes};
 }

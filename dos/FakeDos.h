@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -130,7 +129,7 @@ class FakeDos : public Dos {
   FileHandle nextHandle_ = 5;
   // Each window's bytes, sized exactly, and the file it shows.
   struct Window {
-    std::unique_ptr<char[]> Bytes;
+    std::vector<char> Bytes;
     std::string Path;
   };
   std::map<const void*, Window> windows_;

@@ -71,7 +71,7 @@ std::string Log(int lines, const std::string& needle, int where, std::size_t at)
   std::string log;
   for (int i = 0; i < lines; ++i) {
     std::string text = "line " + std::to_string(i) + " ";
-    text.resize(static_cast<std::size_t>(i * 37 % 121), 'a' + static_cast<char>(i % 26));
+    text.resize(static_cast<std::size_t>(i * 37 % 121), static_cast<char>('a' + i % 26));
     if (i == where) text.replace(std::min(at, text.size()), needle.size(), needle);
     log += text + "\r\n";
   }
