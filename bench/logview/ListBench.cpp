@@ -80,6 +80,6 @@ int main(int argc, char** argv) {
   std::printf("non-stop listing of %s into a pty, median of %d runs\n", path.c_str(), runs);
   std::printf("listing: %8.1f ms (%zu bytes to the terminal)\n", listMs, list.Bytes);
   std::printf("cat:     %8.1f ms (%zu bytes to the terminal)\n", catMs, cat.Bytes);
-  std::printf("ratio:   %8.2f (goal: at most 1.20)\n", listMs / catMs);
-  return listMs <= 1.2 * catMs ? 0 : 3;
+  std::printf("ratio:   %8.2f (goal: at most 0.15)\n", listMs / catMs);
+  return listMs <= 0.15 * catMs ? 0 : 3;
 }
