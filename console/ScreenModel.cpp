@@ -123,6 +123,16 @@ void ScreenModel::Write(std::string_view bytes, std::uint8_t attribute) {
   }
 }
 
+void ScreenModel::Put(std::uint8_t glyph, std::uint8_t attribute) {
+  RowCells(cursorRow_)[cursorColumn_] = Cell{glyph, attribute};
+  dirty_.set(cursorRow_);
+  // The cursor wraps as soon as the right edge is written, as DOS does.
+  if (++cursorColumn_ > window_.Right - 1) {
+    cursorColumn_ = window_.Left - 1;
+    LineFeed(attribute);
+  }
+}
+
 void ScreenModel::LineFeed(std::uint8_t attribute) {
   if (cursorRow_ < window_.Bottom - 1) {
     ++cursorRow_;

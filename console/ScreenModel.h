@@ -54,6 +54,7 @@ class ScreenModel {
   void MarkAllDirty() { dirty_.set(); }
 
  private:
+  void Put(std::uint8_t glyph, std::uint8_t attribute);
   void LineFeed(std::uint8_t attribute);
   void ScrollUp(std::uint8_t attribute);
   Cell* RowCells(int row) { return rows_[order_[row]].data(); }
