@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/Harness.h"
@@ -182,12 +182,9 @@ std::string RunToPipe(const TempBoard& board, const std::string& arguments, int&
   const std::string command = "cd '" + board.NodeDirectory() + "' && ORVANTIS_DRIVE_C='" +
                               board.Root() + "' '" + OrvantisBinary() + "' --show " + arguments +
                               " 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string out;
-  char buffer[4096];
-  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  exitCode = WEXITSTATUS(pclose(pipe));
-  return out;
+  ShellRun run = RunShell(command);
+  exitCode = run.ExitCode;
+  return std::move(run.Out);
 }
 
 TEST(ShowScreensEndToEnd, ToAPipeTheScreenIsTextOrCleanAnsi) {

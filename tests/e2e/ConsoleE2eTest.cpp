@@ -343,16 +343,8 @@ TEST_F(ConsoleE2eTest, ControlBytesInListedDataShowAsGlyphs) {
 // Off a terminal: standard input and output as streams.
 TEST_F(ConsoleE2eTest, StreamsInAndOutEndOfInputIsRuntimeError100) {
   const std::string command = "cd '" + directory + "' && printf 'x' | '" + OrvantisBinary() + "'";
-  FILE* output = popen(command.c_str(), "r");
-  ASSERT_NE(output, nullptr);
-  std::string text;
-  char buffer[4096];
-  for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, output)) > 0;) {
-    text.append(buffer, count);
-  }
-  const int status = pclose(output);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 100);
+  const auto [exitCode, text] = RunShell(command);
+  EXPECT_EQ(exitCode, 100);
   EXPECT_NE(text.find("\r\n\r\n\r\n                \u2588\u2588"), std::string::npos)
       << "glyphs in UTF-8, line ends as they are";
   EXPECT_EQ(text.find('\x1b'), std::string::npos) << "no escape sequences in a stream";

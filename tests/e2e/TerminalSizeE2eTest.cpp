@@ -422,16 +422,8 @@ TEST_F(CharsetE2eTest, TheStreamFormFollowsTheCharacterSet) {
     const std::string command = "cd '" + board.NodeDirectory() + "' && printf 'nFBxQ' | env " +
                                 c.environment + " ORVANTIS_DRIVE_C='" + board.Root() + "' '" +
                                 OrvantisBinary() + "' 'C:\\FD.LOG'";
-    FILE* output = popen(command.c_str(), "r");
-    ASSERT_NE(output, nullptr);
-    std::string text;
-    char buffer[4096];
-    for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, output)) > 0;) {
-      text.append(buffer, count);
-    }
-    const int status = pclose(output);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+    const auto [exitCode, text] = RunShell(command);
+    EXPECT_EQ(exitCode, 0) << text;
     EXPECT_NE(text.find("\r\n" + c.expected + "\r\n"), std::string::npos) << text;
     EXPECT_EQ(BadBytes(text, c.below, c.noC1), std::vector<int>{});
   }
