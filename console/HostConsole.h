@@ -99,6 +99,10 @@ class HostConsole : public ScreenConsole, public ChildTerminal {
   int terminalRows_ = 0;
   int terminalColumns_ = 0;
   std::uint64_t lastPresentMs_ = 0;
+  // The coarse time of the last look at a terminal that found nothing, with
+  // no key taken since; kNoQuietLook when there is none.
+  static constexpr std::uint64_t kNoQuietLook = ~std::uint64_t{0};
+  std::uint64_t quietLookMs_ = kNoQuietLook;
 };
 
 // The console of the running program, on standard input and output.

@@ -105,6 +105,28 @@ TEST_F(HostConsoleTest, TypedAheadKeysPastTheBufferAreKeptInOrder) {
   EXPECT_EQ(read, typed);
 }
 
+// A terminal with nothing to read is looked at once a clock tick, not at
+// every look: a key typed meanwhile is seen at a later look, in order, and a
+// key there is seen at the look after one that found a key.
+TEST_F(HostConsoleTest, AKeyTypedWhileTheTerminalIsQuietIsSeenAtALaterLook) {
+  HostConsole console(slave, slave);
+  EXPECT_FALSE(console.KeyWaiting());
+  EXPECT_FALSE(console.KeyWaiting());
+  WriteAll(master, "k");
+  int looks = 0;
+  for (; looks < 100000 && !console.KeyWaiting(); ++looks) usleep(10);
+  EXPECT_LT(looks, 100000) << "the key typed after quiet looks is never seen";
+  WriteAll(master, "m");
+  EXPECT_EQ(console.GetKey(), 'k');
+  // In the terminal before the look after one that found a key: it is seen.
+  for (int wait = 0, pending = 0; wait < 200 && pending == 0; ++wait) {
+    ioctl(slave, FIONREAD, &pending);
+    if (pending == 0) usleep(1000);
+  }
+  EXPECT_TRUE(console.KeyWaiting());
+  EXPECT_EQ(console.GetKey(), 'm');
+}
+
 TEST_F(HostConsoleTest, ScreenIsPresentedBeforeAKeyIsAwaited) {
   FakeTerminal terminal(25, 80);
   HostConsole console(slave, slave);
