@@ -4,7 +4,7 @@
 # line and absent, in both page-cache states, in one run:
 #
 #   - written: the file as its writer left it in the page cache (small
-#     pages), right after it is made;
+#     pages), right after it is made and written back;
 #   - read back: evicted (posix_fadvise DONTNEED, through dd iflag=nocache)
 #     and read back with cat, as a log read before is held (large folios).
 #
@@ -112,6 +112,9 @@ for size in "${sizes[@]}"; do
   rm -f "$file"
   made+=("$file")
   "$bin/logview_bench_logs" callers "$size" "$file"
+  # Written back, still in the cache as written: the flush would otherwise
+  # run under the first figures.
+  sync "$file"
   echo
   echo "$(basename "$file"): $(stat -c %s "$file") bytes"
   printf '%-10s %-11s %-26s %9s %9s %6s %7s %9s %8s\n' state needle what median_ms best_ms GB/s \
