@@ -75,6 +75,64 @@ void PutGlyphs(Cell* cells, const char* glyphs, std::size_t count, std::uint8_t 
 }  // namespace
 
 void ScreenModel::Write(std::string_view bytes, std::uint8_t attribute) {
+  if (!pending_.empty() && attribute != pendingAttribute_) PutPending();
+  pendingAttribute_ = attribute;
+  pending_.append(bytes);
+  if (pending_.size() >= kPendingLimit) PutPending();
+}
+
+void ScreenModel::PutPending() {
+  const std::string_view text = pending_;
+  const std::size_t unseen = UnseenLength();
+  if (unseen > 0) {
+    bells_ += static_cast<std::uint64_t>(std::count(text.begin(), text.begin() + unseen, '\a'));
+    cursorRow_ = window_.Bottom - 1;
+    cursorColumn_ = window_.Left - 1;
+  }
+  Apply(text.substr(unseen), pendingAttribute_);
+  pending_.clear();
+}
+
+// A window's height of line feeds from anywhere in the window leaves the
+// cursor on its bottom row, and a carriage return and line feed then at its
+// bottom left; as many line feeds after that scroll every row of the window
+// out. So the text up to such a line end (and at least that many line feeds
+// before the end) changes nothing that shows but the bell count.
+std::size_t ScreenModel::UnseenLength() const {
+  const std::string_view text = pending_;
+  const int rows = window_.Bottom - window_.Top + 1;
+  const auto height = static_cast<std::size_t>(rows);
+  const bool cursorInWindow = cursorRow_ >= window_.Top - 1 && cursorRow_ <= window_.Bottom - 1 &&
+                              cursorColumn_ >= window_.Left - 1 &&
+                              cursorColumn_ <= window_.Right - 1;
+  if (!cursorInWindow || text.size() < 4 * height) return 0;
+  // Back from the end past `height` line feeds, to the first line end
+  // before them that is a carriage return and line feed.
+  std::size_t feeds = 0;
+  std::size_t at = text.size();
+  std::size_t split = 0;
+  while (at > 0) {
+    const std::size_t feed = text.rfind('\n', at - 1);
+    if (feed == std::string_view::npos) return 0;
+    at = feed;
+    if (++feeds > height && feed > 0 && text[feed - 1] == '\r') {
+      split = feed + 1;
+      break;
+    }
+  }
+  if (split == 0) return 0;
+  // At least a window's height of line feeds before the split.
+  std::size_t before = 0;
+  for (std::size_t from = 0; before < height;) {
+    const std::size_t feed = text.find('\n', from);
+    if (feed == std::string_view::npos || feed >= split) return 0;
+    ++before;
+    from = feed + 1;
+  }
+  return split;
+}
+
+void ScreenModel::Apply(std::string_view bytes, std::uint8_t attribute) {
   std::size_t at = 0;
   while (at < bytes.size()) {
     const auto c = static_cast<std::uint8_t>(bytes[at]);
@@ -162,6 +220,7 @@ void ScreenModel::ScrollUp(std::uint8_t attribute) {
 }
 
 void ScreenModel::ClearWindow(std::uint8_t attribute) {
+  Settle();
   for (int row = window_.Top - 1; row <= window_.Bottom - 1; ++row) {
     FillCells(RowCells(row) + window_.Left - 1, window_.Right - window_.Left + 1,
               Cell{' ', attribute});
@@ -172,12 +231,14 @@ void ScreenModel::ClearWindow(std::uint8_t attribute) {
 }
 
 void ScreenModel::ClearLineEnd(std::uint8_t attribute) {
+  Settle();
   std::fill(RowCells(cursorRow_) + cursorColumn_, RowCells(cursorRow_) + window_.Right,
             Cell{' ', attribute});
   dirty_.set(cursorRow_);
 }
 
 void ScreenModel::SetCell(int row, int column, Cell cell) {
+  Settle();
   // Indexed through the arrays, so that a checked build (the fuzz target's)
   // catches a cell outside the screen.
   rows_[order_[row]][column] = cell;
@@ -185,11 +246,13 @@ void ScreenModel::SetCell(int row, int column, Cell cell) {
 }
 
 void ScreenModel::SetCursor(int row, int column) {
+  Settle();
   cursorRow_ = std::clamp(row, 0, kRows - 1);
   cursorColumn_ = std::clamp(column, 0, kColumns - 1);
 }
 
 bool ScreenModel::SetWindow(int left, int top, int right, int bottom) {
+  Settle();
   if (!(1 <= left && left <= right && right <= kColumns && 1 <= top && top <= bottom &&
         bottom <= kRows)) {
     return false;
@@ -201,6 +264,7 @@ bool ScreenModel::SetWindow(int left, int top, int right, int bottom) {
 }
 
 std::string ScreenModel::RowText(int row) const {
+  Settle();
   std::string text;
   text.reserve(kColumns);
   for (int column = 0; column < kColumns; ++column) {
@@ -211,6 +275,7 @@ std::string ScreenModel::RowText(int row) const {
 }
 
 std::string ScreenModel::Text() const {
+  Settle();
   std::string text;
   for (int row = 0; row < kRows; ++row) {
     text += RowText(row);
@@ -224,6 +289,7 @@ std::string ScreenModel::Text() const {
 }
 
 std::bitset<ScreenModel::kRows> ScreenModel::TakeDirtyRows() {
+  Settle();
   const auto taken = dirty_;
   dirty_.reset();
   return taken;

@@ -23,9 +23,15 @@ class ScreenModel {
 
   ScreenModel();
 
+  // Text is put into the cells when they are next looked at or changed
+  // otherwise, and then only as far as it can still show: the lines of a
+  // long run that scroll out of the window before that cost their bells only.
   void Write(std::string_view bytes, std::uint8_t attribute);
   // One cell's glyph, whatever its code: the echo of a typed control key.
-  void WriteGlyph(std::uint8_t glyph, std::uint8_t attribute) { Put(glyph, attribute); }
+  void WriteGlyph(std::uint8_t glyph, std::uint8_t attribute) {
+    Settle();
+    Put(glyph, attribute);
+  }
   void ClearWindow(std::uint8_t attribute);
   void ClearLineEnd(std::uint8_t attribute);
   // Ignored (false) unless 1 <= left <= right <= 80 and 1 <= top <= bottom <= 25.
@@ -33,9 +39,18 @@ class ScreenModel {
   WindowCorners Window() const { return window_; }
 
   // 0-based screen coordinates.
-  int CursorRow() const { return cursorRow_; }
-  int CursorColumn() const { return cursorColumn_; }
-  const Cell& At(int row, int column) const { return rows_[order_[row]][column]; }
+  int CursorRow() const {
+    Settle();
+    return cursorRow_;
+  }
+  int CursorColumn() const {
+    Settle();
+    return cursorColumn_;
+  }
+  const Cell& At(int row, int column) const {
+    Settle();
+    return rows_[order_[row]][column];
+  }
   // For a screen drawn cell by cell (an ANSI screen file): one cell set, and
   // the cursor put anywhere on the screen, clamped to it.
   void SetCell(int row, int column, Cell cell);
@@ -47,13 +62,28 @@ class ScreenModel {
   std::string Text() const;
 
   // Bells rung so far; a presenter sounds the ones it has not yet sounded.
-  std::uint64_t Bells() const { return bells_; }
+  std::uint64_t Bells() const {
+    Settle();
+    return bells_;
+  }
 
   // Rows changed since the presenter last took them.
   std::bitset<kRows> TakeDirtyRows();
   void MarkAllDirty() { dirty_.set(); }
 
  private:
+  // Text written and not yet in the cells, all in one attribute; put in at
+  // this size at the latest, so that memory stays small.
+  static constexpr std::size_t kPendingLimit = 64 * 1024;
+  // Puts the pending text in. Called from the const readers too: only text
+  // written, which a const model never has, is ever put in.
+  void Settle() const {
+    if (!pending_.empty()) const_cast<ScreenModel*>(this)->PutPending();
+  }
+  void PutPending();
+  // How much of the pending text, from its start, cannot show at its end.
+  std::size_t UnseenLength() const;
+  void Apply(std::string_view bytes, std::uint8_t attribute);
   void Put(std::uint8_t glyph, std::uint8_t attribute);
   void LineFeed(std::uint8_t attribute);
   void ScrollUp(std::uint8_t attribute);
@@ -68,4 +98,6 @@ class ScreenModel {
   int cursorColumn_ = 0;
   std::uint64_t bells_ = 0;
   std::bitset<kRows> dirty_;
+  std::string pending_;
+  std::uint8_t pendingAttribute_ = 0;
 };

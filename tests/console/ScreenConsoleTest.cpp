@@ -333,9 +333,10 @@ TEST(FixedStringTest, EraseAndTruncateStayInsideTheString) {
   EXPECT_EQ(s, "a");
 }
 
-// Text goes into the model a run of plain characters at a time; the screen
-// must be the one that putting the bytes one at a time gives, wherever the
-// control bytes fall among the eight-byte words and the window's edges.
+// Text goes into the model a run of plain characters at a time, and a long
+// run only as far as it can still show; the screen must be the one that
+// putting the bytes in one at a time gives, wherever the control bytes fall
+// among the eight-byte words and the window's edges.
 TEST(ScreenModelRuns, AWriteInOnePieceLeavesTheScreenOfOneByteAtATime) {
   std::string mixed;
   for (int i = 0; i < 700; ++i) {
@@ -349,11 +350,22 @@ TEST(ScreenModelRuns, AWriteInOnePieceLeavesTheScreenOfOneByteAtATime) {
                                                        : 15)  // below 16, plain
                       : static_cast<char>(32 + k);
   }
+  // A listing's lines, some long enough to wrap, some with a bell, so that
+  // most of them scroll out before the screen is looked at.
+  std::string lines;
+  for (int i = 0; i < 400; ++i) {
+    lines += "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i * 37 % 90), '.');
+    if (i % 29 == 0) lines += '\a';
+    lines += i % 53 == 0 ? "\n" : "\r\n";
+  }
   const struct {
     const char* What;
     std::string Bytes;
     int Left, Top, Right, Bottom;
   } kCases[] = {
+      {"a listing's lines, full width", lines, 1, 1, 80, 25},
+      {"a listing's lines in a narrow window", lines, 30, 10, 41, 14},
+      {"a listing's lines in a one-row window", lines, 1, 25, 80, 25},
       {"plain text past many rows, full width", std::string(2000, 'x') + "yz", 1, 1, 80, 25},
       {"plain text in a narrow window", std::string(301, 'q'), 5, 3, 17, 9},
       {"mixed bytes, full width", mixed, 1, 1, 80, 25},
@@ -371,7 +383,10 @@ TEST(ScreenModelRuns, AWriteInOnePieceLeavesTheScreenOfOneByteAtATime) {
                      0x1e);
       }
       whole.Write(c.Bytes, 0x4f);
-      for (const char byte : c.Bytes) bytes.Write(std::string_view(&byte, 1), 0x4f);
+      for (const char byte : c.Bytes) {
+        bytes.Write(std::string_view(&byte, 1), 0x4f);
+        bytes.CursorRow();  // a look: the byte is put in now
+      }
       SCOPED_TRACE(std::string(c.What) + ", from column " + std::to_string(start));
       EXPECT_EQ(whole.CursorRow(), bytes.CursorRow());
       EXPECT_EQ(whole.CursorColumn(), bytes.CursorColumn());
@@ -380,6 +395,55 @@ TEST(ScreenModelRuns, AWriteInOnePieceLeavesTheScreenOfOneByteAtATime) {
         for (int column = 0; column < ScreenModel::kColumns; ++column) {
           ASSERT_EQ(whole.At(row, column), bytes.At(row, column)) << row << ", " << column;
         }
+      }
+    }
+  }
+}
+
+// Text waits to be put in until the screen is looked at or changed
+// otherwise: whatever comes between (a colour change, a cleared line, a
+// window, an echoed glyph, a cursor put elsewhere) finds it put in, and the
+// screen is the one that putting each byte in at once gives.
+TEST(ScreenModelRuns, WhatComesBetweenWritesFindsThemPutIn) {
+  std::string line;
+  for (int i = 0; i < 30; ++i) line += "row " + std::to_string(i) + "\r\n";
+  using Step = void (*)(ScreenModel&);
+  const std::vector<std::pair<const char*, Step>> kBetween = {
+      {"a colour change", [](ScreenModel& m) { m.Write("\a!", 0x1e); }},
+      {"a cleared line end", [](ScreenModel& m) { m.ClearLineEnd(0x20); }},
+      {"a cleared window", [](ScreenModel& m) { m.ClearWindow(0x30); }},
+      {"a new window", [](ScreenModel& m) { m.SetWindow(10, 5, 60, 20); }},
+      {"an echoed glyph", [](ScreenModel& m) { m.WriteGlyph(3, 0x07); }},
+      {"the cursor outside the window",
+       [](ScreenModel& m) {
+         m.SetWindow(10, 5, 60, 20);
+         m.SetCursor(24, 70);
+       }},
+      {"a cell set",
+       [](ScreenModel& m) {
+         m.SetCell(24, 79, Cell{'#', 0x70});
+       }},
+  };
+  for (const auto& [what, between] : kBetween) {
+    ScreenModel deferred;
+    ScreenModel atOnce;
+    for (int round = 0; round < 3; ++round) {
+      deferred.Write(line + line, 0x4f);
+      between(deferred);
+      for (const char byte : line + line) {
+        atOnce.Write(std::string_view(&byte, 1), 0x4f);
+        atOnce.CursorRow();  // a look: the byte is put in now
+      }
+      between(atOnce);
+    }
+    SCOPED_TRACE(what);
+    EXPECT_EQ(deferred.Text(), atOnce.Text());
+    EXPECT_EQ(deferred.CursorRow(), atOnce.CursorRow());
+    EXPECT_EQ(deferred.CursorColumn(), atOnce.CursorColumn());
+    EXPECT_EQ(deferred.Bells(), atOnce.Bells());
+    for (int row = 0; row < ScreenModel::kRows; ++row) {
+      for (int column = 0; column < ScreenModel::kColumns; ++column) {
+        ASSERT_EQ(deferred.At(row, column), atOnce.At(row, column)) << row << ", " << column;
       }
     }
   }
