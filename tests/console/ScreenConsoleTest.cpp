@@ -333,6 +333,26 @@ TEST(FixedStringTest, EraseAndTruncateStayInsideTheString) {
   EXPECT_EQ(s, "a");
 }
 
+// The bytes put in one at a time, each looked at before the next comes: the
+// model as it stands after every byte.
+void PutByteByByte(ScreenModel& model, std::string_view bytes, std::uint8_t attribute) {
+  for (const char byte : bytes) {
+    model.Write(std::string_view(&byte, 1), attribute);
+    model.CursorRow();  // a look: the byte is put in now
+  }
+}
+
+void ExpectSameScreens(const ScreenModel& seen, const ScreenModel& expected) {
+  EXPECT_EQ(seen.CursorRow(), expected.CursorRow());
+  EXPECT_EQ(seen.CursorColumn(), expected.CursorColumn());
+  EXPECT_EQ(seen.Bells(), expected.Bells());
+  for (int row = 0; row < ScreenModel::kRows; ++row) {
+    for (int column = 0; column < ScreenModel::kColumns; ++column) {
+      ASSERT_EQ(seen.At(row, column), expected.At(row, column)) << row << ", " << column;
+    }
+  }
+}
+
 // Text goes into the model a run of plain characters at a time, and a long
 // run only as far as it can still show; the screen must be the one that
 // putting the bytes in one at a time gives, wherever the control bytes fall
@@ -383,19 +403,9 @@ TEST(ScreenModelRuns, AWriteInOnePieceLeavesTheScreenOfOneByteAtATime) {
                      0x1e);
       }
       whole.Write(c.Bytes, 0x4f);
-      for (const char byte : c.Bytes) {
-        bytes.Write(std::string_view(&byte, 1), 0x4f);
-        bytes.CursorRow();  // a look: the byte is put in now
-      }
+      PutByteByByte(bytes, c.Bytes, 0x4f);
       SCOPED_TRACE(std::string(c.What) + ", from column " + std::to_string(start));
-      EXPECT_EQ(whole.CursorRow(), bytes.CursorRow());
-      EXPECT_EQ(whole.CursorColumn(), bytes.CursorColumn());
-      EXPECT_EQ(whole.Bells(), bytes.Bells());
-      for (int row = 0; row < ScreenModel::kRows; ++row) {
-        for (int column = 0; column < ScreenModel::kColumns; ++column) {
-          ASSERT_EQ(whole.At(row, column), bytes.At(row, column)) << row << ", " << column;
-        }
-      }
+      ExpectSameScreens(whole, bytes);
     }
   }
 }
@@ -430,22 +440,12 @@ TEST(ScreenModelRuns, WhatComesBetweenWritesFindsThemPutIn) {
     for (int round = 0; round < 3; ++round) {
       deferred.Write(line + line, 0x4f);
       between(deferred);
-      for (const char byte : line + line) {
-        atOnce.Write(std::string_view(&byte, 1), 0x4f);
-        atOnce.CursorRow();  // a look: the byte is put in now
-      }
+      PutByteByByte(atOnce, line + line, 0x4f);
       between(atOnce);
     }
     SCOPED_TRACE(what);
     EXPECT_EQ(deferred.Text(), atOnce.Text());
-    EXPECT_EQ(deferred.CursorRow(), atOnce.CursorRow());
-    EXPECT_EQ(deferred.CursorColumn(), atOnce.CursorColumn());
-    EXPECT_EQ(deferred.Bells(), atOnce.Bells());
-    for (int row = 0; row < ScreenModel::kRows; ++row) {
-      for (int column = 0; column < ScreenModel::kColumns; ++column) {
-        ASSERT_EQ(deferred.At(row, column), atOnce.At(row, column)) << row << ", " << column;
-      }
-    }
+    ExpectSameScreens(deferred, atOnce);
   }
 }
 
