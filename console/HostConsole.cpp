@@ -289,18 +289,18 @@ void HostConsole::FetchKeys(bool wait) {
   HoldWhileTooSmall();
   MoveWaitingKeys();
   if (wait && KeysQueued() > 0) return;  // keys held back while the buffer was full
+  // Nothing read and not yet a key: no key queued, held back or half decoded.
+  const auto nothingHeld = [this] { return waiting_.empty() && !decoder_.Pending(); };
+  const std::uint64_t now = CoarseNowMs();
   if (!wait) {
     // KeyWaiting in a busy loop: keep the screen fresh meanwhile.
-    const std::uint64_t now = CoarseNowMs();
     if (now - lastPresentMs_ >= kPresentIntervalMs) PresentNow();
     // A pipe or a file is looked at every time: a key it holds is a key
     // waiting. A terminal is looked at once a clock tick while it has nothing:
     // what a person types within the tick is seen at the next, and a listing
     // does not pay a system call a line. Every look after a key is taken
     // looks, so a key typed ahead still stops the first line.
-    if (now == quietLookMs_ && waiting_.empty() && !decoder_.Pending() && !modes_.BreakPending()) {
-      return;
-    }
+    if (now == quietLookMs_ && nothingHeld() && !modes_.BreakPending()) return;
   }
   quietLookMs_ = kNoQuietLook;
   for (;;) {
@@ -315,9 +315,8 @@ void HostConsole::FetchKeys(bool wait) {
     decoder_.Timeout(NowMs());
     for (const DecodedKey& key : decoder_.TakeKeys()) QueueKey(key);
     MoveWaitingKeys();
-    if (!wait && inputTerminal_ && !inputEnded_ && KeysQueued() == 0 && waiting_.empty() &&
-        !decoder_.Pending()) {
-      quietLookMs_ = CoarseNowMs();
+    if (!wait && inputTerminal_ && !inputEnded_ && KeysQueued() == 0 && nothingHeld()) {
+      quietLookMs_ = now;
     }
     if (!wait || KeysQueued() > 0 || modes_.BreakPending()) return;
     if (inputEnded_ && waiting_.empty() && !decoder_.Pending()) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/e2e/Harness.h"
+#include "tests/e2e/RunCommand.h"
 #include "tests/e2e/TempBoard.h"
 #include "tools/DemoScreens.h"
 
@@ -182,7 +183,7 @@ std::string RunToPipe(const TempBoard& board, const std::string& arguments, int&
   const std::string command = "cd '" + board.NodeDirectory() + "' && ORVANTIS_DRIVE_C='" +
                               board.Root() + "' '" + OrvantisBinary() + "' --show " + arguments +
                               " 2>/dev/null";
-  ShellRun run = RunShell(command);
+  Finished run = RunCommand({"/bin/sh", "-c", command}, {}, "");
   exitCode = run.ExitCode;
   return std::move(run.Out);
 }

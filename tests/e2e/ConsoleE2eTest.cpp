@@ -18,6 +18,7 @@
 #include "tests/bbsfiles/NodeRecordBytes.h"
 #include "tests/dos/ModemLine.h"
 #include "tests/e2e/Harness.h"
+#include "tests/e2e/RunCommand.h"
 #include "tests/e2e/TempBoard.h"
 
 namespace {
@@ -343,8 +344,9 @@ TEST_F(ConsoleE2eTest, ControlBytesInListedDataShowAsGlyphs) {
 // Off a terminal: standard input and output as streams.
 TEST_F(ConsoleE2eTest, StreamsInAndOutEndOfInputIsRuntimeError100) {
   const std::string command = "cd '" + directory + "' && printf 'x' | '" + OrvantisBinary() + "'";
-  const auto [exitCode, text] = RunShell(command);
-  EXPECT_EQ(exitCode, 100);
+  const Finished run = RunCommand({"/bin/sh", "-c", command}, {}, "");
+  const std::string& text = run.Out;
+  EXPECT_EQ(run.ExitCode, 100);
   EXPECT_NE(text.find("\r\n\r\n\r\n                \u2588\u2588"), std::string::npos)
       << "glyphs in UTF-8, line ends as they are";
   EXPECT_EQ(text.find('\x1b'), std::string::npos) << "no escape sequences in a stream";

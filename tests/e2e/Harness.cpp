@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -329,17 +328,4 @@ void TerminalSession::Resize(int rows, int columns) {
 std::string OrvantisBinary() {
   if (const char* path = std::getenv("ORVANTIS_BINARY")) return path;
   return ORVANTIS_BINARY_PATH;
-}
-
-ShellRun RunShell(const std::string& command) {
-  ShellRun run;
-  FILE* output = popen(command.c_str(), "r");
-  if (output == nullptr) return run;
-  char buffer[4096];
-  for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, output)) > 0;) {
-    run.Out.append(buffer, count);
-  }
-  const int status = pclose(output);
-  run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return run;
 }

@@ -76,11 +76,3 @@ class TerminalSession {
 
 // The path of the built orvantis binary ($ORVANTIS_BINARY overrides it).
 std::string OrvantisBinary();
-
-// A shell command line run to its end with its output on a pipe: for keys
-// piped into the program. ExitCode is 128 + the signal when one ended it.
-struct ShellRun {
-  int ExitCode = -1;
-  std::string Out;
-};
-ShellRun RunShell(const std::string& command);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/e2e/Harness.h"
+#include "tests/e2e/RunCommand.h"
 #include "tests/e2e/TempBoard.h"
 
 namespace {
@@ -422,8 +423,9 @@ TEST_F(CharsetE2eTest, TheStreamFormFollowsTheCharacterSet) {
     const std::string command = "cd '" + board.NodeDirectory() + "' && printf 'nFBxQ' | env " +
                                 c.environment + " ORVANTIS_DRIVE_C='" + board.Root() + "' '" +
                                 OrvantisBinary() + "' 'C:\\FD.LOG'";
-    const auto [exitCode, text] = RunShell(command);
-    EXPECT_EQ(exitCode, 0) << text;
+    const Finished run = RunCommand({"/bin/sh", "-c", command}, {}, "");
+    const std::string& text = run.Out;
+    EXPECT_EQ(run.ExitCode, 0) << text;
     EXPECT_NE(text.find("\r\n" + c.expected + "\r\n"), std::string::npos) << text;
     EXPECT_EQ(BadBytes(text, c.below, c.noC1), std::vector<int>{});
   }
