@@ -18,13 +18,13 @@
 #include "bbsfiles/RecordFile.h"
 #include "bbsfiles/RecordLayout.h"
 #include "bbsfiles/UserFile.h"
-#include "console/Charset.h"
-#include "console/TerminalCapabilities.h"
 #include "dos/DosNames.h"
-#include "dos/DosboxConfig.h"
-#include "dos/PosixDos.h"
+#include "glyphs/Charset.h"
 #include "logview/OpenLog.h"
 #include "logview/ViewLogMenu.h"
+#include "posix/DosboxConfig.h"
+#include "posix/PosixDos.h"
+#include "terminal/TerminalCapabilities.h"
 
 namespace {
 

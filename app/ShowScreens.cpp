@@ -7,10 +7,11 @@
 #include <cstdio>
 
 #include "base/AsciiCase.h"
-#include "console/AnsiScreen.h"
-#include "console/Charset.h"
-#include "console/HostConsole.h"
-#include "dos/PosixDos.h"
+#include "console/RuntimeError.h"
+#include "glyphs/Charset.h"
+#include "posix/PosixDos.h"
+#include "screenfile/AnsiScreen.h"
+#include "terminal/HostConsole.h"
 
 namespace {
 

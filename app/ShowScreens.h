@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console/Charset.h"
 #include "console/ScreenConsole.h"
 #include "dos/Dos.h"
+#include "glyphs/Charset.h"
 
 // `orvantis --show FILE...`: screen files drawn as a caller's ANSI terminal
 // drew them, through the screen interpreter and never straight to the host.

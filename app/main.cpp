@@ -11,10 +11,10 @@
 #include "app/Check.h"
 #include "app/Driver.h"
 #include "app/ShowScreens.h"
-#include "console/Charset.h"
-#include "console/HostConsole.h"
-#include "dos/DosboxConfig.h"
-#include "dos/PosixDos.h"
+#include "glyphs/Charset.h"
+#include "posix/DosboxConfig.h"
+#include "posix/PosixDos.h"
+#include "terminal/HostConsole.h"
 
 namespace {
 

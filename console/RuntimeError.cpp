@@ -1,20 +1,9 @@
+#include "console/RuntimeError.h"
+
 #include <cstdio>
 #include <string>
-#include <string_view>
 
 #include "console/Console.h"
-
-void Console::WriteNumber(long long number) {
-  char text[24];
-  const int length = std::snprintf(text, sizeof text, "%lld", number);
-  WriteText(std::string_view(text, static_cast<std::size_t>(length)));
-}
-
-void Console::WriteUnsigned(unsigned long long number) {
-  char text[24];
-  const int length = std::snprintf(text, sizeof text, "%llu", number);
-  WriteText(std::string_view(text, static_cast<std::size_t>(length)));
-}
 
 ErrorAddress AddressOf(const CallSite& site) {
   // The segment names the source file (a hash of its name as the build was

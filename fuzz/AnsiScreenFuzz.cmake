@@ -3,7 +3,7 @@
 # screen aborts.
 orvantis_fuzz(AnsiScreenFuzz
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/AnsiScreenFuzz.cpp
-          ${PROJECT_SOURCE_DIR}/console/AnsiScreen.cpp
+          ${PROJECT_SOURCE_DIR}/screenfile/AnsiScreen.cpp
           ${PROJECT_SOURCE_DIR}/console/ScreenModel.cpp
   LIBS base)
 target_include_directories(AnsiScreenFuzz PRIVATE ${PROJECT_SOURCE_DIR})

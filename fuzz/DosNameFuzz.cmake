@@ -1,1 +1,1 @@
-orvantis_fuzz(DosNameFuzz SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/DosNameFuzz.cpp LIBS dos_posix)
+orvantis_fuzz(DosNameFuzz SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/DosNameFuzz.cpp LIBS posix)

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "dos/DosPath.h"
+#include "posix/DosPath.h"
 
 namespace {
 void Require(bool holds) {

@@ -1,1 +1,1 @@
-orvantis_fuzz(DosboxConfigFuzz SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/DosboxConfigFuzz.cpp LIBS dos_dosbox)
+orvantis_fuzz(DosboxConfigFuzz SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/DosboxConfigFuzz.cpp LIBS posix_dosbox)

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "dos/DosboxConfig.h"
+#include "posix/DosboxConfig.h"
 
 namespace {
 void Require(bool holds) {

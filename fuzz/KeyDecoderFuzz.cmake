@@ -2,8 +2,8 @@
 # branches.
 orvantis_fuzz(KeyDecoderFuzz
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/KeyDecoderFuzz.cpp
-          ${PROJECT_SOURCE_DIR}/console/KeyDecoder.cpp
-          ${PROJECT_SOURCE_DIR}/console/Cp437.cpp
-          ${PROJECT_SOURCE_DIR}/console/TerminalCapabilities.cpp
-          ${PROJECT_SOURCE_DIR}/console/Charset.cpp
+          ${PROJECT_SOURCE_DIR}/terminal/KeyDecoder.cpp
+          ${PROJECT_SOURCE_DIR}/glyphs/Cp437.cpp
+          ${PROJECT_SOURCE_DIR}/terminal/TerminalCapabilities.cpp
+          ${PROJECT_SOURCE_DIR}/glyphs/Charset.cpp
   LIBS console PkgConfig::NCURSESW)

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "console/KeyDecoder.h"
-#include "console/TerminalCapabilities.h"
+#include "terminal/KeyDecoder.h"
+#include "terminal/TerminalCapabilities.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::vector<KeySequence> keys = [] {

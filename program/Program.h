@@ -4,6 +4,7 @@
 
 #include "base/FixedString.h"
 #include "console/Console.h"
+#include "console/RuntimeError.h"
 #include "dos/Dos.h"
 
 // The program-wide variables, and the two services every procedure acts

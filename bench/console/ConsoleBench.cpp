@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench/PtyDrain.h"
-#include "console/HostConsole.h"
+#include "terminal/HostConsole.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "bench/PtyDrain.h"
-#include "console/HostConsole.h"
-#include "dos/PosixDos.h"
 #include "logview/OpenLog.h"
+#include "posix/PosixDos.h"
 #include "program/Program.h"
+#include "terminal/HostConsole.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "console/ScreenConsole.h"
-#include "dos/PosixDos.h"
 #include "logview/OpenLog.h"
+#include "posix/PosixDos.h"
 #include "program/Program.h"
 
 namespace {

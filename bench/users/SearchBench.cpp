@@ -25,9 +25,9 @@
 #include <thread>
 #include <vector>
 
-#include "console/HostConsole.h"
-#include "dos/PosixDos.h"
+#include "posix/PosixDos.h"
 #include "program/Program.h"
+#include "terminal/HostConsole.h"
 #include "tests/users/UserRecordWriter.h"
 #include "users/BrowseUsers.h"
 

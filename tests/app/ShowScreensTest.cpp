@@ -12,7 +12,7 @@
 
 #include "console/TestConsole.h"
 #include "dos/FakeDos.h"
-#include "dos/PosixDos.h"
+#include "posix/PosixDos.h"
 
 namespace {
 

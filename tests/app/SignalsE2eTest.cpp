@@ -12,9 +12,9 @@
 #include <chrono>
 #include <string>
 
-#include "tests/dos/ModemLine.h"
 #include "tests/e2e/Harness.h"
 #include "tests/e2e/TempBoard.h"
+#include "tests/posix/ModemLine.h"
 
 namespace {
 

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "base/FixedString.h"
-#include "console/Charset.h"
+#include "console/RuntimeError.h"
 #include "console/ScreenModel.h"
 #include "console/TestConsole.h"
+#include "glyphs/Charset.h"
 
 namespace {
 

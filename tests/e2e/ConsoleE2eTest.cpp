@@ -16,10 +16,10 @@
 #include <string>
 
 #include "tests/bbsfiles/NodeRecordBytes.h"
-#include "tests/dos/ModemLine.h"
 #include "tests/e2e/Harness.h"
 #include "tests/e2e/RunCommand.h"
 #include "tests/e2e/TempBoard.h"
+#include "tests/posix/ModemLine.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 
 #include "console/TestConsole.h"
 #include "dos/FakeDos.h"
-#include "dos/PosixDos.h"
 #include "logview/LogReader.h"
+#include "posix/PosixDos.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <fstream>
 #include <string>
 
-#include "tests/dos/ModemLine.h"
 #include "tests/e2e/Harness.h"
 #include "tests/e2e/TempBoard.h"
+#include "tests/posix/ModemLine.h"
 
 namespace {
 

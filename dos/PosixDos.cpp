@@ -1,6 +1,0 @@
-#include "dos/PosixDos.h"
-
-PosixDos::PosixDos() = default;
-PosixDos::~PosixDos() {
-  ReleaseSerial();
-}

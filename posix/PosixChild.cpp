@@ -1,0 +1,481 @@
+// Child programs on the host: the environment, the program search, and the
+// interpreter and programs run as child processes in the terminal as it was
+// when the program started.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/AsciiCase.h"
+#include "base/UniqueFd.h"
+#include "dos/DosNames.h"
+#include "posix/PosixDos.h"
+
+extern char** environ;
+
+namespace {
+
+// The interpreter when COMSPEC is not set: the host's own.
+constexpr std::string_view kDefaultInterpreter = "/bin/sh";
+constexpr std::size_t kPathLimit = 79;
+constexpr std::size_t kTailLimit = 126;
+constexpr std::size_t kValueLimit = 255;
+// As the host's shells report a command they could not find or start.
+constexpr std::uint16_t kNotFound = 127;
+constexpr std::uint16_t kCannotRun = 126;
+// The interpreter's descriptor for telling its last working directory: one
+// that commands hardly ever use, and that every POSIX shell can still name.
+constexpr int kReportFd = 9;
+// Put before a POSIX shell's line: at its end the shell writes a NUL and then
+// its directory, whatever bytes the name holds, to the report pipe; nothing
+// when the line has put something other than a pipe on descriptor 9.
+constexpr std::string_view kReportTrap =
+    "trap '[ -p /dev/fd/9 ] && { printf \"\\0\"; pwd -P; } 2>/dev/null >&9' EXIT; ";
+// A batch file read by a POSIX shell in the shell itself, so that its CDs
+// can be reported as a line's are; $0 is the file, and its arguments follow.
+constexpr std::string_view kReadBatch = ". \"$0\"";
+// The interpreters that speak the POSIX shell's language, by the name of
+// their file (a busybox or any other multi-call binary takes its language
+// from the name of the link it is run through).
+constexpr std::array<std::string_view, 12> kPosixShells = {
+    "sh", "ash", "dash", "bash", "ksh", "ksh93", "mksh", "lksh", "pdksh", "oksh", "zsh", "yash"};
+// The signals the keyboard sends to every process of the terminal.
+constexpr std::array kKeyboardSignals = {SIGINT, SIGQUIT};
+
+bool IsRegularFile(const std::string& hostPath) {
+  struct stat status;
+  return stat(hostPath.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool IsDirectory(const std::string& hostPath) {
+  struct stat status;
+  return stat(hostPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+std::string_view BaseName(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// "bash", and also "bash5" or "zsh-5.9" as distributions install them.
+bool IsPosixShellName(std::string_view name) {
+  for (const std::string_view shell : kPosixShells) {
+    if (!name.starts_with(shell)) continue;
+    const std::string_view version = name.substr(shell.size());
+    if (version.empty()) return true;
+    if (version.find_first_not_of("0123456789.-") == std::string_view::npos &&
+        version.find_first_of("0123456789") != std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// By the interpreter's own name, or by the file its links lead to (/bin/sh
+// is often a link to dash).
+bool IsPosixShell(const std::string& hostPath) {
+  if (IsPosixShellName(BaseName(hostPath))) return true;
+  char real[PATH_MAX];
+  return realpath(hostPath.c_str(), real) != nullptr && IsPosixShellName(BaseName(real));
+}
+
+// The line of a tail "/C line" (or a bare "/C"), as DOS's interpreters take it.
+bool InterpreterLine(std::string_view tail, std::string_view& line) {
+  if (tail.size() < 2 || tail[0] != '/' || UpperCaseChar(tail[1]) != 'C') return false;
+  if (tail.size() > 2 && tail[2] != ' ') return false;
+  line = tail.substr(std::min<std::size_t>(3, tail.size()));
+  return true;
+}
+
+bool StartsWithFullDosName(std::string_view line) {
+  const char drive = UpperCaseChar(line.empty() ? '\0' : line[0]);
+  return line.size() >= 3 && drive >= 'A' && drive <= 'Z' && line[1] == ':' && line[2] == '\\';
+}
+
+bool IsBatchName(std::string_view dosName) {
+  constexpr std::string_view kBatch = ".BAT";
+  return dosName.size() > kBatch.size() &&
+         EqualIgnoringCase(dosName.substr(dosName.size() - kBatch.size()), kBatch);
+}
+
+std::vector<std::string> SplitAtBlanks(std::string_view tail) {
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  while (start < tail.size()) {
+    if (tail[start] == ' ' || tail[start] == '\t') {
+      ++start;
+      continue;
+    }
+    std::size_t end = start;
+    while (end < tail.size() && tail[end] != ' ' && tail[end] != '\t') ++end;
+    words.emplace_back(tail.substr(start, end - start));
+    start = end;
+  }
+  return words;
+}
+
+std::string ShellQuoted(std::string_view text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  quoted += '\'';
+  return quoted;
+}
+
+std::uint16_t ExitCodeOf(int status) {
+  if (WIFEXITED(status)) return static_cast<std::uint16_t>(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return static_cast<std::uint16_t>(128 + WTERMSIG(status));
+  return 0;
+}
+
+// While it lives, the keyboard's signals pass the program by, as they pass
+// any parent waiting for a child; the old dispositions come back after.
+class KeyboardSignalsIgnored {
+ public:
+  KeyboardSignalsIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (std::size_t i = 0; i < kKeyboardSignals.size(); ++i) {
+      sigaction(kKeyboardSignals[i], &ignore, &previous_[i]);
+    }
+  }
+  ~KeyboardSignalsIgnored() {
+    for (std::size_t i = 0; i < kKeyboardSignals.size(); ++i) {
+      sigaction(kKeyboardSignals[i], &previous_[i], nullptr);
+    }
+  }
+  KeyboardSignalsIgnored(const KeyboardSignalsIgnored&) = delete;
+  KeyboardSignalsIgnored& operator=(const KeyboardSignalsIgnored&) = delete;
+
+ private:
+  std::array<struct sigaction, kKeyboardSignals.size()> previous_{};
+};
+
+// The pipe on which a POSIX shell tells its last working directory. Both
+// ends lie above kReportFd, so that placing the write end there in the child
+// is a real copy, and neither leaks into other children.
+class ReportPipe {
+ public:
+  ReportPipe() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return;
+    const UniqueFd readEnd(ends[0]);
+    const UniqueFd writeEnd(ends[1]);
+    readEnd_.Reset(fcntl(readEnd.Get(), F_DUPFD_CLOEXEC, kReportFd + 1));
+    writeEnd_.Reset(fcntl(writeEnd.Get(), F_DUPFD_CLOEXEC, kReportFd + 1));
+    if (!readEnd_ || !writeEnd_) {
+      readEnd_.Reset();
+      writeEnd_.Reset();
+    }
+  }
+
+  bool Open() const { return readEnd_.Valid(); }
+  int WriteEnd() const { return writeEnd_.Get(); }
+  void CloseWriteEnd() { writeEnd_.Reset(); }
+
+  // The directory of the last report, read once the interpreter has ended:
+  // what follows the last NUL, less the line end that pwd adds. A program it
+  // left running in the background may hold the pipe open, so this takes
+  // what is there and does not wait for the end of the pipe.
+  std::string Directory() {
+    if (!readEnd_) return {};
+    fcntl(readEnd_.Get(), F_SETFL, fcntl(readEnd_.Get(), F_GETFL) | O_NONBLOCK);
+    std::string report;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t count = read(readEnd_.Get(), buffer, sizeof buffer);
+      if (count < 0 && errno == EINTR) continue;
+      if (count <= 0 || report.size() > std::size_t{64} * 1024) break;
+      report.append(buffer, static_cast<std::size_t>(count));
+    }
+    const std::size_t mark = report.rfind('\0');
+    if (mark == std::string::npos || report.back() != '\n') return {};
+    return report.substr(mark + 1, report.size() - mark - 2);
+  }
+
+ private:
+  UniqueFd readEnd_;
+  UniqueFd writeEnd_;
+};
+
+// What posix_spawn needs to give the child default dispositions and an open
+// signal mask, whatever the program has set for itself.
+class SpawnAttributes {
+ public:
+  SpawnAttributes() {
+    posix_spawnattr_init(&attributes_);
+    sigset_t all;
+    sigfillset(&all);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes_, &all);
+    posix_spawnattr_setsigmask(&attributes_, &none);
+    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawn_file_actions_init(&actions_);
+  }
+  ~SpawnAttributes() {
+    posix_spawn_file_actions_destroy(&actions_);
+    posix_spawnattr_destroy(&attributes_);
+  }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+
+  void Place(int fd, int childFd) { posix_spawn_file_actions_adddup2(&actions_, fd, childFd); }
+  const posix_spawnattr_t* Attributes() const { return &attributes_; }
+  const posix_spawn_file_actions_t* Actions() const { return &actions_; }
+
+ private:
+  posix_spawnattr_t attributes_;
+  posix_spawn_file_actions_t actions_;
+};
+
+}  // namespace
+
+// A list of the host's own form: one that SearchListEntries splits at ":",
+// and that holds a ":" or begins at the host's root ("\DOS" alone stays a
+// DOS directory).
+bool IsHostList(std::string_view list) {
+  const bool hasDrive = list.size() >= 2 && list[1] == ':' && UpperCaseChar(list[0]) >= 'A' &&
+                        UpperCaseChar(list[0]) <= 'Z';
+  return list.find(';') == std::string_view::npos && !hasDrive &&
+         (list.find(':') != std::string_view::npos || list.starts_with('/'));
+}
+
+std::string PosixDos::EnvironmentValue(std::string_view name) {
+  // As DOS looks a variable up: the name upper-cased, then matched exactly,
+  // so that an entry "comspec=" is no COMSPEC.
+  const std::string wanted = UpperCaseText(name);
+  std::string value;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    if (text.size() > wanted.size() && text[wanted.size()] == '=' && text.starts_with(wanted)) {
+      value = text.substr(wanted.size() + 1, kValueLimit);
+      break;
+    }
+  }
+  // DOS always has an interpreter: the host's own stands in when none is set.
+  if (value.empty() && wanted == "COMSPEC") value = kDefaultInterpreter;
+  return value;
+}
+
+bool PosixDos::IsHostFile(std::string_view dosName) {
+  const DosResult<std::string> path = HostPath(dosName);
+  return path.Ok() && IsRegularFile(path.Value);
+}
+
+std::string PosixDos::HostFileOnHost(std::string_view hostName) {
+  // Every drive standing for the host root: the name's components are the
+  // host's own, each matched exactly or else regardless of letter case.
+  char buffer[PATH_MAX];
+  const char* working = getcwd(buffer, sizeof buffer);
+  const DosResult<std::string> path =
+      ResolveDosName(DriveMap{}, working != nullptr ? working : "", 'C', ParseDosName(hostName));
+  return path.Ok() && IsRegularFile(path.Value) ? path.Value : std::string();
+}
+
+std::string PosixDos::SearchPathList(std::string_view fileName, std::string_view directories) {
+  hostHit_ = {};
+  if (!IsHostList(directories)) {
+    return SearchDirectoryList(fileName, directories, [this](std::string_view candidate) {
+      return IsHostFile(candidate);
+    });
+  }
+  // The host's PATH names host directories, whatever the drives stand for.
+  if (IsHostFile(fileName)) return std::string(fileName);
+  for (const std::string_view directory : SearchListEntries(directories)) {
+    std::string candidate = JoinDirectory(directory, fileName);
+    std::string hostPath = HostFileOnHost(candidate);
+    if (hostPath.empty()) continue;
+    hostHit_ = {candidate, std::move(hostPath)};
+    return candidate;
+  }
+  return {};
+}
+
+std::string PosixDos::FullPathName(std::string_view fileName) {
+  if (!hostHit_.Name.empty() && fileName == hostHit_.Name) {
+    // Found in a host directory: the DOS name of the drive that shows it, or
+    // the host path itself where no drive does.
+    const std::string& hostPath = hostHit_.HostPath;
+    const char drive = Drives().DriveOf(hostPath, chosenDrive_);
+    if (!RootContains(Drives().Root(drive), hostPath)) return hostPath;
+    return ExpandDosName(DosDirectory(Drives(), drive, hostPath), CurrentDirectory());
+  }
+  return ExpandDosName(fileName, CurrentDirectory());
+}
+
+DosResult<std::string> PosixDos::ProgramFile(std::string_view programPath) {
+  // A host path names the host's file, whatever the drives stand for: COMSPEC
+  // is a host setting, like the drive map, and a program found in a host
+  // directory that no drive shows has no other name.
+  if (programPath.starts_with('/')) return {std::string(programPath)};
+  return HostPath(programPath);
+}
+
+std::size_t PosixDos::LeadingProgramFile(std::string_view line, std::string& hostPath) {
+  // The longest start that is a file, so that a name holding blanks is whole.
+  if (!StartsWithFullDosName(line)) return 0;
+  for (std::size_t end = std::min(line.size(), kPathLimit); end > 2; --end) {
+    if (end < line.size() && line[end] != ' ' && line[end] != '/') continue;
+    const DosResult<std::string> path = HostPath(line.substr(0, end));
+    if (path.Ok() && IsRegularFile(path.Value)) {
+      hostPath = path.Value;
+      return end;
+    }
+  }
+  return 0;
+}
+
+void PosixDos::RunProgram(std::string_view programPath, std::string_view commandTail) {
+  programPath = programPath.substr(0, kPathLimit);
+  commandTail = commandTail.substr(0, kTailLimit);
+  const bool interpreter =
+      programPath == std::string_view(EnvironmentValue("COMSPEC")).substr(0, kPathLimit);
+  std::string_view line;
+  const bool runsLine = interpreter && InterpreterLine(commandTail, line);
+
+  const DosResult<std::string> file = ProgramFile(programPath);
+  if (!file.Ok() || !IsRegularFile(file.Value)) {
+    lastExitCode_ = kNotFound;
+    return;
+  }
+
+  SpawnAttributes spawn;
+  ReportPipe report;
+  // Only a POSIX shell is asked for its last directory: any other
+  // interpreter gets the line as typed.
+  const bool posixShell = runsLine && IsPosixShell(file.Value);
+  const bool reports = posixShell && report.Open();
+  if (reports) spawn.Place(report.WriteEnd(), kReportFd);
+  std::vector<std::string> arguments{file.Value};
+  std::string leading;
+  const std::size_t leadingLength = runsLine ? LeadingProgramFile(line, leading) : 0;
+  if (leadingLength != 0 && IsBatchName(line.substr(0, leadingLength))) {
+    // A batch file (the shell's own batch run): a script for the interpreter
+    // to read, its path one argument whatever it holds, its execute bit
+    // never asked for.
+    if (reports) {
+      arguments.insert(arguments.end(), {"-c", std::string(kReportTrap) + std::string(kReadBatch)});
+    }
+    arguments.push_back(leading);
+    for (std::string& word : SplitAtBlanks(line.substr(leadingLength))) {
+      arguments.push_back(std::move(word));
+    }
+  } else if (runsLine) {
+    // Any other line runs as typed. Only a POSIX shell learns what a full
+    // DOS file name at its start stands for: the host file, quoted.
+    std::string script;
+    if (reports) script = kReportTrap;
+    if (posixShell) {
+      if (leadingLength != 0) {
+        script += ShellQuoted(leading);
+        if (leadingLength < line.size() && line[leadingLength] == '/') script += ' ';
+        line.remove_prefix(leadingLength);
+      }
+    }
+    script += line;
+    arguments.insert(arguments.end(), {"-c", std::move(script)});
+  } else {
+    for (std::string& word : SplitAtBlanks(commandTail)) arguments.push_back(std::move(word));
+  }
+  std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  {
+    const KeyboardSignalsIgnored ignored;
+    if (childTerminal_ != nullptr) childTerminal_->BeforeChild();
+    pid_t child = -1;
+    const int error = posix_spawn(&child, file.Value.c_str(), spawn.Actions(), spawn.Attributes(),
+                                  argv.data(), environ);
+    report.CloseWriteEnd();
+    if (error != 0) {
+      lastExitCode_ = error == ENOENT ? kNotFound : kCannotRun;
+    } else {
+      int status = 0;
+      pid_t waited;
+      do {
+        waited = waitpid(child, &status, 0);
+      } while (waited < 0 && errno == EINTR);
+      lastExitCode_ = waited == child ? ExitCodeOf(status) : kCannotRun;
+    }
+    if (childTerminal_ != nullptr) childTerminal_->AfterChild();
+  }
+
+  if (reports) {
+    // The interpreter ends in a directory of its own; DOS has one for the
+    // whole machine, so the program takes it over.
+    const std::string directory = report.Directory();
+    if (directory.starts_with('/') && IsDirectory(directory)) {
+      [[maybe_unused]] const int changed = chdir(directory.c_str());
+    }
+  }
+}
+
+std::uint16_t PosixDos::LastExitCode() {
+  return lastExitCode_;
+}
+
+std::uint64_t PosixDos::LargestFreeBlock() {
+  // What the host could give a child now: MemAvailable, in kilobytes.
+  const UniqueFd file(open("/proc/meminfo", O_RDONLY | O_CLOEXEC));
+  if (file) {
+    char text[8192];
+    std::size_t length = 0;
+    ssize_t count;
+    while (length < sizeof text - 1 &&
+           ((count = read(file.Get(), text + length, sizeof text - 1 - length)) > 0 ||
+            (count < 0 && errno == EINTR))) {
+      if (count > 0) length += static_cast<std::size_t>(count);
+    }
+    text[length] = '\0';
+    if (const char* field = std::strstr(text, "MemAvailable:")) {
+      const unsigned long long kilobytes = std::strtoull(field + 13, nullptr, 10);
+      return kilobytes * 64;
+    }
+  }
+  const long pages = sysconf(_SC_AVPHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return 0;
+  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 16;
+}
+
+void PosixDos::ExchangeInterruptVectors() {
+  // The program's own handlers make Ctrl-C a Ctrl-Break that ends it. While
+  // the shell runs, the keyboard's signals are for the children: the program
+  // lets them pass (it would die of the host's default at its own prompt,
+  // the terminal still in its keyboard modes), and every child starts with
+  // the host's defaults.
+  if (!vectorsExchanged_) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (std::size_t i = 0; i < kKeyboardSignals.size(); ++i) {
+      sigaction(kKeyboardSignals[i], &ignore, &programSignals_[i]);
+    }
+  } else {
+    for (std::size_t i = 0; i < kKeyboardSignals.size(); ++i) {
+      sigaction(kKeyboardSignals[i], &programSignals_[i], nullptr);
+    }
+  }
+  vectorsExchanged_ = !vectorsExchanged_;
+}

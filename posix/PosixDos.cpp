@@ -1,0 +1,6 @@
+#include "posix/PosixDos.h"
+
+PosixDos::PosixDos() = default;
+PosixDos::~PosixDos() {
+  ReleaseSerial();
+}

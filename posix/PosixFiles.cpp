@@ -1,0 +1,190 @@
+// Files and directories on the host: DOS names resolved through the drive
+// map, data files opened read-only with no lock, and the working directory
+// shown and changed as DOS's current drive and directory.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <limits>
+#include <string>
+
+#include "base/UniqueFd.h"
+#include "posix/PosixDos.h"
+
+namespace {
+
+// The host working directory in `buffer`; "" when the host cannot say (the
+// directory was removed, or its path is longer than the host allows).
+std::string_view WorkingDirectory(char (&buffer)[PATH_MAX]) {
+  if (getcwd(buffer, sizeof buffer) == nullptr) return {};
+  return buffer;
+}
+
+bool IsDirectory(const std::string& hostPath) {
+  struct stat status;
+  return stat(hostPath.empty() ? "/" : hostPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+DosError LastError() {
+  return DosErrorFromErrno(errno);
+}
+
+// The name as the host takes it: up to a NUL, as DOS would take it.
+std::string HostFileName(std::string_view name) {
+  return std::string(name.substr(0, name.find('\0')));
+}
+
+// An absolute host path naming an existing regular file.
+bool IsHostFileName(std::string_view name) {
+  if (!name.starts_with('/')) return false;
+  struct stat status;
+  return stat(HostFileName(name).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+}  // namespace
+
+const DriveMap& PosixDos::Drives() {
+  if (!drivesLoaded_) {
+    drives_ = DriveMap::FromEnvironment();
+    drivesLoaded_ = true;
+  }
+  return drives_;
+}
+
+DosResult<std::string> PosixDos::HostPath(std::string_view dosName) {
+  char buffer[PATH_MAX];
+  const std::string_view working = WorkingDirectory(buffer);
+  return ResolveDosName(Drives(), working, Drives().DriveOf(working, chosenDrive_),
+                        ParseDosName(dosName));
+}
+
+NameTrace PosixDos::ExplainName(std::string_view dosName) {
+  char buffer[PATH_MAX];
+  const std::string_view working = WorkingDirectory(buffer);
+  NameTrace trace =
+      ExplainDosName(Drives(), working, Drives().DriveOf(working, chosenDrive_), dosName);
+  if (trace.Problem != NameProblem::kNone && IsHostFileName(dosName)) {
+    trace = NameTrace{};
+    trace.HostPath = HostFileName(dosName);
+    trace.Kind = EntryKind::kFile;
+  }
+  return trace;
+}
+
+DosResult<FileHandle> PosixDos::OpenRead(std::string_view dosName) {
+  DosResult<FileHandle> file = OpenHostFile(HostPath(dosName));
+  // A host path as tab completion gives it, for a file the drive map does
+  // not show: the DOS name is tried first, so that it keeps its meaning.
+  if ((file.Error == DosErrors::kFileNotFound || file.Error == DosErrors::kPathNotFound) &&
+      IsHostFileName(dosName)) {
+    return OpenHostFile({HostFileName(dosName), DosErrors::kNone});
+  }
+  return file;
+}
+
+DosResult<FileHandle> PosixDos::OpenHostFile(const DosResult<std::string>& path) {
+  if (!path.Ok()) return {kNoHandle, path.Error};
+
+  // Only a regular file is a data file. Refused before the open where that
+  // can be seen, because opening a device can act on it (a serial line raises
+  // DTR); checked again on the descriptor in case the entry was replaced.
+  // A directory is refused as DOS refuses one: access denied.
+  struct stat status;
+  if (stat(path.Value.c_str(), &status) != 0) return {kNoHandle, LastError()};
+  if (!S_ISREG(status.st_mode)) return {kNoHandle, DosErrors::kAccessDenied};
+
+  // Non-blocking so that a FIFO put in the file's place cannot hold the open
+  // waiting for a writer. No lock is taken: the board may hold and write it.
+  UniqueFd file(open(path.Value.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!file) return {kNoHandle, LastError()};
+  const int flags = fcntl(file.Get(), F_GETFL);
+  if (fstat(file.Get(), &status) != 0 || flags < 0) return {kNoHandle, LastError()};
+  if (!S_ISREG(status.st_mode)) return {kNoHandle, DosErrors::kAccessDenied};
+  if (fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return {kNoHandle, LastError()};
+  const FileHandle handle = file.Get();
+  files_[handle] = OpenFile{std::move(file), 0};
+  return {handle, DosErrors::kNone};
+}
+
+DosResult<std::size_t> PosixDos::Read(FileHandle file, char* buffer, std::size_t size) {
+  const auto open = files_.find(file);
+  if (open == files_.end()) return {0, DosErrorFromErrno(EBADF)};
+  std::uint64_t& position = open->second.Position;
+  size = std::min<std::size_t>(size, std::numeric_limits<ssize_t>::max());
+  ssize_t count;
+  do {
+    count = pread(file, buffer, size, static_cast<off_t>(position));
+  } while (count < 0 && errno == EINTR);
+  if (count < 0) return {0, LastError()};
+  position += static_cast<std::uint64_t>(count);
+  return {static_cast<std::size_t>(count), DosErrors::kNone};
+}
+
+DosError PosixDos::Seek(FileHandle file, std::uint64_t offset) {
+  const auto open = files_.find(file);
+  if (open == files_.end()) return DosErrorFromErrno(EBADF);
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    return DosErrorFromErrno(EINVAL);
+  }
+  open->second.Position = offset;
+  return DosErrors::kNone;
+}
+
+DosResult<std::uint64_t> PosixDos::FileSize(FileHandle file) {
+  // Only a handle of ours: another descriptor's size is no file's.
+  if (!files_.contains(file)) return {0, DosErrorFromErrno(EBADF)};
+  struct stat status;
+  if (fstat(file, &status) != 0) return {0, LastError()};
+  return {static_cast<std::uint64_t>(status.st_size), DosErrors::kNone};
+}
+
+DosError PosixDos::Close(FileHandle file) {
+  const auto open = files_.find(file);
+  if (open == files_.end()) return DosErrorFromErrno(EBADF);
+  const int closed = open->second.Descriptor.Reset();
+  const int error = errno;
+  files_.erase(open);
+  // After EINTR the descriptor is gone all the same on this host: closed.
+  if (closed != 0 && error != EINTR) return DosErrorFromErrno(error);
+  return DosErrors::kNone;
+}
+
+std::string PosixDos::CurrentDirectory() {
+  char buffer[PATH_MAX];
+  const std::string_view working = WorkingDirectory(buffer);
+  return DosDirectory(Drives(), Drives().DriveOf(working, chosenDrive_), working);
+}
+
+DosError PosixDos::ChangeDirectory(std::string_view dosPath) {
+  const DosName name = ParseDosName(dosPath);
+  if (name.BadDrive) return DosErrors::kInvalidDrive;
+  char buffer[PATH_MAX];
+  const std::string_view working = WorkingDirectory(buffer);
+  const char drive = name.Drive != '\0' ? name.Drive : Drives().DriveOf(working, chosenDrive_);
+  const std::string& root = Drives().Root(drive);
+  if (name.Drive != '\0' && !IsDirectory(root)) return DosErrors::kInvalidDrive;
+
+  if (name.DriveOnly()) {
+    // The host keeps one working directory: a drive that does not hold it is
+    // entered at its root.
+    if (!RootContains(root, working) && chdir(root.empty() ? "/" : root.c_str()) != 0) {
+      return DosErrors::kInvalidDrive;
+    }
+    chosenDrive_ = drive;
+    return DosErrors::kNone;
+  }
+  if (name.Length == 0) return DosErrors::kPathNotFound;
+
+  const DosResult<std::string> path = ResolveDosName(Drives(), working, drive, name);
+  if (!path.Ok()) return path.Error;
+  if (chdir(path.Value.c_str()) != 0) {
+    const DosError error = LastError();
+    return error == DosErrors::kFileNotFound ? DosErrors::kPathNotFound : error;
+  }
+  chosenDrive_ = drive;
+  return DosErrors::kNone;
+}

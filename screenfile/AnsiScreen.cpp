@@ -1,0 +1,428 @@
+#include "screenfile/AnsiScreen.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kLastRow = ScreenModel::kRows - 1;
+constexpr int kLastColumn = ScreenModel::kColumns - 1;
+
+constexpr std::uint8_t kBell = 7;
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kTab = 9;
+constexpr std::uint8_t kLineFeed = 10;
+constexpr std::uint8_t kCarriageReturn = 13;
+constexpr std::uint8_t kEndOfFile = 26;  // Ctrl-Z
+constexpr std::uint8_t kEscape = 27;
+
+// ANSI colour order (black red green yellow blue magenta cyan white) in the
+// PC's attribute bits (blue 1, green 2, red 4).
+constexpr std::uint8_t kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+bool Intermediate(std::uint8_t byte) {
+  return byte >= 0x20 && byte <= 0x2F;
+}
+bool Final(std::uint8_t byte) {
+  return byte >= 0x40 && byte <= 0x7E;
+}
+
+}  // namespace
+
+bool BlankCell(const Cell& cell) {
+  return (cell.Glyph == ' ' || cell.Glyph == 0 || cell.Glyph == 255) &&
+         (cell.Attribute & 0x70) == 0;
+}
+
+AnsiScreen::AnsiScreen(ScreenModel& model) : model_(model) {
+  const int row = model_.CursorRow();
+  const int column = model_.CursorColumn();
+  model_.SetWindow(1, 1, ScreenModel::kColumns, ScreenModel::kRows);
+  model_.SetCursor(row, column);
+}
+
+std::uint8_t AnsiScreen::Attribute() const {
+  const std::uint8_t shownForeground = reverse_ ? background_ : foreground_;
+  const std::uint8_t shownBackground = reverse_ ? foreground_ : background_;
+  return static_cast<std::uint8_t>(shownForeground | (bright_ ? 0x08 : 0) | shownBackground << 4 |
+                                   (blink_ ? 0x80 : 0));
+}
+
+std::size_t AnsiScreen::Draw(std::string_view bytes) {
+  full_ = false;
+  clearing_ = false;
+  std::size_t taken = 0;
+  while (!ended_ && taken < bytes.size()) {
+    // The scroll a last line end owes is made only once more comes, so a
+    // screen that ends on its bottom row keeps its top row.
+    if (scrollOwed_) {
+      if (!MayScroll()) break;
+      Scroll();
+    }
+    const Step step = Take(static_cast<std::uint8_t>(bytes[taken]));
+    if (step == Step::Wait) break;
+    ++taken;
+    if (step == Step::End) ended_ = true;
+  }
+  full_ = !ended_ && taken < bytes.size();
+  return taken;
+}
+
+void AnsiScreen::Seen(int rows) {
+  for (int row = 0; row < std::clamp(rows, 0, ScreenModel::kRows); ++row) {
+    seen_.set(static_cast<std::size_t>(row));
+  }
+}
+
+int AnsiScreen::FirstUnseenRow() const {
+  for (int row = 0; row < ScreenModel::kRows; ++row) {
+    if (!seen_.test(static_cast<std::size_t>(row))) return row;
+  }
+  return ScreenModel::kRows;
+}
+
+void AnsiScreen::EndOfFile() {
+  state_ = State::Text;
+  scrollOwed_ = false;
+  ended_ = true;
+}
+
+void AnsiScreen::FreeBottomRow() {
+  if (RowShows(kLastRow) && MayScroll()) Scroll();
+}
+
+AnsiScreen::Step AnsiScreen::Take(std::uint8_t byte) {
+  switch (state_) {
+    case State::Text:
+      return TakeText(byte);
+    case State::Escape:
+    case State::EscapeIntermediate:
+      return TakeEscape(byte);
+    case State::Csi:
+      return TakeCsi(byte);
+    case State::String:
+    case State::StringEscape:
+      return TakeString(byte);
+  }
+  return Step::Taken;
+}
+
+AnsiScreen::Step AnsiScreen::TakeText(std::uint8_t byte) {
+  switch (byte) {
+    case kEscape:
+      state_ = State::Escape;
+      break;
+    case kEndOfFile:
+      return Step::End;
+    case kBell:
+      model_.Write("\a", Attribute());
+      break;
+    case kBackspace:
+      model_.SetCursor(model_.CursorRow(), model_.CursorColumn() - 1);
+      break;
+    case kTab:
+      // To the next tab stop, over what is there; never past the edge.
+      model_.SetCursor(model_.CursorRow(), (model_.CursorColumn() / 8 + 1) * 8);
+      break;
+    case kLineFeed:
+      LineFeed();
+      break;
+    case kCarriageReturn:
+      model_.SetCursor(model_.CursorRow(), 0);
+      break;
+    default:
+      Put(byte);
+      break;
+  }
+  return Step::Taken;
+}
+
+// After ESC, and after ESC and intermediates (ESC ( B and the like).
+AnsiScreen::Step AnsiScreen::TakeEscape(std::uint8_t byte) {
+  const bool first = state_ == State::Escape;
+  if (byte == kEndOfFile) return Step::End;
+  if (byte == kEscape) {
+    state_ = State::Escape;  // the first one is dropped
+  } else if (first && byte == '[') {
+    StartCsi();
+  } else if (first && (byte == ']' || byte == 'P' || byte == 'X' || byte == '^' || byte == '_')) {
+    state_ = State::String;
+    oscString_ = byte == ']';
+    stringLength_ = 0;
+  } else if (Intermediate(byte)) {
+    state_ = State::EscapeIntermediate;
+  } else if (byte >= 0x30 && byte <= 0x7E) {
+    state_ = State::Text;  // a sequence of its own, dropped
+  } else {
+    // A control or an eight-bit byte cuts the sequence off; it is text.
+    state_ = State::Text;
+    return TakeText(byte);
+  }
+  return Step::Taken;
+}
+
+void AnsiScreen::StartCsi() {
+  state_ = State::Csi;
+  parameterCount_ = 0;
+  std::fill(std::begin(parameters_), std::end(parameters_), std::uint16_t{0});
+  privateMarker_ = false;
+  dropSequence_ = false;
+}
+
+AnsiScreen::Step AnsiScreen::TakeCsi(std::uint8_t byte) {
+  if (byte >= '0' && byte <= '9') {
+    if (parameterCount_ == 0) parameterCount_ = 1;
+    if (parameterCount_ <= kParameterCount) {
+      std::uint16_t& value = parameters_[parameterCount_ - 1];
+      value = static_cast<std::uint16_t>(std::min(value * 10 + (byte - '0'), kParameterLimit));
+    }
+  } else if (byte == ';') {
+    if (parameterCount_ == 0) parameterCount_ = 1;  // ";5H": the first is missing
+    ++parameterCount_;
+    if (parameterCount_ <= kParameterCount) parameters_[parameterCount_ - 1] = 0;
+    parameterCount_ = std::min(parameterCount_, kParameterCount + 1);
+  } else if (byte >= 0x3C && byte <= 0x3F) {
+    // "?", "=", "<" or ">" leading: a private sequence; later: malformed.
+    if (parameterCount_ == 0 && !privateMarker_) {
+      privateMarker_ = true;
+    } else {
+      dropSequence_ = true;
+    }
+  } else if (byte == ':' || Intermediate(byte)) {
+    dropSequence_ = true;  // sub-parameters and intermediates: not ours
+  } else if (Final(byte)) {
+    return Execute(byte);
+  } else if (byte == kEndOfFile) {
+    return Step::End;
+  } else if (byte == kEscape) {
+    state_ = State::Escape;
+  } else {
+    state_ = State::Text;
+    return TakeText(byte);
+  }
+  return Step::Taken;
+}
+
+AnsiScreen::Step AnsiScreen::TakeString(std::uint8_t byte) {
+  if (state_ == State::StringEscape) {
+    if (byte == '\\') {
+      state_ = State::Text;  // ST
+      return Step::Taken;
+    }
+    // ESC and anything else: the string is over and a new sequence begins.
+    state_ = State::Escape;
+    return TakeEscape(byte);
+  }
+  if (byte == kEndOfFile) return Step::End;
+  if (byte == kEscape) {
+    state_ = State::StringEscape;
+  } else if (byte == kBell && oscString_) {
+    state_ = State::Text;
+  } else if (++stringLength_ > kStringLimit) {
+    state_ = State::Text;
+    return TakeText(byte);
+  }
+  return Step::Taken;
+}
+
+int AnsiScreen::Parameter(int index, int fallback) const {
+  if (index >= std::min(parameterCount_, kParameterCount)) return fallback;
+  return parameters_[index];
+}
+
+int AnsiScreen::Count() const {
+  return std::max(Parameter(0, 1), 1);
+}
+
+AnsiScreen::Step AnsiScreen::Execute(std::uint8_t final) {
+  if (privateMarker_ || dropSequence_) {
+    state_ = State::Text;
+    return Step::Taken;
+  }
+  const int row = model_.CursorRow();
+  const int column = model_.CursorColumn();
+  switch (final) {
+    case 'H':
+    case 'f':
+      model_.SetCursor(std::max(Parameter(0, 1), 1) - 1, std::max(Parameter(1, 1), 1) - 1);
+      break;
+    case 'A':
+      model_.SetCursor(row - Count(), column);
+      break;
+    case 'B':
+      model_.SetCursor(row + Count(), column);
+      break;
+    case 'C':
+      model_.SetCursor(row, column + Count());
+      break;
+    case 'D':
+      model_.SetCursor(row, column - Count());
+      break;
+    case 's':
+      savedRow_ = row;
+      savedColumn_ = column;
+      break;
+    case 'u':
+      model_.SetCursor(savedRow_, savedColumn_);
+      break;
+    case 'J':
+      // Clearing the screen loses what it holds: it waits until that is seen.
+      if (Parameter(0, 0) == 2 && UnseenShown()) {
+        clearing_ = true;
+        return Step::Wait;
+      }
+      clearing_ = false;
+      EraseDisplay(Parameter(0, 0));
+      break;
+    case 'K':
+      switch (Parameter(0, 0)) {
+        case 0:
+          Erase(row, column, kLastColumn);
+          break;
+        case 1:
+          Erase(row, 0, column);
+          break;
+        case 2:
+          Erase(row, 0, kLastColumn);
+          break;
+        default:
+          break;
+      }
+      break;
+    case 'm':
+      SelectGraphicRendition();
+      break;
+    default:
+      break;  // any other sequence: consumed, dropped
+  }
+  state_ = State::Text;
+  return Step::Taken;
+}
+
+void AnsiScreen::SelectGraphicRendition() {
+  const int count = std::max(std::min(parameterCount_, kParameterCount), 1);
+  for (int i = 0; i < count; ++i) {
+    const int code = Parameter(i, 0);
+    if (code == 0) {
+      foreground_ = 7;
+      background_ = 0;
+      bright_ = blink_ = reverse_ = false;
+    } else if (code == 1) {
+      bright_ = true;
+    } else if (code == 5) {
+      blink_ = true;
+    } else if (code == 7) {
+      reverse_ = true;
+    } else if (code == 22) {
+      bright_ = false;
+    } else if (code == 25) {
+      blink_ = false;
+    } else if (code == 27) {
+      reverse_ = false;
+    } else if (code >= 30 && code <= 37) {
+      foreground_ = kPcColour[code - 30];
+    } else if (code >= 40 && code <= 47) {
+      background_ = kPcColour[code - 40];
+    } else if (code == 38 || code == 48) {
+      // An extended colour: its numbers are not codes of their own ("5" is
+      // not blink there). Skipped, since the PC has no such colours.
+      const int form = Parameter(i + 1, -1);
+      if (form == 5) i += 2;
+      if (form == 2) i += 4;
+    }
+  }
+}
+
+void AnsiScreen::Put(std::uint8_t glyph) {
+  const int row = model_.CursorRow();
+  const int column = model_.CursorColumn();
+  model_.SetCell(row, column, Cell{glyph, Attribute()});
+  MarkChanged(row);
+  // The cursor wraps as soon as the right edge is written, as DOS does.
+  if (column < kLastColumn) {
+    model_.SetCursor(row, column + 1);
+  } else {
+    model_.SetCursor(row, 0);
+    LineFeed();
+  }
+}
+
+void AnsiScreen::LineFeed() {
+  const int row = model_.CursorRow();
+  if (row < kLastRow) {
+    model_.SetCursor(row + 1, model_.CursorColumn());
+  } else {
+    scrollOwed_ = true;
+  }
+}
+
+bool AnsiScreen::RowShows(int row) const {
+  for (int column = 0; column < ScreenModel::kColumns; ++column) {
+    if (!BlankCell(model_.At(row, column))) return true;
+  }
+  return false;
+}
+
+bool AnsiScreen::UnseenShown() const {
+  for (int row = 0; row < ScreenModel::kRows; ++row) {
+    if (!seen_.test(static_cast<std::size_t>(row)) && RowShows(row)) return true;
+  }
+  return false;
+}
+
+bool AnsiScreen::MayScroll() const {
+  return seen_.test(0) || !RowShows(0);
+}
+
+void AnsiScreen::Scroll() {
+  scrollOwed_ = false;
+  // The model scrolls its window (the whole screen) at a line feed on the
+  // bottom row, filling the new row in the colour given.
+  const int column = model_.CursorColumn();
+  model_.SetCursor(kLastRow, column);
+  model_.Write("\n", Attribute());
+  seen_ >>= 1;
+  seen_.reset(kLastRow);
+}
+
+void AnsiScreen::Erase(int row, int fromColumn, int toColumn) {
+  for (int column = fromColumn; column <= toColumn; ++column) {
+    model_.SetCell(row, column, Cell{' ', Attribute()});
+  }
+  MarkChanged(row);
+}
+
+void AnsiScreen::EraseDisplay(int mode) {
+  const int row = model_.CursorRow();
+  const int column = model_.CursorColumn();
+  switch (mode) {
+    case 0:
+      Erase(row, column, kLastColumn);
+      for (int r = row + 1; r <= kLastRow; ++r) Erase(r, 0, kLastColumn);
+      break;
+    case 1:
+      for (int r = 0; r < row; ++r) Erase(r, 0, kLastColumn);
+      Erase(row, 0, column);
+      break;
+    case 2:
+      for (int r = 0; r <= kLastRow; ++r) Erase(r, 0, kLastColumn);
+      model_.SetCursor(0, 0);  // ANSI.SYS homes the cursor too
+      break;
+    default:
+      break;
+  }
+}
+
+std::uint64_t ScreenDataEnd(std::uint64_t fileSize, std::string_view tail) {
+  if (tail.size() < kSauceRecordBytes || tail.size() > fileSize) return fileSize;
+  const std::string_view record = tail.substr(tail.size() - kSauceRecordBytes);
+  if (!record.starts_with("SAUCE00")) return fileSize;
+  std::uint64_t end = fileSize - kSauceRecordBytes;
+  // The comment block before it: "COMNT" and 64 bytes a line.
+  const std::size_t lines = static_cast<std::uint8_t>(record[104]);
+  const std::size_t comments = 5 + 64 * lines;
+  if (lines > 0 && tail.size() >= kSauceRecordBytes + comments &&
+      tail.substr(tail.size() - kSauceRecordBytes - comments).starts_with("COMNT")) {
+    end -= comments;
+  }
+  return end;
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/ChildTerminal.h"
+#include "console/RuntimeError.h"
+#include "console/ScreenConsole.h"
+#include "glyphs/Charset.h"
+#include "terminal/KeyDecoder.h"
+#include "terminal/TerminalCapabilities.h"
+#include "terminal/TerminalModes.h"
+#include "terminal/TerminalPresenter.h"
+
+// The console on the host's standard input and output. A terminal on the
+// output shows the screen model as a picture; anything else gets the output
+// as a text stream. A terminal on the input gives keys through the key
+// decoder; anything else gives one key a byte.
+class HostConsole : public ScreenConsole, public ChildTerminal {
+ public:
+  // outputClosed: the output descriptor was closed when the program started
+  // (and now holds /dev/null): every write to it is a failed write.
+  HostConsole(int inputFd, int outputFd, bool outputClosed = false);
+  ~HostConsole() override;
+  HostConsole(const HostConsole&) = delete;
+  HostConsole& operator=(const HostConsole&) = delete;
+
+  DateValue TodayDate() override;
+  TimeValue ClockTime() override;
+  void BeginStreamOutput() override;
+  void EndStreamOutput() override;
+
+  // The screen is drawn on a terminal (not given out as a stream).
+  bool ShowsScreen() const { return Presenting(); }
+
+  void BeforeChild() override;
+  void AfterChild() override;
+  void BringUpToDate() override { PresentNow(); }
+
+  // Output is brought up to the terminal at least this often while it runs.
+  static constexpr std::uint64_t kPresentIntervalMs = 30;
+
+ protected:
+  void FetchKeys(bool wait) override;
+  void Present() override;
+  void OnOutput(std::string_view bytes) override;
+  void OnGlyph(char glyph) override;
+  void FlushKeyboard() override;
+  void Sleep(std::uint16_t milliseconds) override;
+  bool TakeBreak() override { return modes_.TakeBreak(); }
+  [[noreturn]] void Exit(int exitCode) override;
+
+ private:
+  bool Presenting() const { return presenter_ && !streaming_; }
+  // Draws, then holds while the window is too small for the view.
+  void PresentNow();
+  // Brings the terminal up to date without holding (at the end, too).
+  void Draw();
+  // The program holds while the window is too small: the message shows,
+  // and no key is read, so that keys typed meanwhile wait in order.
+  void HoldWhileTooSmall();
+  void SettleResize();
+  void AfterOutput();
+  void Flush();
+  // A write that did not reach the output: the runtime error goes to
+  // standard error, since the output cannot take it.
+  [[noreturn]] void OutputFailed(CallSite site = CallSite::Here());
+  // After a stop: the program's modes again, and the screen drawn whole.
+  void Resume();
+  void Leave();
+  void QueueKey(DecodedKey key) { waiting_.push_back(key); }
+  void MoveWaitingKeys();
+  // Reads what the keyboard has; waits up to timeoutMs (-1: no limit).
+  void ReadKeyboard(int timeoutMs);
+  void ReadDecoded(const char* bytes, std::size_t count);
+  void UpdateTerminalSize();
+  void UpdateLeaveBytes();
+
+  int inputFd_;
+  int outputFd_;
+  bool inputTerminal_;
+  bool outputTerminal_;
+  TerminalModes modes_;
+  Charset charset_;
+  std::optional<TerminalCapabilities> caps_;
+  std::string terminalNote_;  // for standard error after the end
+  std::unique_ptr<TerminalPresenter> presenter_;
+  KeyDecoder decoder_;
+  std::deque<DecodedKey> waiting_;
+  std::string out_;
+  bool streaming_ = false;
+  bool inputEnded_ = false;
+  bool outputClosed_ = false;
+  bool outputFailed_ = false;
+  bool left_ = false;
+  int terminalRows_ = 0;
+  int terminalColumns_ = 0;
+  std::uint64_t lastPresentMs_ = 0;
+  // The coarse time of the last look at a terminal that found nothing, with
+  // no key taken since; kNoQuietLook when there is none.
+  static constexpr std::uint64_t kNoQuietLook = ~std::uint64_t{0};
+  std::uint64_t quietLookMs_ = kNoQuietLook;
+};
+
+// The console of the running program, on standard input and output.
+std::unique_ptr<HostConsole> OpenHostConsole(bool outputClosed = false);

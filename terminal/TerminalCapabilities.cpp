@@ -1,0 +1,201 @@
+#include "terminal/TerminalCapabilities.h"
+
+#include <curses.h>
+#include <term.h>
+
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+
+#include "base/AsciiCase.h"
+#include "glyphs/Charset.h"
+
+namespace {
+
+// tputs hands its bytes to a function without a context; this is where the
+// one running expansion collects them.
+std::string* expansionTarget = nullptr;
+
+int CollectByte(int byte) {
+  expansionTarget->push_back(static_cast<char>(byte));
+  return byte;
+}
+
+// A capability string with padding applied, as the terminal should get it.
+std::string Expand(const char* capability) {
+  if (capability == nullptr || capability == reinterpret_cast<const char*>(-1)) return {};
+  std::string bytes;
+  expansionTarget = &bytes;
+  tputs(capability, 1, CollectByte);
+  expansionTarget = nullptr;
+  return bytes;
+}
+
+const char* Raw(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return nullptr;
+  return value;
+}
+
+std::string String(const char* name) {
+  return Expand(Raw(name));
+}
+
+bool Flag(const char* name) {
+  return tigetflag(name) > 0;
+}
+
+struct KeyName {
+  const char* Capability;
+  std::uint8_t ScanCode;
+};
+constexpr KeyName kKeyNames[] = {
+    {"kf1", 59},   {"kf2", 60},   {"kf3", 61},   {"kf4", 62},   {"kf5", 63},   {"kf6", 64},
+    {"kf7", 65},   {"kf8", 66},   {"kf9", 67},   {"kf10", 68},  {"kf11", 133}, {"kf12", 134},
+    {"khome", 71}, {"kcuu1", 72}, {"kpp", 73},   {"kcub1", 75}, {"kcuf1", 77}, {"kend", 79},
+    {"kcud1", 80}, {"knp", 81},   {"kich1", 82}, {"kdch1", 83},
+};
+
+// The keypad keys terminfo may name, and the characters they give.
+struct KeypadName {
+  const char* Capability;
+  char Character;
+};
+constexpr KeypadName kKeypadNames[] = {
+    {"ka1", '7'}, {"ka3", '9'}, {"kb2", '5'}, {"kc1", '1'}, {"kc3", '3'}, {"kent", '\r'},
+};
+
+// A keypad string that some other key already sends stays that key's.
+void AddKeypadKey(std::vector<KeySequence>& keys, std::string bytes, char character) {
+  for (const auto& key : keys) {
+    if (key.Bytes == bytes) return;
+  }
+  keys.push_back({std::move(bytes), 0, static_cast<std::uint8_t>(character)});
+}
+
+}  // namespace
+
+std::optional<TerminalCapabilities> LoadTerminalCapabilities(const char* termType, int fd,
+                                                             bool* missing) {
+  int error = 0;
+  const bool loaded = setupterm(const_cast<char*>(termType), fd, &error) == OK;
+  // 0: no such entry; -1: no database at all. 1 is a hardcopy terminal.
+  if (missing != nullptr) *missing = !loaded && error <= 0;
+  if (!loaded) return std::nullopt;
+
+  TerminalCapabilities caps;
+  caps.Colours = tigetnum("colors");
+  if (caps.Colours < 0) caps.Colours = 0;
+  caps.AutoMargins = Flag("am");
+  caps.EatsNewline = Flag("xenl");
+  caps.BackgroundErase = Flag("bce");
+  caps.Clear = String("clear");
+  caps.ClearLineEnd = String("el");
+  caps.Normal = String("sgr0");
+  caps.Bold = String("bold");
+  caps.Reverse = String("rev");
+  caps.CursorNormal = String("cnorm");
+  caps.Bell = String("bel");
+  caps.KeypadOn = String("smkx");
+  caps.KeypadOff = String("rmkx");
+
+  // The PC numbers its colours blue 1, green 2, red 4; ANSI red 1, green 2,
+  // blue 4. The strings are kept in the PC's order, as attributes index them.
+  constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  if (const char* setaf = Raw("setaf")) {
+    const int count = caps.Colours >= 16 ? 16 : (caps.Colours >= 8 ? 8 : 0);
+    for (int colour = 0; colour < count; ++colour) {
+      caps.Foreground[colour] = Expand(tiparm(setaf, kAnsiOfPc[colour & 7] + (colour & 8)));
+    }
+  }
+  if (const char* setab = Raw("setab")) {
+    if (caps.Colours >= 8) {
+      for (int colour = 0; colour < 8; ++colour) {
+        caps.Background[colour] = Expand(tiparm(setab, kAnsiOfPc[colour]));
+      }
+    }
+  }
+  if (const char* cup = Raw("cup")) {
+    caps.CursorTo.reserve(TerminalCapabilities::kCursorRows * TerminalCapabilities::kCursorColumns);
+    for (int row = 0; row < TerminalCapabilities::kCursorRows; ++row) {
+      for (int column = 0; column < TerminalCapabilities::kCursorColumns; ++column) {
+        caps.CursorTo.push_back(Expand(tiparm(cup, row, column)));
+      }
+    }
+  }
+  for (const KeyName& key : kKeyNames) {
+    if (const char* bytes = Raw(key.Capability)) caps.Keys.push_back({bytes, key.ScanCode});
+  }
+  AddOtherCursorKeyForms(caps.Keys);
+  // The standard forms first: terminfo names keypad keys by their place, and
+  // vt100's description gives the places to its 1, 3, 2, 0 and . keys, while
+  // ESC O q is 1 whatever place it has.
+  AddStandardKeypadKeys(caps.Keys);
+  for (const KeypadName& key : kKeypadNames) {
+    if (const char* bytes = Raw(key.Capability)) AddKeypadKey(caps.Keys, bytes, key.Character);
+  }
+  // Everything is copied out; the description itself is not needed again.
+  del_curterm(cur_term);
+  return caps;
+}
+
+void AddOtherCursorKeyForms(std::vector<KeySequence>& keys) {
+  const std::size_t listed = keys.size();
+  for (std::size_t i = 0; i < listed; ++i) {
+    const std::string& bytes = keys[i].Bytes;
+    if (bytes.size() != 3 || bytes[0] != '\x1b' || (bytes[1] != 'O' && bytes[1] != '[')) continue;
+    std::string other = bytes;
+    other[1] = bytes[1] == 'O' ? '[' : 'O';
+    bool known = false;
+    for (const auto& key : keys) known = known || key.Bytes == other;
+    if (!known) keys.push_back({std::move(other), keys[i].ScanCode});
+  }
+}
+
+void AddStandardKeypadKeys(std::vector<KeySequence>& keys) {
+  // ESC O p..y are 0..9; j * k + l , m - n . o /; M is the keypad's Enter.
+  for (char digit = '0'; digit <= '9'; ++digit) {
+    AddKeypadKey(keys, std::string("\x1bO") + static_cast<char>('p' + (digit - '0')), digit);
+  }
+  constexpr std::string_view kFinals = "jklmno";
+  constexpr std::string_view kCharacters = "*+,-./";
+  for (std::size_t i = 0; i < kFinals.size(); ++i) {
+    AddKeypadKey(keys, std::string("\x1bO") + kFinals[i], kCharacters[i]);
+  }
+  AddKeypadKey(keys, "\x1bOM", '\r');
+}
+
+std::vector<std::string> FallbackTerminalTypes(std::string_view term) {
+  const std::string name = UpperCaseText(term);
+  constexpr std::string_view kXtermLike[] = {"XTERM",   "KITTY", "ALACRITTY",
+                                             "WEZTERM", "FOOT",  "GHOSTTY"};
+  std::vector<std::string> types;
+  for (const std::string_view like : kXtermLike) {
+    if (name.find(like) != std::string::npos) {
+      types = {"xterm-256color", "xterm"};
+      break;
+    }
+  }
+  types.emplace_back("ansi");
+  types.emplace_back("vt100");
+  return types;
+}
+
+HostTerminal LoadHostTerminal(const char* term, int fd) {
+  HostTerminal host;
+  if (term == nullptr || *term == '\0' || std::string_view(term) == "dumb") return host;
+  bool missing = false;
+  host.Caps = LoadTerminalCapabilities(term, fd, &missing);
+  if (host.Caps || !missing) return host;
+  for (const std::string& type : FallbackTerminalTypes(term)) {
+    host.Caps = LoadTerminalCapabilities(type.c_str(), fd);
+    if (host.Caps) {
+      host.Note =
+          "TERM=" + PrintableText(term) + " has no terminfo entry here; used " + type + "\n";
+      return host;
+    }
+  }
+  host.Note = "TERM=" + PrintableText(term) +
+              " has no terminfo entry here, nor has any of its stand-ins; used plain text\n";
+  return host;
+}

@@ -1,0 +1,222 @@
+// The drives that a DOSBox configuration's [autoexec] section mounts, read as
+// DOSBox runs its mount lines; and the reading of ORVANTIS_DOSBOX_CONF.
+#include "posix/DosboxConfig.h"
+
+#include "posix/DosPath.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::string HomeOf(std::string_view user) {
+  if (user.empty()) return "/home/sysop";
+  if (user == "bbs") return "/srv/bbs";
+  return "";
+}
+
+using Drives = std::vector<std::pair<char, std::string>>;
+
+Drives Parsed(std::string_view configuration) {
+  Drives drives;
+  for (const DosboxMount& mount : ParseDosboxMounts(configuration, HomeOf)) {
+    drives.emplace_back(mount.Drive, mount.Directory);
+  }
+  return drives;
+}
+
+struct MountCase {
+  const char* Shows;
+  std::string Configuration;
+  Drives Expected;
+};
+
+const MountCase kMountCases[] = {
+    // What a sysop's configuration holds.
+    {"home directory expanded", "[autoexec]\nmount c ~/dos\n", {{'C', "/home/sysop/dos"}}},
+    {"another user's home", "[autoexec]\nmount c ~bbs/c\n", {{'C', "/srv/bbs/c"}}},
+    {"home alone", "[autoexec]\nmount c ~\n", {{'C', "/home/sysop"}}},
+    {"an unknown user's home is left as written",
+     "[autoexec]\nmount c ~nobody/c\n",
+     {{'C', "~nobody/c"}}},
+    {"quoted path with blanks",
+     "[autoexec]\nmount d \"/srv/my board\"\n",
+     {{'D', "/srv/my board"}}},
+    {"quoted path in the home",
+     "[autoexec]\nmount c \"~/dos games\"\n",
+     {{'C', "/home/sysop/dos games"}}},
+    {"relative path left relative", "[autoexec]\nmount c dos\n", {{'C', "dos"}}},
+    {"drive with colon, command in capitals", "[AUTOEXEC]\nMOUNT C: /bbs\n", {{'C', "/bbs"}}},
+    {"echo off marker before the command", "[autoexec]\n@mount c /bbs\n", {{'C', "/bbs"}}},
+    {"mount called by its place on Z:", "[autoexec]\nZ:\\MOUNT.COM c /bbs\n", {{'C', "/bbs"}}},
+    {"CR LF line ends and indentation", "[autoexec]\r\n  mount c /bbs  \r\n", {{'C', "/bbs"}}},
+    {"output redirected", "[autoexec]\nmount c /bbs > nul\n", {{'C', "/bbs"}}},
+
+    // Options.
+    {"-t dir is a directory mount", "[autoexec]\nmount c /bbs -t dir\n", {{'C', "/bbs"}}},
+    {"options before the drive", "[autoexec]\nmount -t dir c /bbs\n", {{'C', "/bbs"}}},
+    {"options with values ignored",
+     "[autoexec]\nmount c /bbs -freesize 1024 -label BBS -size 512,127,16513,1700\n",
+     {{'C', "/bbs"}}},
+    {"flags ignored", "[autoexec]\nmount c /bbs -ioctl -ro\n", {{'C', "/bbs"}}},
+
+    // What is not a directory mounted as a drive.
+    {"cdrom skipped", "[autoexec]\nmount d /media/cdrom -t cdrom\nmount c /bbs\n", {{'C', "/bbs"}}},
+    {"floppy skipped", "[autoexec]\nmount a /floppy -t floppy\n", {}},
+    {"overlay skipped", "[autoexec]\nmount d /over -t overlay\n", {}},
+    {"image mounts skipped", "[autoexec]\nimgmount d /cd.iso -t iso\nimgmount c /hd.img\n", {}},
+    {"a drive of two letters", "[autoexec]\nmount cd /bbs\n", {}},
+    {"no directory", "[autoexec]\nmount c\nmount\n", {}},
+    {"a digit for a drive", "[autoexec]\nmount 1 /bbs\n", {}},
+    {"comments skipped",
+     "[autoexec]\n# mount c /old\n%mount d /old\nmount c /bbs\n",
+     {{'C', "/bbs"}}},
+    {"a word that only starts like mount", "[autoexec]\nmounter c /bbs\n", {}},
+
+    // Sections.
+    {"mount outside [autoexec] is not run",
+     "[dosbox]\nmount c /nothere\n[autoexec]\nmount c /bbs\n",
+     {{'C', "/bbs"}}},
+    {"[autoexec] ends at the next section",
+     "[autoexec]\nmount c /bbs\n[serial]\nmount d /x\n",
+     {{'C', "/bbs"}}},
+    {"no [autoexec] at all", "[sdl]\nfullscreen=false\n", {}},
+
+    // As DOSBox runs the lines one after the other.
+    {"a drive keeps its first mount",
+     "[autoexec]\nmount c /first\nmount c /second\n",
+     {{'C', "/first"}}},
+    {"until it is unmounted",
+     "[autoexec]\nmount c /first\nmount -u c\nmount c /second\n",
+     {{'C', "/second"}}},
+    {"unmounted for good", "[autoexec]\nmount c /first\nmount -u c:\n", {}},
+    {"drives in letter order",
+     "[autoexec]\nmount e /e\nmount c /c\nmount d /d\n",
+     {{'C', "/c"}, {'D', "/d"}, {'E', "/e"}}},
+};
+
+TEST(DosboxMounts, AsDosboxRunsTheAutoexecSection) {
+  for (const MountCase& test : kMountCases) {
+    EXPECT_EQ(Parsed(test.Configuration), test.Expected) << test.Shows;
+  }
+}
+
+TEST(DosboxMounts, EachMountKnowsItsLine) {
+  const std::vector<DosboxMount> mounts =
+      ParseDosboxMounts("[sdl]\n\n[autoexec]\nmount d /d\n# note\nmount c /c\n", HomeOf);
+  ASSERT_EQ(mounts.size(), 2U);
+  EXPECT_EQ(mounts[0].Drive, 'C');
+  EXPECT_EQ(mounts[0].Line, 6U);
+  EXPECT_EQ(mounts[1].Drive, 'D');
+  EXPECT_EQ(mounts[1].Line, 4U);
+}
+
+// ORVANTIS_DOSBOX_CONF read from the disk.
+class DosboxDrivesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/orvantis-dosbox-XXXXXX";
+    folder_ = mkdtemp(pattern);
+  }
+  void TearDown() override {
+    unsetenv("ORVANTIS_DOSBOX_CONF");
+    std::filesystem::remove_all(folder_);
+  }
+  std::string Write(const std::string& name, const std::string& text) const {
+    std::string path = folder_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  std::string folder_;
+};
+
+TEST_F(DosboxDrivesTest, WithoutTheSettingNothingAndNoProblem) {
+  unsetenv("ORVANTIS_DOSBOX_CONF");
+  const DosboxDrives unset = DosboxDrivesFromEnvironment();
+  EXPECT_TRUE(unset.Mounts.empty());
+  EXPECT_TRUE(unset.Problem.empty());
+  setenv("ORVANTIS_DOSBOX_CONF", "", 1);
+  EXPECT_TRUE(DosboxDrivesFromEnvironment().Problem.empty());
+}
+
+TEST_F(DosboxDrivesTest, TheFileNamedGivesTheMounts) {
+  setenv("HOME", "/home/tester", 1);
+  setenv("ORVANTIS_DOSBOX_CONF", Write("dosbox.conf", "[autoexec]\nmount c ~/dos\n").c_str(), 1);
+  const DosboxDrives drives = DosboxDrivesFromEnvironment();
+  EXPECT_EQ(drives.Problem, "");
+  ASSERT_EQ(drives.Mounts.size(), 1U);
+  EXPECT_EQ(drives.Mounts[0].Directory, "/home/tester/dos");
+}
+
+TEST_F(DosboxDrivesTest, EveryFileThatGivesNoMountIsAProblem) {
+  mkfifo((folder_ + "/fifo").c_str(), 0600);
+  const std::string unreadable = Write("locked.conf", "[autoexec]\nmount c /bbs\n");
+  chmod(unreadable.c_str(), 0);
+  struct Case {
+    std::string Path;
+    std::string Problem;
+  };
+  std::vector<Case> cases = {
+      {folder_ + "/missing.conf", "No such file or directory"},
+      {folder_, "not a regular file"},
+      {folder_ + "/fifo", "not a regular file"},
+      {Write("empty.conf", "[autoexec]\n@echo off\nimgmount d /cd.iso -t iso\n"),
+       "mounts no directory as a drive in its [autoexec] section"},
+      {folder_ + "/\x1b]0;x\x07.conf", "No such file or directory"},
+  };
+  // Root reads every file whatever its mode.
+  if (geteuid() != 0) cases.push_back({unreadable, "Permission denied"});
+  for (const Case& test : cases) {
+    setenv("ORVANTIS_DOSBOX_CONF", test.Path.c_str(), 1);
+    const DosboxDrives drives = DosboxDrivesFromEnvironment();
+    EXPECT_TRUE(drives.Mounts.empty()) << test.Path;
+    std::string shown = test.Path;
+    if (const std::size_t control = shown.find('\x1b'); control != std::string::npos) {
+      shown.replace(control, std::string_view("\x1b]0;x\x07").size(), "\\x1B]0;x\\x07");
+    }
+    EXPECT_NE(drives.Problem.find(shown), std::string::npos) << drives.Problem;
+    for (const char c : drives.Problem) EXPECT_GE(static_cast<unsigned char>(c), 0x20);
+    EXPECT_NE(drives.Problem.find(test.Problem), std::string::npos) << drives.Problem;
+  }
+}
+
+TEST_F(DosboxDrivesTest, TheMountsMakeTheDriveMapAndAnExplicitSettingWins) {
+  std::filesystem::create_directories(folder_ + "/c");
+  std::filesystem::create_directories(folder_ + "/d");
+  std::filesystem::create_directories(folder_ + "/e");
+  std::filesystem::create_directories(folder_ + "/mine");
+  const std::string configuration =
+      Write("dosbox.conf",
+            "[autoexec]\nmount c " + folder_ + "/c\nmount d " + folder_ + "/d\nmount e e\n");
+  setenv("ORVANTIS_DOSBOX_CONF", configuration.c_str(), 1);
+  setenv("ORVANTIS_DRIVE_D", (folder_ + "/mine").c_str(), 1);
+  setenv("ORVANTIS_DRIVE_C", "", 1);  // empty: as good as not set
+  char working[4096];
+  ASSERT_NE(getcwd(working, sizeof working), nullptr);
+  // A relative mount is relative to where DOSBox starts: the current directory.
+  ASSERT_EQ(chdir(folder_.c_str()), 0);
+  const DriveMap drives = DriveMap::FromEnvironment();
+  ASSERT_EQ(chdir(working), 0);
+  unsetenv("ORVANTIS_DRIVE_D");
+  unsetenv("ORVANTIS_DRIVE_C");
+
+  const std::string real = std::filesystem::canonical(folder_).string();
+  EXPECT_EQ(drives.Root('C'), real + "/c");
+  EXPECT_EQ(drives.Origin('C'), DriveOrigin::kDosbox);
+  EXPECT_EQ(drives.Root('D'), real + "/mine");
+  EXPECT_EQ(drives.Origin('D'), DriveOrigin::kSetting);
+  EXPECT_EQ(drives.Root('E'), real + "/e");
+  EXPECT_EQ(drives.Origin('E'), DriveOrigin::kDosbox);
+  EXPECT_EQ(drives.Root('F'), "");
+  EXPECT_EQ(drives.Origin('F'), DriveOrigin::kDefault);
+}
+
+}  // namespace

@@ -1,0 +1,586 @@
+// Files and directories on a real host tree, made by each test in a temporary
+// directory and removed after it.
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dos/FakeDos.h"
+#include "posix/PosixDos.h"
+
+using namespace std::string_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A temporary tree and a clean slate: no drive variable set, the working
+// directory and the variables given back at the end.
+class PosixFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/orvantis-dos-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    char* real = realpath(pattern, nullptr);
+    ASSERT_NE(real, nullptr);
+    top_ = real;
+    std::free(real);
+    savedWorking_ = fs::current_path();
+    for (char drive = 'A'; drive <= 'Z'; ++drive) {
+      const std::string variable = "ORVANTIS_DRIVE_"s + drive;
+      if (const char* value = std::getenv(variable.c_str())) saved_.push_back({variable, value});
+      unsetenv(variable.c_str());
+    }
+  }
+
+  void TearDown() override {
+    fs::current_path(savedWorking_);
+    for (char drive = 'A'; drive <= 'Z'; ++drive) {
+      unsetenv(("ORVANTIS_DRIVE_"s + drive).c_str());
+    }
+    for (const auto& [variable, value] : saved_) setenv(variable.c_str(), value.c_str(), 1);
+    fs::remove_all(top_);
+  }
+
+  std::string Host(const std::string& relative) const {
+    return relative.empty() ? top_ : top_ + "/" + relative;
+  }
+  // The file holds its own relative name, so a read shows which one opened.
+  void MakeFile(const std::string& relative) {
+    fs::create_directories(fs::path(Host(relative)).parent_path());
+    std::ofstream(Host(relative)) << relative;
+  }
+  void MapDrive(char drive, const std::string& relative) {
+    setenv(("ORVANTIS_DRIVE_"s + drive).c_str(), Host(relative).c_str(), 1);
+  }
+  // The top directory as a DOS path below the host root ("\tmp\orvantis-dos-...").
+  std::string DosTop() const {
+    std::string dos = top_;
+    for (char& c : dos) c = c == '/' ? '\\' : c;
+    return dos;
+  }
+  std::set<std::string> TreeListing() const {
+    std::set<std::string> listing;
+    for (const auto& entry : fs::recursive_directory_iterator(top_)) {
+      listing.insert(entry.path().string());
+    }
+    return listing;
+  }
+
+  static std::string ReadAll(Dos& dos, FileHandle file) {
+    std::string contents;
+    char buffer[7];  // small, so that reads come in several pieces
+    for (;;) {
+      const DosResult<std::size_t> got = dos.Read(file, buffer, sizeof buffer);
+      EXPECT_TRUE(got.Ok());
+      if (!got.Ok() || got.Value == 0) return contents;
+      contents.append(buffer, got.Value);
+    }
+  }
+  // The contents of the file the name opens, or nothing with the error.
+  static std::optional<std::string> Open(Dos& dos, std::string_view name, DosError& error) {
+    const DosResult<FileHandle> file = dos.OpenRead(name);
+    error = file.Error;
+    if (!file.Ok()) return std::nullopt;
+    std::string contents = ReadAll(dos, file.Value);
+    EXPECT_EQ(dos.Close(file.Value), DosErrors::kNone);
+    return contents;
+  }
+
+  // The tree most tests share. C: is c/, D: is c/d/ inside it, E: is e/.
+  void MakeBoard() {
+    for (const char* file :
+         {"Callers.log", "CALLERS.LOG", "callers.log", "SFnewu.ans", "SfNewu.Ans",
+          "sf/node1/SFNODE.DAT", "Logs/fd.log", "LOGS/fd.log", "d/Callers.log", "d/logs/fd.log"}) {
+      MakeFile("c/"s + file);
+    }
+    MakeFile("e/Callers.log");
+    MakeFile("Callers.log");  // above C:'s root: never reached through C:
+    MapDrive('C', "c");
+    MapDrive('D', "c/d");
+    MapDrive('E', "e");
+  }
+
+  std::string top_;
+
+ private:
+  fs::path savedWorking_;
+  std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+TEST_F(PosixFilesTest, ResolvesNamesThroughTheDriveMap) {
+  MakeBoard();
+  const std::string longName = std::string(72, 'x') + ".LOG";  // "C:\" + it is 79 characters
+  MakeFile("c/" + longName);
+  struct Case {
+    std::string name;
+    std::string working;  // relative to the top
+    std::string opens;    // the file's relative name
+    const char* shows;
+  } cases[] = {
+      {"C:\\Callers.log", "c", "c/Callers.log", "exact match first"},
+      {"C:\\CALLERS.LOG", "c", "c/CALLERS.LOG", "exact match first, other case"},
+      {"C:\\callers.LOG", "c", "c/CALLERS.LOG", "no exact match: the first in byte order"},
+      {"C:\\sfnewu.ANS", "c", "c/SFnewu.ans", "byte order, not the most capitals"},
+      {"c:/SF/Node1\\sfnode.dat", "c", "c/sf/node1/SFNODE.DAT", "both separators, any case"},
+      {"C:\\logs\\FD.LOG", "c", "c/LOGS/fd.log", "a directory chosen among case variants"},
+      {"C:\\SF\\.\\NODE1\\..\\..\\CALLERS.LOG", "c", "c/CALLERS.LOG", "\".\" and \"..\""},
+      {"C:\\..\\..\\Callers.log", "c", "c/Callers.log", "\"..\" stops at the drive's root"},
+      {"SFNODE.DAT", "c/sf/node1", "c/sf/node1/SFNODE.DAT", "relative to the working directory"},
+      {"C:SFNODE.DAT", "c/sf/node1", "c/sf/node1/SFNODE.DAT", "drive-relative, current drive"},
+      {"..\\..\\Callers.log", "c/sf/node1", "c/Callers.log", "relative climb"},
+      {"..\\..\\..\\Callers.log", "c/sf/node1", "c/Callers.log", "never above the root"},
+      {"\\Callers.log", "c/sf/node1", "c/Callers.log", "the current drive's root"},
+      {"..\\..\\Callers.log", "c/d/logs", "c/d/Callers.log", "a nested drive has its own root"},
+      {"E:Callers.log", "c/sf", "e/Callers.log", "another drive: from its root"},
+      {"D:logs\\fd.log", "c/d", "c/d/logs/fd.log", "another drive holding the working directory"},
+      {"Q:" + DosTop() + "\\c\\sf\\node1\\SFNODE.DAT", "c", "c/sf/node1/SFNODE.DAT",
+       "an unmapped drive is the host root"},
+      {"C:\\" + longName + ".BAK", "c", "c/" + longName, "cut to 79 characters"},
+      {"C:\\Callers.log\0.BAK"s, "c", "c/Callers.log", "a NUL ends the name"},
+  };
+  PosixDos dos;
+  for (const Case& c : cases) {
+    fs::current_path(Host(c.working));
+    DosError error;
+    EXPECT_EQ(Open(dos, c.name, error), c.opens) << c.shows << " (error " << error << ")";
+  }
+}
+
+TEST_F(PosixFilesTest, FailsOpensWithDosCodesAndCreatesNothing) {
+  MakeBoard();
+  ASSERT_EQ(mkfifo(Host("c/pipe").c_str(), 0600), 0);
+  const auto before = TreeListing();
+  struct Case {
+    std::string name;
+    DosError error;
+    const char* shows;
+  } cases[] = {
+      {"C:\\NoSuch.log", DosErrors::kFileNotFound, "missing file"},
+      {"C:\\NoDir\\Callers.log", DosErrors::kPathNotFound, "missing directory on the way"},
+      {"C:\\Callers.log\\x", DosErrors::kPathNotFound, "a file used as a directory"},
+      {"1:\\Callers.log", DosErrors::kPathNotFound, "no such drive"},
+      {"C:\\sf", DosErrors::kAccessDenied, "a directory"},
+      {"C:\\", DosErrors::kAccessDenied, "the root directory"},
+      {"C:\\pipe", DosErrors::kAccessDenied, "a FIFO, with no writer: must not wait"},
+      {"Q:\\dev\\zero", DosErrors::kAccessDenied, "a character device"},
+  };
+  PosixDos dos;
+  fs::current_path(Host("c"));
+  alarm(10);  // a hanging open ends the test run instead of stalling it
+  for (const Case& c : cases) {
+    const DosResult<FileHandle> file = dos.OpenRead(c.name);
+    EXPECT_EQ(file.Error, c.error) << c.shows;
+    EXPECT_EQ(file.Value, kNoHandle) << c.shows;
+  }
+  alarm(0);
+  EXPECT_EQ(TreeListing(), before);
+}
+
+TEST_F(PosixFilesTest, OpensReadOnlyWithoutBlockingOrInheritance) {
+  MakeFile("c/SFUSERS.DAT");
+  ASSERT_EQ(chmod(Host("c/SFUSERS.DAT").c_str(), 0444), 0);
+  MapDrive('C', "c");
+  PosixDos dos;
+  const DosResult<FileHandle> file = dos.OpenRead("C:\\SFUSERS.DAT");
+  ASSERT_TRUE(file.Ok()) << file.Error;
+  const int flags = fcntl(file.Value, F_GETFL);
+  EXPECT_EQ(flags & O_ACCMODE, O_RDONLY);
+  EXPECT_EQ(flags & O_NONBLOCK, 0) << "reads must wait for the disk as usual";
+  EXPECT_NE(fcntl(file.Value, F_GETFD) & FD_CLOEXEC, 0);
+  EXPECT_EQ(ReadAll(dos, file.Value), "c/SFUSERS.DAT");
+  EXPECT_EQ(dos.Close(file.Value), DosErrors::kNone);
+}
+
+// Runs `probe` in a child process and hands back the numbers it gives. Run
+// as the superuser (as CI runs), the child first gives up its rights for
+// those of an ordinary user (nobody, 65534), who may not read every file.
+std::vector<int> AsOrdinaryUser(const std::function<std::vector<int>()>& probe) {
+  int channel[2];
+  if (pipe(channel) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    constexpr uid_t kNobody = 65534;
+    std::vector<int> numbers;
+    if (geteuid() != 0 ||
+        (setgroups(0, nullptr) == 0 && setresgid(kNobody, kNobody, kNobody) == 0 &&
+         setresuid(kNobody, kNobody, kNobody) == 0)) {
+      numbers = probe();
+    }
+    const auto size = static_cast<ssize_t>(numbers.size() * sizeof(int));
+    const bool sent = write(channel[1], numbers.data(), static_cast<std::size_t>(size)) == size;
+    _exit(sent ? 0 : 1);
+  }
+  close(channel[1]);
+  std::vector<int> numbers;
+  int number;
+  while (child > 0 && read(channel[0], &number, sizeof number) == sizeof number) {
+    numbers.push_back(number);
+  }
+  close(channel[0]);
+  int status = 0;
+  if (child > 0) waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child did not report";
+  return numbers;
+}
+
+TEST_F(PosixFilesTest, RefusesAFileThatMayNotBeRead) {
+  MakeFile("c/SECRET.LOG");
+  MakeFile("c/PUBLIC.LOG");
+  ASSERT_EQ(chmod(Host("c/SECRET.LOG").c_str(), 0), 0);
+  ASSERT_EQ(chmod(Host("").c_str(), 0755), 0);  // the way there is open to everyone
+  MapDrive('C', "c");
+  const std::vector<int> errors = AsOrdinaryUser([] {
+    PosixDos dos;
+    std::vector<int> found;
+    for (const char* name : {"C:\\SECRET.LOG", "C:\\PUBLIC.LOG"}) {
+      const DosResult<FileHandle> file = dos.OpenRead(name);
+      found.push_back(file.Error);
+      if (file.Ok()) dos.Close(file.Value);
+    }
+    return found;
+  });
+  ASSERT_EQ(errors.size(), 2u) << "the ordinary user's probe did not run";
+  EXPECT_EQ(errors[0], DosErrors::kAccessDenied);
+  EXPECT_EQ(errors[1], DosErrors::kNone) << "the file beside it opens: the refusal is the file's";
+}
+
+TEST_F(PosixFilesTest, ExplainsWhereANameStops) {
+  MakeBoard();
+  ASSERT_EQ(mkfifo(Host("c/pipe").c_str(), 0600), 0);
+  MapDrive('R', "missing");
+  constexpr std::size_t kNone = NameTrace::kNoIndex;
+  struct Case {
+    std::string name;
+    NameProblem problem;
+    std::size_t index;
+    std::string component;
+    std::string hostPath;  // relative to the top
+    DosError error;
+    const char* shows;
+  } cases[] = {
+      {"C:\\callers.LOG", NameProblem::kNone, kNone, "", "c/CALLERS.LOG", DosErrors::kNone,
+       "found"},
+      {"C:\\NoSuch.log", NameProblem::kMissing, 0, "NoSuch.log", "c/NoSuch.log", DosErrors::kNone,
+       "a missing file: the open says file not found"},
+      {"C:\\NoDir\\Callers.log", NameProblem::kMissing, 0, "NoDir", "c/NoDir",
+       DosErrors::kPathNotFound, "a missing directory on the way"},
+      {"C:\\Callers.log\\x", NameProblem::kNotADirectory, 0, "Callers.log", "c/Callers.log",
+       DosErrors::kPathNotFound, "a file used as a directory"},
+      {"C:\\sf\\node1\\SFNODE.DAT\\", NameProblem::kNotADirectory, 2, "SFNODE.DAT",
+       "c/sf/node1/SFNODE.DAT", DosErrors::kPathNotFound, "a backslash after a file"},
+      {"C:\\sf", NameProblem::kNotAFile, 0, "sf", "c/sf", DosErrors::kNone, "a directory"},
+      {"C:\\pipe", NameProblem::kNotAFile, 0, "pipe", "c/pipe", DosErrors::kNone, "a FIFO"},
+      {"R:\\x", NameProblem::kMissing, kNone, "", "missing", DosErrors::kPathNotFound,
+       "the drive's own directory is missing"},
+      {"1:\\x", NameProblem::kBadDrive, kNone, "", "", DosErrors::kPathNotFound, "no drive"},
+  };
+  PosixDos dos;
+  fs::current_path(Host("c"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shows);
+    const NameTrace trace = dos.ExplainName(c.name);
+    EXPECT_EQ(trace.Problem, c.problem);
+    EXPECT_EQ(trace.FailedIndex, c.index);
+    EXPECT_EQ(trace.FailedComponent, c.component);
+    if (c.problem != NameProblem::kBadDrive) {
+      EXPECT_EQ(trace.HostPath, Host(c.hostPath));
+    }
+    EXPECT_EQ(trace.Error, c.error);
+    // The same name opens, or fails, as the explanation says.
+    const DosResult<FileHandle> file = dos.OpenRead(c.name);
+    EXPECT_EQ(file.Ok(), c.problem == NameProblem::kNone);
+    if (c.error != DosErrors::kNone) {
+      EXPECT_EQ(file.Error, c.error);
+    }
+    if (file.Ok()) dos.Close(file.Value);
+  }
+}
+
+TEST_F(PosixFilesTest, ExplainsWhatMayNotBeRead) {
+  MakeFile("c/SECRET.LOG");
+  MakeFile("c/LOCKED/x.log");
+  ASSERT_EQ(chmod(Host("c/SECRET.LOG").c_str(), 0), 0);
+  ASSERT_EQ(chmod(Host("c/LOCKED").c_str(), 0), 0);
+  ASSERT_EQ(chmod(Host("").c_str(), 0755), 0);
+  MapDrive('C', "c");
+  const std::vector<int> found = AsOrdinaryUser([] {
+    PosixDos dos;
+    std::vector<int> numbers;
+    for (const char* name : {"C:\\SECRET.LOG", "C:\\LOCKED\\x.log"}) {
+      const NameTrace trace = dos.ExplainName(name);
+      numbers.push_back(static_cast<int>(trace.Problem));
+      numbers.push_back(static_cast<int>(trace.FailedIndex));
+    }
+    return numbers;
+  });
+  ASSERT_EQ(chmod(Host("c/LOCKED").c_str(), 0755), 0);  // for the clean-up
+  EXPECT_EQ(found, (std::vector<int>{static_cast<int>(NameProblem::kNoPermission), 0,
+                                     static_cast<int>(NameProblem::kNoPermission), 1}));
+}
+
+TEST_F(PosixFilesTest, OpensAnAbsoluteHostPathThatNoDosNameReaches) {
+  MakeBoard();  // C: is c/
+  MakeFile("host/FD.LOG");
+  MakeFile("host/dir/x");
+  PosixDos dos;
+  fs::current_path(Host("c"));
+  struct Case {
+    std::string name;
+    std::string opens;
+    DosError error;
+    const char* shows;
+  } cases[] = {
+      {Host("host/FD.LOG"), "host/FD.LOG", DosErrors::kNone, "a host path outside every drive"},
+      {Host("host/fd.log"), "", DosErrors::kPathNotFound,
+       "as the host spells it, or the DOS error"},
+      {Host("host/dir"), "", DosErrors::kPathNotFound, "only a regular file"},
+      {"C:" + DosTop() + "\\host\\FD.LOG", "", DosErrors::kPathNotFound,
+       "a DOS name is never a host path"},
+  };
+  for (const Case& c : cases) {
+    DosError error;
+    EXPECT_EQ(Open(dos, c.name, error).value_or(""), c.opens) << c.shows;
+    EXPECT_EQ(error, c.error) << c.shows;
+  }
+  const NameTrace trace = dos.ExplainName(Host("host/FD.LOG"));
+  EXPECT_EQ(trace.Problem, NameProblem::kNone);
+  EXPECT_EQ(trace.HostPath, Host("host/FD.LOG"));
+
+  // Where the same name reaches a file through the drive map, that is the file.
+  MakeFile("c" + top_ + "/host/FD.LOG");
+  DosError error;
+  EXPECT_EQ(Open(dos, Host("host/FD.LOG"), error), "c" + top_ + "/host/FD.LOG");
+}
+
+// The same tree on the host and in the fake: each name opens the same file,
+// or fails with the same code, because both go through the one resolver.
+TEST_F(PosixFilesTest, TheFakeResolvesNamesAsTheHostDoes) {
+  FakeClock clock;
+  FakeDos fake(clock);
+  const auto dosForm = [](std::string relative) {
+    for (char& c : relative) c = c == '/' ? '\\' : c;
+    return "C:\\" + relative;
+  };
+  for (const std::string file :
+       {"Callers.log", "CALLERS.LOG", "callers.log", "SFnewu.ans", "SfNewu.Ans", "SFUSERS",
+        "sf/node1/SFNODE.DAT", "Logs/fd.log", "LOGS/fd.log", "Spitfire BBS/SFUSERS.DAT",
+        "Frontdoor Mail/FD.LOG", "Frontdoor Logs/FD.LOG", "Newuser Screen.ansi",
+        "read.me.first.txt"}) {
+    MakeFile("c/" + file);
+    // Each directory made as spelt, so that case variants stay apart.
+    for (std::size_t slash = file.find('/'); slash != std::string::npos;
+         slash = file.find('/', slash + 1)) {
+      fake.AddDirectory(dosForm(file.substr(0, slash)));
+    }
+    fake.AddFile(dosForm(file), "c/" + file);
+  }
+  MapDrive('C', "c");
+  struct Case {
+    std::string name;
+    std::string working;  // below c/
+    std::string opens;    // the file's relative name
+    DosError error;
+    const char* shows;
+  } cases[] = {
+      {"C:\\Callers.log", "", "c/Callers.log", DosErrors::kNone, "exact match first"},
+      {"C:\\callers.LOG", "", "c/CALLERS.LOG", DosErrors::kNone, "else the first in byte order"},
+      {"C:\\sfnewu.ANS", "", "c/SFnewu.ans", DosErrors::kNone, "byte order, not capitals"},
+      {"C:\\logs\\FD.LOG", "", "c/LOGS/fd.log", DosErrors::kNone, "a directory among variants"},
+      {"SFNODE.DAT", "sf/node1", "c/sf/node1/SFNODE.DAT", DosErrors::kNone, "relative"},
+      {"..\\..\\..\\Callers.log", "sf/node1", "c/Callers.log", DosErrors::kNone,
+       "never above the root"},
+      {"C:\\SFUSERS.", "", "c/SFUSERS", DosErrors::kNone, "a trailing dot: no extension"},
+      {"C:\\SF.\\NODE1..\\SFNODE.DAT.", "", "c/sf/node1/SFNODE.DAT", DosErrors::kNone,
+       "trailing dots dropped from every component"},
+      {"C:\\Callers.log\\", "", "", DosErrors::kPathNotFound, "a backslash after a file"},
+      {"C:\\NoSuch\\", "", "", DosErrors::kPathNotFound, "a backslash after nothing"},
+      {"C:\\sf\\", "", "", DosErrors::kAccessDenied, "a directory is no file"},
+      {"C:\\NoSuch.log", "", "", DosErrors::kFileNotFound, "missing file"},
+      {"C:\\NoDir\\Callers.log", "", "", DosErrors::kPathNotFound, "missing directory"},
+      {"C:\\Callers.log\\x", "", "", DosErrors::kPathNotFound, "a file as a directory"},
+      {"1:\\Callers.log", "", "", DosErrors::kPathNotFound, "no such drive"},
+      {"C:\\SPITFI~1\\SFUSERS.DAT", "", "c/Spitfire BBS/SFUSERS.DAT", DosErrors::kNone,
+       "a short name: the only long name that makes it"},
+      {"c:\\spitfi~2\\sfusers.dat", "", "c/Spitfire BBS/SFUSERS.DAT", DosErrors::kNone,
+       "the only one, whatever its number, in any case"},
+      {"C:\\FRONTD~1\\FD.LOG", "", "c/Frontdoor Logs/FD.LOG", DosErrors::kNone,
+       "several: numbered in byte order"},
+      {"C:\\FRONTD~2\\FD.LOG", "", "c/Frontdoor Mail/FD.LOG", DosErrors::kNone,
+       "the second in byte order"},
+      {"C:\\FRONTD~3\\FD.LOG", "", "", DosErrors::kPathNotFound, "no third"},
+      {"C:\\NEWUSE~1.ANS", "", "c/Newuser Screen.ansi", DosErrors::kNone, "with its extension"},
+      {"C:\\NEWUSE~1", "", "", DosErrors::kFileNotFound, "the extension must answer too"},
+      {"C:\\README~1.TXT", "", "c/read.me.first.txt", DosErrors::kNone, "dots but the last"},
+      {"C:\\SPITFIR~1\\SFUSERS.DAT", "", "", DosErrors::kPathNotFound, "BASE is six at most"},
+  };
+  PosixDos host;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shows);
+    fs::current_path(Host("c/" + c.working));
+    fake.SetCurrentDirectory(dosForm(c.working));
+    ASSERT_EQ(fake.CurrentDirectory(), host.CurrentDirectory());
+    for (Dos* dos : {static_cast<Dos*>(&host), static_cast<Dos*>(&fake)}) {
+      DosError error;
+      EXPECT_EQ(Open(*dos, c.name, error).value_or(""), c.opens) << c.name;
+      EXPECT_EQ(error, c.error) << c.name << (dos == &host ? " on the host" : " in the fake");
+    }
+  }
+}
+
+TEST_F(PosixFilesTest, ADriveMappedToALinkShowsItsDosNames) {
+  MakeBoard();
+  fs::create_directory_symlink(Host("c"), Host("board"));
+  MapDrive('C', "board");  // the host reports the link's target, c/, as the working directory
+  PosixDos dos;
+  fs::current_path(Host("board/sf/node1"));
+  EXPECT_EQ(dos.CurrentDirectory(), "C:\\sf\\node1");
+  EXPECT_EQ(dos.ChangeDirectory("C:\\LOGS"), DosErrors::kNone);
+  EXPECT_EQ(dos.CurrentDirectory(), "C:\\LOGS");
+  EXPECT_EQ(dos.ChangeDirectory("\\"), DosErrors::kNone);
+  EXPECT_EQ(dos.CurrentDirectory(), "C:\\");
+  DosError error;
+  EXPECT_EQ(Open(dos, "sf\\node1\\SFNODE.DAT", error), "c/sf/node1/SFNODE.DAT");
+}
+
+TEST_F(PosixFilesTest, ReadsSeeksAndSizesAnOpenFile) {
+  std::string contents;
+  for (int i = 0; i < 10000; ++i) contents += static_cast<char>('A' + i % 26);
+  fs::create_directories(Host("c"));
+  std::ofstream(Host("c/SFUSERS.DAT")) << contents;
+  MapDrive('C', "c");
+  PosixDos dos;
+  const FileHandle file = dos.OpenRead("C:\\SFUSERS.DAT").Value;
+  ASSERT_NE(file, kNoHandle);
+
+  const DosResult<std::uint64_t> size = dos.FileSize(file);
+  EXPECT_TRUE(size.Ok());
+  EXPECT_EQ(size.Value, 10000u);
+  EXPECT_EQ(ReadAll(dos, file), contents);
+
+  char buffer[16];
+  ASSERT_EQ(dos.Seek(file, 315), DosErrors::kNone);
+  const DosResult<std::size_t> got = dos.Read(file, buffer, sizeof buffer);
+  ASSERT_TRUE(got.Ok());
+  EXPECT_EQ(std::string(buffer, got.Value), contents.substr(315, 16));
+
+  ASSERT_EQ(dos.Seek(file, 20000), DosErrors::kNone)
+      << "DOS lets a file be positioned past its end";
+  EXPECT_EQ(dos.Read(file, buffer, sizeof buffer).Value, 0u);
+
+  EXPECT_EQ(dos.Close(file), DosErrors::kNone);
+  EXPECT_EQ(dos.Close(file), DosErrors::kInvalidHandle);
+  EXPECT_EQ(dos.Read(file, buffer, sizeof buffer).Error, DosErrors::kInvalidHandle);
+  EXPECT_EQ(dos.Seek(file, 0), DosErrors::kInvalidHandle);
+  EXPECT_EQ(dos.FileSize(file).Error, DosErrors::kInvalidHandle);
+  EXPECT_EQ(dos.FileSize(STDIN_FILENO).Error, DosErrors::kInvalidHandle) << "no handle of ours";
+}
+
+TEST_F(PosixFilesTest, ShowsTheWorkingDirectoryOnTheLongestMapping) {
+  MakeBoard();
+  struct Case {
+    std::string working;
+    std::string dos;
+  } cases[] = {
+      {"c", "C:\\"},   {"c/sf/node1", "C:\\sf\\node1"}, {"c/LOGS", "C:\\LOGS"},
+      {"c/d", "D:\\"}, {"c/d/logs", "D:\\logs"},        {"e", "E:\\"},
+  };
+  PosixDos dos;
+  for (const Case& c : cases) {
+    fs::current_path(Host(c.working));
+    EXPECT_EQ(dos.CurrentDirectory(), c.dos) << c.working;
+  }
+}
+
+TEST_F(PosixFilesTest, ShowsTheWholeHostPathOnCWhenNoDriveIsSet) {
+  fs::create_directories(Host("c/sf"));
+  PosixDos dos;
+  fs::current_path(Host("c/sf"));
+  EXPECT_EQ(dos.CurrentDirectory(), "C:" + DosTop() + "\\c\\sf");
+  fs::current_path("/");
+  EXPECT_EQ(dos.CurrentDirectory(), "C:\\");
+}
+
+TEST_F(PosixFilesTest, ChangesDirectoryAndDriveAndBackAgain) {
+  MakeBoard();
+  PosixDos dos;
+  fs::current_path(Host("c/sf/node1"));
+  const std::string returnDir = dos.CurrentDirectory();
+  ASSERT_EQ(returnDir, "C:\\sf\\node1");
+
+  struct Step {
+    std::string path;
+    std::string shows;    // CurrentDirectory after it
+    std::string working;  // the host's working directory after it
+  } steps[] = {
+      {"E:", "E:\\", "e"},
+      {"C:\\D\\LOGS", "D:\\logs", "c/d/logs"},  // found on C:, shown on the longer D:
+      {"..", "D:\\", "c/d"},
+      {"..", "D:\\", "c/d"},  // never above the drive's root
+      {"\\logs", "D:\\logs", "c/d/logs"},
+      {"E:", "E:\\", "e"},
+      {"E:", "E:\\", "e"},  // the drive already current: nothing moves
+      {"c:sf", "C:\\sf", "c/sf"},
+      {"NODE1\\.", "C:\\sf\\node1", "c/sf/node1"},
+      {"D:", "D:\\", "c/d"},
+      {returnDir, returnDir, "c/sf/node1"},
+  };
+  for (const Step& step : steps) {
+    EXPECT_EQ(dos.ChangeDirectory(step.path), DosErrors::kNone) << step.path;
+    EXPECT_EQ(dos.CurrentDirectory(), step.shows) << step.path;
+    EXPECT_EQ(fs::current_path(), Host(step.working)) << step.path;
+  }
+}
+
+TEST_F(PosixFilesTest, KeepsTheDirectoryWhenAChangeFails) {
+  MakeBoard();
+  MapDrive('R', "missing");
+  PosixDos dos;
+  fs::current_path(Host("c/sf"));
+  struct Case {
+    std::string path;
+    DosError error;
+  } cases[] = {
+      {"C:\\Callers.log", DosErrors::kPathNotFound},
+      {"C:\\NoSuch", DosErrors::kPathNotFound},
+      {"C:\\NoSuch\\Deeper", DosErrors::kPathNotFound},
+      {"", DosErrors::kPathNotFound},
+      {"1:", DosErrors::kInvalidDrive},
+      {"R:", DosErrors::kInvalidDrive},
+      {"R:\\x", DosErrors::kInvalidDrive},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(dos.ChangeDirectory(c.path), c.error) << c.path;
+    EXPECT_EQ(dos.CurrentDirectory(), "C:\\sf") << c.path;
+    EXPECT_EQ(fs::current_path(), Host("c/sf")) << c.path;
+  }
+}
+
+TEST_F(PosixFilesTest, ShowsTheDriveMadeCurrentAmongEqualMappings) {
+  fs::create_directories(Host("c/sf"));
+  MapDrive('C', "c");
+  MapDrive('D', "c");
+  PosixDos dos;
+  fs::current_path(Host("c/sf"));
+  EXPECT_EQ(dos.CurrentDirectory(), "C:\\sf");
+  EXPECT_EQ(dos.ChangeDirectory("D:"), DosErrors::kNone);
+  EXPECT_EQ(dos.CurrentDirectory(), "D:\\sf");
+  EXPECT_EQ(dos.ChangeDirectory("C:\\"), DosErrors::kNone);
+  EXPECT_EQ(dos.CurrentDirectory(), "C:\\");
+}
+
+}  // namespace
