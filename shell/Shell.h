@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+
 #include "base/FixedString.h"
 #include "program/Program.h"
 
@@ -24,6 +27,9 @@ void ShellCommand(Program& program, ShellState& shell);
 // The full name of the .COM, .EXE or .BAT file that ShellLine names, looked
 // for in the current directory, then along PATH; empty when there is none.
 FixedString<79> FindProgram(Program& program, const ShellState& shell);
+
+// The free memory in whole kilobytes, as the banner and the memory test see it.
+std::uint64_t FreeKilobytes(Program& program);
 
 // True for the line that ends the shell: EXIT in any letter case.
 bool IsExitLine(std::string_view line);
