@@ -141,6 +141,35 @@ TEST(CharsetTest, Cp437SendsTheCodesButControlsAsStandIns) {
   EXPECT_EQ(cp437.Glyph(0x07), ".");
   EXPECT_EQ(cp437.Glyph(0x7F), "^");
   EXPECT_EQ(cp437.Glyph(0x00), " ");
+  // A raw 0xFF starts a telnet command on some terminals: the no-break
+  // space goes as the blank it looks like; 0x80, the first code above ASCII,
+  // goes as itself.
+  EXPECT_EQ(cp437.Glyph(0xFF), " ");
+  EXPECT_EQ(cp437.Glyph(0x80), Bytes({0x80}));
+}
+
+// Stream output takes runs of printable ASCII a word of eight bytes at a
+// time: every other byte, at any place in a word or in the bytes after the
+// last whole word, still goes as its glyph; only 7, 8, 10 and 13 pass.
+TEST(CharsetTest, StreamSendsEveryOtherByteAsItsGlyphAtAnyPlaceInARun) {
+  const std::string run = "The quick brown fox jumps!";  // three words and two bytes
+  for (const SetCase& c : AllSets()) {
+    for (int code = 0; code < 256; ++code) {
+      const auto byte = static_cast<std::uint8_t>(code);
+      if (byte >= 0x20 && byte < 0x7F) continue;
+      const bool passes = byte == 7 || byte == 8 || byte == 10 || byte == 13;
+      const std::string sent =
+          passes ? std::string(1, static_cast<char>(byte)) : std::string(c.set.Glyph(byte));
+      for (std::size_t at = 0; at < run.size(); ++at) {
+        std::string text = run;
+        text[at] = static_cast<char>(byte);
+        std::string out;
+        c.set.AppendStream(text, out);
+        ASSERT_EQ(out, run.substr(0, at) + sent + run.substr(at + 1))
+            << c.name << " code " << code << " at " << at;
+      }
+    }
+  }
 }
 
 TEST(CharsetTest, StreamKeepsBellBackspaceLineFeedAndReturnInEverySet) {
@@ -177,6 +206,7 @@ TEST(CharsetTest, TypedBytesComeBackThroughTheSet) {
       {*latin1, Bytes({0xBE}), "", "three quarters: not in code page 437"},
       {*latin1, "\x1b[A", "\x1b[A", "escape sequences pass"},
       {Charset::Cp437(), Bytes({0x82, 0xB1}), "\u00E9\u2592", "code page 437 bytes"},
+      {Charset::Cp437(), Bytes({0x80, 0xFF}), "\u00C7\u00A0", "its first and last codes"},
       {Charset::Utf8(), "\xc3\xa9", "\xc3\xa9", "UTF-8 as it comes"},
       {Charset::Ascii(), "\xc3\xa9", "\xc3\xa9", "the C locale: as it comes"},
   };
@@ -187,6 +217,8 @@ TEST(CharsetTest, TypedBytesComeBackThroughTheSet) {
   }
   EXPECT_EQ(latin1->TypedCode(0xE9), 130);
   EXPECT_EQ(latin1->TypedCode(0xA7), std::nullopt);
+  EXPECT_EQ(Charset::Cp437().TypedCode(0x80), 128);
+  EXPECT_EQ(Charset::Cp437().TypedCode(0xFF), 255);
 }
 
 TEST(CharsetSettingTest, ValuesAndWhatTheyName) {
