@@ -169,6 +169,30 @@ TEST_F(ShellTest, EachKindIsLookedForAlongTheWholePathBeforeTheNext) {
   EXPECT_EQ(RunsOf(dos), (Runs{{kInterpreter, "/C foo x"}, {"C:\\TWO\\FOO.COM", " x"}}));
 }
 
+// The six searches in their order: each file added beats every one added
+// before it, from a batch file on PATH up to a .COM here.
+TEST_F(ShellTest, EachSearchBeatsTheOnesAfterIt) {
+  InterpreterFindsNothing();
+  dos.SetEnvironment("PATH", "C:\\DOS");
+  const struct {
+    const char* file;
+    std::pair<std::string, std::string> run;
+  } ladder[] = {
+      {"C:\\DOS\\FOO.BAT", {kInterpreter, "/C C:\\DOS\\FOO.BAT"}},
+      {"C:\\DOS\\FOO.EXE", {"C:\\DOS\\FOO.EXE", ""}},
+      {"C:\\DOS\\FOO.COM", {"C:\\DOS\\FOO.COM", ""}},
+      {"C:\\BBS\\FOO.BAT", {kInterpreter, "/C C:\\BBS\\FOO.BAT"}},
+      {"C:\\BBS\\FOO.EXE", {"C:\\BBS\\FOO.EXE", ""}},
+      {"C:\\BBS\\FOO.COM", {"C:\\BBS\\FOO.COM", ""}},
+  };
+  for (const auto& step : ladder) {
+    dos.AddFile(step.file, "");
+    Shell({"foo", "exit"});
+    const auto& run = dos.Runs().back();
+    EXPECT_EQ(std::pair(run.Program, run.Tail), step.run) << "with " << step.file << " added";
+  }
+}
+
 TEST_F(ShellTest, ABatchFileHereWinsOverAProgramOnThePathAndRunsThroughTheInterpreter) {
   InterpreterFindsNothing();
   dos.SetEnvironment("PATH", "C:\\DOS");
