@@ -12,6 +12,7 @@
 #include <sys/ioctl.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <regex>
 #include <string>
@@ -125,6 +126,35 @@ TEST_F(HostConsoleTest, AKeyTypedWhileTheTerminalIsQuietIsSeenAtALaterLook) {
   }
   EXPECT_TRUE(console.KeyWaiting());
   EXPECT_EQ(console.GetKey(), 'm');
+}
+
+std::uint64_t CoarseClockMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000 +
+         static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
+}
+
+// Taking a key ends the quiet tick: a key typed right after GetKey, within
+// the tick of the quiet look before it, is waiting at the next look. Each
+// try starts at the start of a tick, and at least one must fit in it.
+TEST_F(HostConsoleTest, AKeyTypedRightAfterGetKeyIsWaitingWithinTheTick) {
+  HostConsole console(slave, slave);
+  int triesInOneTick = 0;
+  for (int attempt = 0; attempt < 50 && triesInOneTick == 0; ++attempt) {
+    for (const std::uint64_t before = CoarseClockMs(); CoarseClockMs() == before;) {
+    }
+    const std::uint64_t tick = CoarseClockMs();
+    ASSERT_FALSE(console.KeyWaiting());  // a quiet look
+    WriteAll(master, "k");
+    ASSERT_EQ(console.GetKey(), 'k');
+    WriteAll(master, "m");
+    for (int pending = 0; pending == 0;) ioctl(slave, FIONREAD, &pending);
+    EXPECT_TRUE(console.KeyWaiting()) << "a key there after a key was taken is not seen";
+    if (CoarseClockMs() == tick) ++triesInOneTick;
+    ASSERT_EQ(console.GetKey(), 'm');
+  }
+  EXPECT_GT(triesInOneTick, 0) << "no try fitted in one clock tick";
 }
 
 TEST_F(HostConsoleTest, ScreenIsPresentedBeforeAKeyIsAwaited) {
