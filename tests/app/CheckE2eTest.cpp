@@ -3,6 +3,7 @@
 // and the terminal; its exit code; that it opens nothing for writing and no
 // device; and that a DOSBox configuration it cannot use stops every run.
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -414,6 +415,70 @@ TEST(CheckMistakes, WhatThisUserMayNotReadIsSaidSo) {
                       "/SF/LOCKED for \"FD.LOG\""),
             std::string::npos)
       << unsearchable.Out;
+}
+
+// A port's device this user may not write: said so, with the group that may.
+// As root every device is writable, so the check runs as nobody for this.
+TEST(CheckMistakes, APortThisUserMayNotWriteIsSaidSo) {
+  std::vector<std::string> asOther;
+  if (geteuid() == 0) {
+    ASSERT_EQ(system("setpriv --version >/dev/null 2>&1"), 0) << "setpriv (util-linux) needed";
+    asOther = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  }
+  TempBoard board;
+  chmod(board.Root().c_str(), 0755);
+  for (const char* folder : {"/SF", "/SF/NODE1"}) chmod((board.Root() + folder).c_str(), 0755);
+  chmod((board.Root() + "/SF/NODE1/SFNODE.DAT").c_str(), 0644);
+  int modem = -1;
+  int port = -1;
+  char portName[64];
+  ASSERT_EQ(openpty(&modem, &port, portName, nullptr, nullptr), 0);
+  ASSERT_EQ(fchmod(port, 0444), 0);  // to be read by all, written by none
+  struct stat status {};
+  ASSERT_EQ(fstat(port, &status), 0);
+  const group* owner = getgrgid(status.st_gid);
+  ASSERT_NE(owner, nullptr);
+  const Finished run = Check(board, {}, {{"ORVANTIS_COM3", portName}}, asOther);
+  close(port);
+  close(modem);
+  EXPECT_EQ(RowPair(run.Out, "COM3"),
+            "  COM3              " + std::string(portName) +
+                "  (ORVANTIS_COM3): character device, NOT WRITABLE by this user\n"
+                "                    add yourself to its group: sudo usermod -aG " +
+                owner->gr_name + " $USER, then log in again")
+      << run.Out << run.Err;
+  EXPECT_NE(RowPair(run.Out, "COM1")
+                .find("/dev/null  (ORVANTIS_COM1): character device, "
+                      "writable by this user"),
+            std::string::npos)
+      << run.Out;
+}
+
+// A host name's characters go to a UTF-8 terminal as they are, the
+// no-break space (U+00A0, the first after the C1 controls) among them; a C1
+// control (U+0085) is escaped byte by byte, and so is every byte above 127
+// for a terminal of another set.
+TEST(CheckSafety, HostNamesShowInUtf8AsTheyAreButC1Controls) {
+  TempBoard board;
+  board.Write("SF/NODE1/FD.LOG", "x\r\n");
+  const struct {
+    const char* charset;
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"utf-8", "port\u00A0x", "port\u00A0x"},
+      {"utf-8", "port\u0085x", "port\\xC2\\x85x"},
+      {"ascii", "port\u00A0x", "port\\xC2\\xA0x"},
+  };
+  for (const auto& c : cases) {
+    const Finished run =
+        Check(board, {},
+              {{"ORVANTIS_CHARSET", c.charset}, {"ORVANTIS_COM3", board.Root() + "/" + c.name}});
+    EXPECT_NE(RowPair(run.Out, "COM3").find("/" + c.shown + "  (ORVANTIS_COM3): missing"),
+              std::string::npos)
+        << c.charset << " " << c.shown << "\n"
+        << run.Out;
+  }
 }
 
 TEST(CheckSafety, NoByteOfTheBoardReachesTheTerminalAsAControlByte) {
