@@ -37,7 +37,8 @@ void ClosingLines(Program& program) {
   Console& console = program.console;
   console.WriteText(std::string_view("                                                 "));
   console.WriteLine();
-  console.WriteText("              Thank you for using ORVANTIS 1.0");
+  console.WriteText("              Thank you for using ");
+  console.WriteText(kVersionText);
   console.WriteLine();
   console.WriteText("           Logs read, modem minded: back to the board.");
   console.WriteLine();

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "app/Version.h"
 #include "program/Program.h"
 
 // Start-up, the main loop over the view menu, and shut-down. `argumentCount`
@@ -10,6 +11,3 @@
 
 // The title screen, from the cursor on.
 void TitleScreen(Program& program);
-
-// The program's name and version as the credits show them.
-inline constexpr std::string_view kVersionText = "ORVANTIS 1.0";

@@ -44,7 +44,9 @@ void TitleScreen(Program& program) {
   EmptyLines(console, 4);
   console.WriteText("            << Front Door : Spitfire : Quillmere >>");
   console.WriteLine();
-  console.WriteText("        ORVANTIS 1.0 - log viewer, user browser and modem control");
+  console.WriteText("        ");
+  console.WriteText(kVersionText);
+  console.WriteText(" - log viewer, user browser and modem control");
   console.WriteLine();
   console.WriteLine();
   console.WriteText("                 for the sysop of a Spitfire board");

@@ -15,6 +15,25 @@ configure_file("${CMAKE_CURRENT_LIST_DIR}/copyright.in" "${PROJECT_BINARY_DIR}/d
 install(FILES README.md LICENSE "${PROJECT_BINARY_DIR}/doc/copyright"
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# The package's changelog, in Debian's form: a new VERSION needs its entry on
+# top, or the package would claim the last release's notes as its own.
+file(STRINGS "${PROJECT_SOURCE_DIR}/doc/changelog" changelogTop LIMIT_COUNT 1)
+string(REGEX MATCH "^orvantis \\(([^)]*)\\) " changelogEntry "${changelogTop}")
+if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "doc/changelog begins with '${changelogTop}': "
+                      "add an entry for version ${PROJECT_VERSION} on top")
+endif()
+set(ORVANTIS_CHANGELOG "${PROJECT_BINARY_DIR}/doc/changelog.gz")
+add_custom_command(
+  OUTPUT "${ORVANTIS_CHANGELOG}"
+  COMMAND ${CMAKE_COMMAND} -E copy "${PROJECT_SOURCE_DIR}/doc/changelog" "${PROJECT_BINARY_DIR}/doc/"
+  COMMAND "${GZIP}" -9nf "${PROJECT_BINARY_DIR}/doc/changelog"
+  DEPENDS "${PROJECT_SOURCE_DIR}/doc/changelog"
+  COMMENT "Compressing the changelog"
+  VERBATIM)
+add_custom_target(changelog ALL DEPENDS "${ORVANTIS_CHANGELOG}")
+install(FILES "${ORVANTIS_CHANGELOG}" DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 set(CPACK_PACKAGE_NAME orvantis)
 set(CPACK_PACKAGE_VENDOR "the ORVANTIS developers")
 set(CPACK_PACKAGE_CONTACT "${ORVANTIS_MAINTAINER}")

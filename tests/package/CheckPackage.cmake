@@ -1,9 +1,10 @@
 # Builds the release configuration (warnings as errors) and its Debian package,
 # unpacks the package with dpkg -x into a scratch root, and checks what lands
-# there: the stripped program runs, the manual page reads, the licence and
-# README are beside it, and the control fields are the project's.
+# there: the stripped, hardened program runs, the manual page reads, the
+# licence, README and changelog are beside it, and the control fields are the
+# project's.
 
-foreach(tool dpkg-deb dpkg-shlibdeps man readelf)
+foreach(tool dpkg-deb dpkg-shlibdeps man readelf gzip)
   find_program(found_${tool} ${tool})
   if(NOT found_${tool})
     message("SKIPPED: ${tool} is not installed (dpkg-dev, man-db and binutils are needed)")
@@ -62,7 +63,8 @@ run(dpkg-deb -x "${packages}" "${root}")
 set(program "${root}/usr/bin/orvantis")
 set(manual "${root}/usr/share/man/man1/orvantis.1.gz")
 set(docs "${root}/usr/share/doc/orvantis")
-foreach(file "${program}" "${manual}" "${docs}/README.md" "${docs}/LICENSE" "${docs}/copyright")
+foreach(file "${program}" "${manual}" "${docs}/README.md" "${docs}/LICENSE" "${docs}/copyright"
+             "${docs}/changelog.gz")
   if(NOT EXISTS "${file}")
     message(FATAL_ERROR "not in the package: ${file}")
   endif()
@@ -72,6 +74,16 @@ run(readelf -S "${program}")
 if(out MATCHES "\\.symtab")
   message(FATAL_ERROR "the packaged program is not stripped")
 endif()
+
+# Hardened as Debian builds its packages: position-independent, relocations
+# read-only after start (relro, bindnow), the stack protector and fortified
+# C library calls in use.
+run(readelf -h -l -d --dyn-syms -W "${program}")
+expect("the program's type" "${out}" "Type: +DYN ")
+expect("the program's headers" "${out}" "\n +GNU_RELRO ")
+expect("the program's dynamic flags" "${out}" "\\(FLAGS\\) +BIND_NOW|\\(FLAGS_1\\) +Flags: [A-Z ]*NOW")
+expect("the program's symbols" "${out}" " __stack_chk_fail(@|\n)")
+expect("the program's symbols" "${out}" " __[a-z]+_chk(@|\n)")
 
 # --version names the project's major.minor, so the two cannot drift apart.
 string(REGEX MATCH "^[0-9]+\\.[0-9]+" shortVersion "${PROJECT_VERSION}")
@@ -94,8 +106,13 @@ if(NOT err STREQUAL "")
   message(FATAL_ERROR "man warns about the page:\n${err}")
 endif()
 expect("the manual" "${out}" "\nNAME\n +orvantis +- +sysop's +console")
-foreach(section SYNOPSIS KEYS ENVIRONMENT "EXIT STATUS")
+foreach(section SYNOPSIS OPTIONS KEYS ENVIRONMENT FILES "EXIT STATUS" "SEE ALSO")
   expect("the manual" "${out}" "\n${section}\n")
 endforeach()
+expect("the manual's footer" "${out}" "\nORVANTIS ${shortVersion} +[A-Z][a-z]+ [0-9]+ +ORVANTIS\\(1\\)\n$")
+
+# The changelog's latest entry is this version's.
+run(gzip -dc "${docs}/changelog.gz")
+expect(changelog "${out}" "^orvantis \\(${PROJECT_VERSION}\\) [a-z]+; urgency=[a-z]+\n")
 
 file(REMOVE_RECURSE "${root}")
