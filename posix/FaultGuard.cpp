@@ -57,6 +57,9 @@ bool RunGuarded(const void* begin, std::size_t size, void (*scan)(void*), void* 
   // mask, so SIGBUS must not be blocked while it runs.
   mine.sa_flags = SA_SIGINFO | SA_NODEFER;
   sigemptyset(&mine.sa_mask);
+  // Kept with the scan: after a foreign SIGBUS whose handler returns, the
+  // guard puts this back, whole, for the next fault in the window.
+  guarded.Mine = mine;
   if (sigaction(SIGBUS, &mine, &guarded.Previous) != 0) return false;
   bool whole = false;
   if (sigsetjmp(guarded.Jump, 0) == 0) {

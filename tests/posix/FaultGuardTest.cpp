@@ -16,30 +16,32 @@
 
 namespace {
 
-// A file of two pages, mapped, then cut to nothing: touching either page
-// faults.
+// A file of `pages` pages (two unless said), mapped, then cut to nothing:
+// touching any page faults.
 class CutMapping {
  public:
-  CutMapping() {
+  explicit CutMapping(std::size_t pages = 2) : pages_(pages) {
     char pattern[] = "/tmp/orvantis-guard-XXXXXX";
     fd_ = mkstemp(pattern);
     path_ = pattern;
     page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::string bytes(2 * page_, 'x');
+    const std::string bytes(pages_ * page_, 'x');
     EXPECT_EQ(write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    data_ = static_cast<char*>(mmap(nullptr, 2 * page_, PROT_READ, MAP_PRIVATE, fd_, 0));
+    data_ = static_cast<char*>(mmap(nullptr, Size(), PROT_READ, MAP_PRIVATE, fd_, 0));
     EXPECT_NE(data_, MAP_FAILED);
     EXPECT_EQ(ftruncate(fd_, 0), 0);
   }
   ~CutMapping() {
-    munmap(data_, 2 * page_);
+    munmap(data_, Size());
     close(fd_);
     unlink(path_.c_str());
   }
   const char* Data() const { return data_; }
-  std::size_t Size() const { return 2 * page_; }
+  std::size_t Size() const { return pages_ * page_; }
+  std::size_t Page() const { return page_; }
 
  private:
+  std::size_t pages_;
   int fd_ = -1;
   std::string path_;
   std::size_t page_ = 0;
@@ -93,6 +95,29 @@ void RaiseBusError(void* context) {
   raise(SIGBUS);
   static_cast<Touch*>(context)->Done = true;
 }
+// A SIGBUS sent from outside first, then a touch of the window.
+void RaiseThenTouch(void* context) {
+  raise(SIGBUS);
+  TouchByte(context);
+}
+
+struct IgnoredBusError {
+  IgnoredBusError() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGBUS, &ignore, &saved);
+  }
+  ~IgnoredBusError() { sigaction(SIGBUS, &saved, nullptr); }
+  struct sigaction saved {};
+};
+
+void SetDefaultBusError() {
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(SIGBUS, &fallback, nullptr);
+}
 
 TEST(FaultGuard, AFaultInTheWindowEndsTheScan) {
   OuterHandlerInstalled outerHandler;
@@ -140,6 +165,83 @@ TEST(FaultGuard, ASigbusOutsideTheWindowGoesToTheHandlerBefore) {
   EXPECT_EQ(outerSignals, 1);
   EXPECT_EQ(outerJumps, 0);
   EXPECT_EQ(CurrentHandler(), &OuterHandler);
+}
+
+TEST(FaultGuard, TheBoundsOfTheWindowAreItsOwn) {
+  OuterHandlerInstalled outerHandler;
+  // The window is the middle page of three: its first and last bytes are
+  // its own, the bytes just before and just after it are not.
+  CutMapping mapping(3);
+  const char* const begin = mapping.Data() + mapping.Page();
+  const std::size_t size = mapping.Page();
+  const struct {
+    const char* At;
+    bool Window;
+    const char* What;
+  } kCases[] = {
+      {begin, true, "the first byte"},
+      {begin + size - 1, true, "the last byte"},
+      {begin + size, false, "the byte at the end"},
+      {begin - 1, false, "the byte before"},
+  };
+  for (const auto& test : kCases) {
+    outerJumps = 0;
+    Touch touch{test.At};
+    // volatile: read again after the handler before jumps back here.
+    volatile int guardEnded = -1;
+    if (sigsetjmp(outer, 0) == 0) guardEnded = RunGuarded(begin, size, TouchByte, &touch) ? 0 : 1;
+    EXPECT_FALSE(touch.Done) << test.What;
+    EXPECT_EQ(guardEnded, test.Window ? 1 : -1) << test.What;
+    EXPECT_EQ(outerJumps, test.Window ? 0 : 1) << test.What;
+    EXPECT_EQ(CurrentHandler(), &OuterHandler) << test.What;
+  }
+}
+
+// A SIGBUS sent from outside, taken by a handler that returns or ignored,
+// leaves the guard whole: a fault in the window afterwards still ends the
+// scan instead of the program.
+TEST(FaultGuard, AfterAForeignSigbusTheWindowIsStillGuarded) {
+  CutMapping mapping;
+  {
+    OuterHandlerInstalled outerHandler;
+    Touch touch{mapping.Data()};
+    EXPECT_FALSE(RunGuarded(mapping.Data(), mapping.Size(), RaiseThenTouch, &touch));
+    EXPECT_FALSE(touch.Done);
+    EXPECT_EQ(outerSignals, 1) << "the sent signal reached the handler before";
+    EXPECT_EQ(CurrentHandler(), &OuterHandler);
+  }
+  {
+    const IgnoredBusError ignored;
+    Touch touch{mapping.Data()};
+    EXPECT_FALSE(RunGuarded(mapping.Data(), mapping.Size(), RaiseThenTouch, &touch));
+    EXPECT_FALSE(touch.Done);
+    struct sigaction now {};
+    sigaction(SIGBUS, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN) << "the inherited disposition is back";
+  }
+}
+
+// Under the default disposition a SIGBUS that is not the window's ends the
+// program, as it would without the guard.
+TEST(FaultGuardDeathTest, ASigbusNotTheWindowsStillKillsUnderTheDefault) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto sent = [] {
+    SetDefaultBusError();
+    CutMapping mapping;
+    Touch touch{mapping.Data()};
+    RunGuarded(mapping.Data(), mapping.Size(), RaiseBusError, &touch);
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(sent(), ::testing::KilledBySignal(SIGBUS), "");
+  const auto faulted = [] {
+    SetDefaultBusError();
+    CutMapping guarded;
+    CutMapping other;
+    Touch touch{other.Data()};
+    RunGuarded(guarded.Data(), guarded.Size(), TouchByte, &touch);
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(faulted(), ::testing::KilledBySignal(SIGBUS), "");
 }
 
 }  // namespace
