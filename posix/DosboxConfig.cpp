@@ -122,9 +122,19 @@ MountLine ReadMountWords(const std::vector<std::string>& words) {
 }
 
 std::string ReadSmallFile(const char* path, std::string& problem) {
-  // Non-blocking, so that a FIFO named by mistake cannot hold the start.
-  const UniqueFd file(open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  // Looked at before it is opened: opening a device acts on it (a serial
+  // line raises DTR, /dev/ptmx makes a terminal). Opened non-blocking and
+  // looked at again, in case something else was put in its place meanwhile.
   struct stat status {};
+  if (stat(path, &status) != 0) {
+    problem = std::strerror(errno);
+    return {};
+  }
+  if (!S_ISREG(status.st_mode)) {
+    problem = "not a regular file";
+    return {};
+  }
+  const UniqueFd file(open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!file.Valid() || fstat(file.Get(), &status) != 0) {
     problem = std::strerror(errno);
     return {};

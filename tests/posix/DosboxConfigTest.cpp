@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +51,9 @@ const MountCase kMountCases[] = {
     {"quoted path with blanks",
      "[autoexec]\nmount d \"/srv/my board\"\n",
      {{'D', "/srv/my board"}}},
+    {"quoted path with a blank for C:",
+     "[autoexec]\nmount c \"/srv/my bbs\"\n",
+     {{'C', "/srv/my bbs"}}},
     {"quoted path in the home",
      "[autoexec]\nmount c \"~/dos games\"\n",
      {{'C', "/home/sysop/dos games"}}},
@@ -188,14 +192,47 @@ TEST_F(DosboxDrivesTest, EveryFileThatGivesNoMountIsAProblem) {
   }
 }
 
+// Anything but a regular file is refused before it is opened: opening a
+// serial line raises DTR, /dev/ptmx makes a terminal, a FIFO waits for a
+// writer. The kernel reports every open of a watched path (IN_OPEN).
+TEST_F(DosboxDrivesTest, OnlyARegularFileIsEverOpened) {
+  const std::string fifo = folder_ + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string regular = Write("dosbox.conf", "[autoexec]\nmount c /bbs\n");
+  struct Case {
+    std::string Path;
+    bool Opened;
+  };
+  const Case kCases[] = {
+      {fifo, false},
+      {"/dev/null", false},  // a character device, as /dev/ttyS0 is
+      {folder_, false},
+      {regular, true},  // the watch itself sees opens
+  };
+  for (const Case& test : kCases) {
+    const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watcher, 0);
+    ASSERT_GE(inotify_add_watch(watcher, test.Path.c_str(), IN_OPEN), 0) << test.Path;
+    setenv("ORVANTIS_DOSBOX_CONF", test.Path.c_str(), 1);
+    const DosboxDrives drives = DosboxDrivesFromEnvironment();
+    alignas(inotify_event) char events[4096];
+    const ssize_t got = read(watcher, events, sizeof events);
+    close(watcher);
+    EXPECT_EQ(got > 0, test.Opened) << test.Path;
+    EXPECT_EQ(drives.Problem.find("not a regular file") != std::string::npos, !test.Opened)
+        << test.Path << ": " << drives.Problem;
+  }
+}
+
 TEST_F(DosboxDrivesTest, TheMountsMakeTheDriveMapAndAnExplicitSettingWins) {
   std::filesystem::create_directories(folder_ + "/c");
   std::filesystem::create_directories(folder_ + "/d");
   std::filesystem::create_directories(folder_ + "/e");
   std::filesystem::create_directories(folder_ + "/mine");
+  std::filesystem::create_directories(folder_ + "/my bbs");
   const std::string configuration =
-      Write("dosbox.conf",
-            "[autoexec]\nmount c " + folder_ + "/c\nmount d " + folder_ + "/d\nmount e e\n");
+      Write("dosbox.conf", "[autoexec]\nmount c " + folder_ + "/c\nmount d " + folder_ +
+                               "/d\nmount e e\nmount g \"" + folder_ + "/my bbs\"\n");
   setenv("ORVANTIS_DOSBOX_CONF", configuration.c_str(), 1);
   setenv("ORVANTIS_DRIVE_D", (folder_ + "/mine").c_str(), 1);
   setenv("ORVANTIS_DRIVE_C", "", 1);  // empty: as good as not set
@@ -215,6 +252,7 @@ TEST_F(DosboxDrivesTest, TheMountsMakeTheDriveMapAndAnExplicitSettingWins) {
   EXPECT_EQ(drives.Origin('D'), DriveOrigin::kSetting);
   EXPECT_EQ(drives.Root('E'), real + "/e");
   EXPECT_EQ(drives.Origin('E'), DriveOrigin::kDosbox);
+  EXPECT_EQ(drives.Root('G'), real + "/my bbs") << "the quoted path, blank and all";
   EXPECT_EQ(drives.Root('F'), "");
   EXPECT_EQ(drives.Origin('F'), DriveOrigin::kDefault);
 }
