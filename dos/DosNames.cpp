@@ -1,5 +1,6 @@
 #include "dos/DosNames.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "base/AsciiCase.h"
@@ -38,7 +39,136 @@ std::string_view WithoutTrailingDots(std::string_view part) {
   return last == std::string_view::npos ? part : part.substr(0, last + 1);
 }
 
+// What DOSBox's short names are made of.
+constexpr std::size_t kShortBaseLength = 8;   // BASE~N at most
+constexpr std::size_t kShortNameLength = 12;  // BASE~N.EXT at most
+constexpr std::size_t kExtensionWithDot = 4;
+// A dot and more than three characters after the first dot: a long name.
+constexpr std::size_t kLongExtension = 4;
+
+// A name that ends in one dot is the name without it ("." and ".." aside).
+std::string WithoutTrailingDot(std::string name) {
+  if (name.size() > 1 && name.back() == '.' && name != "..") name.pop_back();
+  return name;
+}
+
+// How DOSBox compares a name being numbered with a short name numbered
+// before: on the letters before the ~ of that short name, or on as many of
+// the new name's first eight as its number leaves room for, whichever is
+// more. So a new name can meet numbered names of another base length.
+int CompareWithNumbered(std::string_view name, std::string_view numbered) {
+  const std::size_t tilde = numbered.find('~');
+  if (tilde == std::string_view::npos) return name.compare(numbered);
+  const std::size_t numberSize = std::min(numbered.find('.', tilde), numbered.size()) - tilde;
+  const std::size_t base = std::min(std::min(name.find('.'), name.size()), kShortBaseLength);
+  const std::size_t count = base > tilde + numberSize ? base - numberSize : tilde;
+  return name.substr(0, count).compare(numbered.substr(0, count));
+}
+
 }  // namespace
+
+DosboxDirectory::DosboxDirectory(std::span<const std::string> listing) {
+  entries_.reserve(kDots + listing.size());
+  Add(".");
+  Add("..");
+  for (const std::string& name : listing) Add(name);
+  // Sorted as DOSBox inserts each entry: after every equal one before it.
+  sorted_.resize(entries_.size());
+  for (std::size_t i = 0; i < sorted_.size(); ++i) sorted_[i] = i;
+  std::stable_sort(sorted_.begin(), sorted_.end(), [this](std::size_t a, std::size_t b) {
+    return entries_[a].Short < entries_[b].Short;
+  });
+}
+
+void DosboxDirectory::Add(std::string_view original) {
+  std::string name = UpperCaseText(original);
+  bool numbered = std::erase(name, ' ') > 0;
+  std::size_t start = 0;
+  std::size_t dot = name.find('.');
+  std::size_t length = name.size();
+  if (dot != std::string::npos) {
+    if (name.size() - dot > kLongExtension) {
+      // A long extension: leading dots are dropped (".profile" is PROFIL~1).
+      while (start < name.size() && name[start] == '.') ++start;
+      numbered = true;
+    }
+    dot = name.find('.', start);
+    length = (dot == std::string::npos ? name.size() : dot) - start;
+  }
+  numbered = numbered || length > kShortBaseLength || names_.contains(WithoutTrailingDot(name));
+
+  Entry entry;
+  if (numbered) {
+    const std::string_view stem = std::string_view(name).substr(start);
+    // N: one more than the number of the last numbered name that compares
+    // equal, found by a binary search as DOSBox finds it; past ~9 the names
+    // it compares with need not stand together, and N can repeat.
+    std::uint16_t last = 0;
+    std::ptrdiff_t low = 0;
+    std::ptrdiff_t high = static_cast<std::ptrdiff_t>(numbered_.size()) - 1;
+    while (low <= high) {
+      std::ptrdiff_t middle = (low + high) / 2;
+      const auto at = [&](std::ptrdiff_t i) -> const Entry& {
+        return entries_[numbered_[static_cast<std::size_t>(i)]];
+      };
+      const int order = CompareWithNumbered(stem, at(middle).Short);
+      if (order > 0) {
+        low = middle + 1;
+      } else if (order < 0) {
+        high = middle - 1;
+      } else {
+        do {
+          last = at(middle).Number;
+          ++middle;
+        } while (middle < static_cast<std::ptrdiff_t>(numbered_.size()) &&
+                 CompareWithNumbered(stem, at(middle).Short) == 0);
+        break;
+      }
+    }
+    entry.Number = static_cast<std::uint16_t>(last + 1);
+    const std::string digits = std::to_string(entry.Number);
+    const std::size_t kept = length + digits.size() + 1 > kShortBaseLength
+                                 ? kShortBaseLength - digits.size() - 1
+                                 : length;
+    entry.Short = std::string(stem.substr(0, kept)) + '~' + digits;
+    if (dot != std::string::npos) {
+      entry.Short += stem.substr(stem.rfind('.'), kExtensionWithDot);
+      if (entry.Short.size() > kShortNameLength) entry.Short.resize(kShortNameLength);
+    }
+    // Placed by the name before its trailing dot goes, as DOSBox places it.
+    const auto place = std::upper_bound(numbered_.begin(), numbered_.end(), entry.Short,
+                                        [this](const std::string& shortName, std::size_t i) {
+                                          return shortName < entries_[i].Short;
+                                        });
+    numbered_.insert(place, entries_.size());
+  } else {
+    entry.Short = name;
+  }
+  entry.Short = WithoutTrailingDot(std::move(entry.Short));
+  names_.insert(entry.Short);
+  entries_.push_back(std::move(entry));
+}
+
+std::size_t DosboxDirectory::Find(std::string_view typed) const {
+  const std::string name = WithoutTrailingDot(std::string(typed));
+  // A binary search, as DOSBox's: where several entries share a short name,
+  // the one it opens.
+  std::ptrdiff_t low = 0;
+  std::ptrdiff_t high = static_cast<std::ptrdiff_t>(sorted_.size()) - 1;
+  while (low <= high) {
+    const std::ptrdiff_t middle = (low + high) / 2;
+    const std::size_t entry = sorted_[static_cast<std::size_t>(middle)];
+    const int order = std::string_view(name).compare(entries_[entry].Short);
+    if (order > 0) {
+      low = middle + 1;
+    } else if (order < 0) {
+      high = middle - 1;
+    } else {
+      return entry < kDots ? std::string_view::npos : entry - kDots;
+    }
+  }
+  return std::string_view::npos;
+}
 
 DosName ParseDosName(std::string_view name) {
   DosName parsed;

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -60,3 +62,34 @@ std::string SearchDirectoryList(std::string_view name, std::string_view list,
 // from the root or from the current directory (the root of any other
 // drive). The result always uses "\".
 std::string ExpandDosName(std::string_view name, std::string_view currentDirectory);
+
+// The short names that DOSBox's directory cache gives the entries of one
+// directory, `listing` in the directory's own order ("." and ".." left out).
+// Long names get BASE~N.EXT: the name upper-cased and free of blanks, the
+// base before the first dot cut to leave room for ~N, the extension the
+// first three characters after the last dot; any other name is its own,
+// upper-cased. N is counted in listing order among the names whose short
+// names begin alike (DOSBox's numbering, quirks past ~9 included), so the
+// same listing gives the same numbers as DOSBox gives them.
+class DosboxDirectory {
+ public:
+  explicit DosboxDirectory(std::span<const std::string> listing);
+  // The short name of listing[index].
+  const std::string& ShortName(std::size_t index) const { return entries_[kDots + index].Short; }
+  // The index in the listing of the entry that DOSBox opens for `name`, a
+  // component as DOS hands it over (upper case); npos when none answers.
+  std::size_t Find(std::string_view name) const;
+
+ private:
+  // DOSBox lists "." and ".." too: they take places in its sorted list.
+  static constexpr std::size_t kDots = 2;
+  struct Entry {
+    std::string Short;
+    std::uint16_t Number = 0;  // N of ~N; 0 for a name of its own
+  };
+  void Add(std::string_view name);
+  std::vector<Entry> entries_;         // ".", "..", then the listing, in its order
+  std::vector<std::size_t> sorted_;    // entries_ by short name, equals in listing order
+  std::vector<std::size_t> numbered_;  // those with a ~N, the same way
+  std::set<std::string> names_;        // every short name given so far
+};

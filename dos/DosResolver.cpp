@@ -4,90 +4,50 @@
 #include <vector>
 
 #include "base/AsciiCase.h"
+#include "base/CodePage437.h"
 
 namespace {
 
-constexpr std::size_t kShortBase = 6;
-constexpr std::size_t kShortExtension = 3;
-constexpr std::size_t kShortNameLength = 8;  // BASE~N at most
 constexpr std::size_t kNoIndex = NameTrace::kNoIndex;
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
+bool HasUpperHalf(std::string_view part) {
+  return std::any_of(part.begin(), part.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
-// Characters that no DOS name holds.
-bool DosForbids(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte < 0x20 || std::string_view("\"*+,/:;<=>?[\\]|").find(c) != std::string_view::npos;
-}
-
-std::string ShortPart(std::string_view text, std::size_t limit) {
-  std::string kept;
-  for (const char c : text) {
-    if (kept.size() == limit) break;
-    if (c != ' ' && c != '.' && !DosForbids(c)) kept += UpperCaseChar(c);
-  }
-  return kept;
-}
-
-// A component typed as a short name: BASE~N or BASE~N.EXT.
-struct ShortForm {
-  std::string Base;
-  std::string Extension;
-  std::size_t Number = 0;
-  std::size_t BaseLimit = kShortBase;  // the base is cut to make room for ~N
+// A component as the resolver tries it: as typed, and, where it holds codes
+// 128-255, as the host spells those characters in UTF-8.
+struct Spellings {
+  explicit Spellings(std::string_view part)
+      : Typed(part), Host(HasUpperHalf(part) ? Cp437NameAsUtf8(part) : std::string()) {}
+  std::string_view Typed;
+  std::string Host;  // empty when it is the typed one
 };
-
-bool ParseShortForm(std::string_view part, ShortForm& form) {
-  const std::size_t dot = part.find('.');
-  const std::string_view stem = part.substr(0, dot);
-  const std::string_view extension =
-      dot == std::string_view::npos ? std::string_view() : part.substr(dot + 1);
-  const std::size_t tilde = stem.rfind('~');
-  if (tilde == std::string_view::npos || tilde == 0) return false;
-  const std::string_view digits = stem.substr(tilde + 1);
-  if (digits.empty() || stem.size() > kShortNameLength) return false;
-  if (!std::all_of(digits.begin(), digits.end(), IsDigit)) return false;
-  if (extension.size() > kShortExtension || extension.find('.') != std::string_view::npos) {
-    return false;
-  }
-  form.BaseLimit = std::min(kShortBase, kShortNameLength - 1 - digits.size());
-  if (tilde > form.BaseLimit) return false;
-  for (const char c : digits) form.Number = form.Number * 10 + static_cast<std::size_t>(c - '0');
-  if (form.Number == 0) return false;
-  form.Base = UpperCaseText(stem.substr(0, tilde));
-  form.Extension = UpperCaseText(extension);
-  return true;
-}
-
-bool ShortNameAnswers(std::string_view hostName, const ShortForm& form) {
-  const ShortName shortName = ShortNameOf(hostName);
-  return shortName.Extension == form.Extension &&
-         std::string_view(shortName.Base).substr(0, form.BaseLimit) == form.Base;
-}
 
 // The entry that answers `part` other than by its exact name; `listed` says
 // whether the directory could be read at all.
 std::string InexactMatch(DirectoryListing& tree, const std::string& directory,
-                         std::string_view part, bool& listed) {
-  ShortForm form;
-  const bool shortForm = ParseShortForm(part, form);
+                         const Spellings& part, bool& listed) {
   // Directory order is arbitrary; the least name in byte order makes the
   // choice among case variants the same on every run and every file system.
   std::string best;
-  std::vector<std::string> shortMatches;
+  std::vector<std::string> names;
   listed = tree.List(directory, [&](std::string_view name) {
-    if (EqualIgnoringCase(name, part)) {
+    if (EqualIgnoringCase(name, part.Typed) ||
+        (!part.Host.empty() && EqualIgnoringCase(name, part.Host))) {
       if (best.empty() || name < best) best = name;
-    } else if (shortForm && best.empty() && ShortNameAnswers(name, form)) {
-      shortMatches.emplace_back(name);
     }
+    names.emplace_back(name);
   });
-  if (!best.empty() || shortMatches.empty()) return best;
-  if (shortMatches.size() == 1) return shortMatches.front();
-  std::sort(shortMatches.begin(), shortMatches.end());
-  return form.Number <= shortMatches.size() ? shortMatches[form.Number - 1] : std::string();
+  if (!best.empty() || !listed) return best;
+  // Else the entry whose short name DOSBox would show as this, counted in
+  // the directory's own order.
+  const DosboxDirectory dosbox(names);
+  std::size_t found = dosbox.Find(UpperCaseText(part.Typed));
+  if (found == std::string_view::npos && !part.Host.empty()) {
+    found = dosbox.Find(UpperCaseText(part.Host));
+  }
+  return found == std::string_view::npos ? std::string() : std::move(names[found]);
 }
 
 std::string Child(const std::string& directory, std::string_view name) {
@@ -185,19 +145,17 @@ std::string StartDirectory(const DriveMap& drives, std::string_view workingDirec
   return std::string(workingDirectory.substr(0, root.size() + kept.size()));
 }
 
-ShortName ShortNameOf(std::string_view hostName) {
-  const std::size_t dot = hostName.rfind('.');
-  if (dot == std::string_view::npos) return {ShortPart(hostName, kShortBase), {}};
-  return {ShortPart(hostName.substr(0, dot), kShortBase),
-          ShortPart(hostName.substr(dot + 1), kShortExtension)};
-}
-
 std::string MatchComponent(DirectoryListing& tree, const std::string& directory,
                            std::string_view part) {
-  const EntryKind kind = tree.Kind(Child(directory, part));
-  if (kind != EntryKind::kMissing && kind != EntryKind::kNotADirectory) return std::string(part);
+  const auto exists = [&](std::string_view name) {
+    const EntryKind kind = tree.Kind(Child(directory, name));
+    return kind != EntryKind::kMissing && kind != EntryKind::kNotADirectory;
+  };
+  const Spellings spellings(part);
+  if (exists(part)) return std::string(part);
+  if (!spellings.Host.empty() && exists(spellings.Host)) return spellings.Host;
   bool listed = false;
-  return InexactMatch(tree, directory, part, listed);
+  return InexactMatch(tree, directory, spellings, listed);
 }
 
 NameTrace TraceDosName(DirectoryListing& tree, const DriveMap& drives,
@@ -235,10 +193,20 @@ NameTrace TraceDosName(DirectoryListing& tree, const DriveMap& drives,
     EntryKind kind = tree.Kind(candidate);
     bool listed = true;
     if (kind == EntryKind::kMissing) {
-      const std::string found = InexactMatch(tree, path, parts[i], listed);
-      if (!found.empty()) {
-        candidate = Child(path, found);
-        kind = tree.Kind(candidate);
+      const Spellings spellings(parts[i]);
+      if (!spellings.Host.empty()) {
+        std::string hostSpelt = Child(path, spellings.Host);
+        if (const EntryKind found = tree.Kind(hostSpelt); found != EntryKind::kMissing) {
+          candidate = std::move(hostSpelt);
+          kind = found;
+        }
+      }
+      if (kind == EntryKind::kMissing) {
+        const std::string found = InexactMatch(tree, path, spellings, listed);
+        if (!found.empty()) {
+          candidate = Child(path, found);
+          kind = tree.Kind(candidate);
+        }
       }
     }
     path = std::move(candidate);

@@ -30,7 +30,8 @@ class DirectoryListing {
  public:
   virtual ~DirectoryListing() = default;
   virtual EntryKind Kind(const std::string& path) = 0;
-  // Hands every name in the directory `path` to `each`, in any order,
+  // Hands every name in the directory `path` to `each`, in the directory's
+  // own order (the host's readdir order: short names are numbered in it),
   // "." and ".." left out; false when the directory cannot be read.
   virtual bool List(const std::string& path, const std::function<void(std::string_view)>& each) = 0;
 };
@@ -91,21 +92,12 @@ std::string DosDirectory(const DriveMap& drives, char drive, std::string_view pa
 std::string StartDirectory(const DriveMap& drives, std::string_view workingDirectory,
                            char currentDrive, const DosName& name);
 
-// The DOS short name that emulators give a long host name: upper case;
-// blanks, every dot but the last and the characters DOS forbids dropped;
-// the first six characters of the base and three of the extension.
-struct ShortName {
-  std::string Base;
-  std::string Extension;
-};
-ShortName ShortNameOf(std::string_view hostName);
-
 // The entry of `directory` that the component `part` stands for, spelt as the
-// directory holds it: the exact name; else the first in byte order that
-// differs from it only in ASCII letter case; else, for a part BASE~N or
-// BASE~N.EXT (BASE one to six characters), the only entry whose short name
-// has that base and extension, or the N-th of several in byte order. Empty
-// when none answers.
+// directory holds it: the exact name (a part holding codes 128-255 also as
+// the host spells them in UTF-8); else the first in byte order that differs
+// from it only in ASCII letter case; else the entry whose short name DOSBox
+// makes it (DosboxDirectory over the directory's listing). Empty when none
+// answers.
 std::string MatchComponent(DirectoryListing& tree, const std::string& directory,
                            std::string_view part);
 

@@ -9,7 +9,7 @@
 
 FakeDos::FakeDos(FakeClock& clock) : clock_(clock) {
   for (char drive = 'A'; drive <= 'Z'; ++drive) drives_.SetRoot(drive, std::string{'/', drive});
-  tree_.Entries["/C"].Directory = true;
+  tree_.Make("/C").Directory = true;
 }
 
 EntryKind FakeDos::Tree::Kind(const std::string& path) {
@@ -33,12 +33,21 @@ bool FakeDos::Tree::List(const std::string& path,
   const auto directory = Entries.find(path);
   if (directory == Entries.end() || !directory->second.Directory) return false;
   const std::string prefix = path + '/';
+  std::vector<std::pair<std::uint64_t, std::string_view>> names;
   for (auto entry = Entries.lower_bound(prefix);
        entry != Entries.end() && entry->first.starts_with(prefix); ++entry) {
     const std::string_view name = std::string_view(entry->first).substr(prefix.size());
-    if (name.find('/') == std::string_view::npos) each(name);
+    if (name.find('/') == std::string_view::npos) names.emplace_back(entry->second.Made, name);
   }
+  std::sort(names.begin(), names.end());
+  for (const auto& [made, name] : names) each(name);
   return true;
+}
+
+FakeDos::Tree::Entry& FakeDos::Tree::Make(const std::string& path) {
+  const auto [entry, made] = Entries.try_emplace(path);
+  if (made) entry->second.Made = made_++;
+  return entry->second;
 }
 
 char FakeDos::CurrentDrive() const {
@@ -52,9 +61,9 @@ NameTrace FakeDos::Trace(std::string_view dosName) {
 void FakeDos::MakeDirectories(const std::string& path) {
   for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
        slash = path.find('/', slash + 1)) {
-    tree_.Entries.try_emplace(path.substr(0, slash)).first->second.Directory = true;
+    tree_.Make(path.substr(0, slash)).Directory = true;
   }
-  tree_.Entries.try_emplace(path).first->second.Directory = true;
+  tree_.Make(path).Directory = true;
 }
 
 FakeDos::Tree::Entry& FakeDos::Make(std::string_view dosName, bool directory) {
@@ -71,7 +80,7 @@ FakeDos::Tree::Entry& FakeDos::Make(std::string_view dosName, bool directory) {
     path += found.empty() ? std::string(parts[i]) : found;
     if (!last) MakeDirectories(path);
   }
-  Tree::Entry& entry = tree_.Entries[path];
+  Tree::Entry& entry = tree_.Make(path);
   entry.Directory = directory || parts.empty();
   return entry;
 }

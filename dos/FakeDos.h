@@ -15,7 +15,8 @@
 // DOS services in memory, for the procedures' tests. Its files and
 // directories form a tree that the DOS-name resolver of the host layer
 // walks (DosResolver.h), so names resolve here exactly as they do on the
-// host: drive X: is the tree's /X, the names as they were added. Time comes
+// host: drive X: is the tree's /X, the names as they were added, each
+// directory listing its entries in the order they were made. Time comes
 // from the same fake clock as the test console's.
 class FakeDos : public Dos {
  public:
@@ -101,10 +102,17 @@ class FakeDos : public Dos {
     struct Entry {
       bool Directory = false;
       std::string Contents;
+      std::uint64_t Made = 0;  // its place in its directory's order
     };
     EntryKind Kind(const std::string& path) override;
+    // In the order the entries were made, as a host directory lists them.
     bool List(const std::string& path, const std::function<void(std::string_view)>& each) override;
+    // The entry at `path`, made (last in its directory's order) if new.
+    Entry& Make(const std::string& path);
     std::map<std::string, Entry> Entries;
+
+   private:
+    std::uint64_t made_ = 0;
   };
   struct OpenFile {
     std::string Path;

@@ -3,13 +3,17 @@
 // shown in DOS form: no crash, nothing out of range, and what comes out
 // keeps the rules' promises.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "base/AsciiCase.h"
+#include "dos/DosNames.h"
 #include "posix/DosPath.h"
 
 namespace {
@@ -87,9 +91,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(trace.FailedComponent == parsed.Parts[trace.FailedIndex]);
   }
 
-  const ShortName shortName = ShortNameOf(name);
-  Require(shortName.Base.size() <= 6 && shortName.Extension.size() <= 3);
-  Require(shortName.Base.find_first_of(" .\"*+,/:;<=>?[\\]|") == std::string::npos);
+  // The input as a directory's listing, one name between slashes.
+  std::vector<std::string> listing;
+  for (std::size_t start = 0; start <= name.size();) {
+    const std::size_t slash = std::min(name.find('/', start), name.size());
+    const std::string_view entry = name.substr(start, slash - start);
+    if (!entry.empty() && entry != "." && entry != "..") listing.emplace_back(entry);
+    start = slash + 1;
+  }
+  const DosboxDirectory dosbox(listing);
+  for (std::size_t i = 0; i < listing.size(); ++i) {
+    const std::string& shortName = dosbox.ShortName(i);
+    Require(shortName.find(' ') == std::string::npos);
+    Require(UpperCaseText(shortName) == shortName);
+    if (shortName.find('~') != std::string::npos) Require(shortName.size() <= 12);
+    // DOS hands no name over with a dot at its end.
+    if (shortName.back() == '.') continue;
+    const std::size_t found = dosbox.Find(shortName);
+    Require(found < listing.size() && dosbox.ShortName(found) == shortName);
+  }
 
   std::string working = "/";
   for (const char c : name) {

@@ -379,8 +379,7 @@ TEST_F(PosixFilesTest, TheFakeResolvesNamesAsTheHostDoes) {
   for (const std::string file :
        {"Callers.log", "CALLERS.LOG", "callers.log", "SFnewu.ans", "SfNewu.Ans", "SFUSERS",
         "sf/node1/SFNODE.DAT", "Logs/fd.log", "LOGS/fd.log", "Spitfire BBS/SFUSERS.DAT",
-        "Frontdoor Mail/FD.LOG", "Frontdoor Logs/FD.LOG", "Newuser Screen.ansi",
-        "read.me.first.txt"}) {
+        "Newuser Screen.ansi", "read.me.first.txt", "\xC3\xA9.log", "Caf\xC3\xA9/Menu.txt"}) {
     MakeFile("c/" + file);
     // Each directory made as spelt, so that case variants stay apart.
     for (std::size_t slash = file.find('/'); slash != std::string::npos;
@@ -416,16 +415,17 @@ TEST_F(PosixFilesTest, TheFakeResolvesNamesAsTheHostDoes) {
       {"1:\\Callers.log", "", "", DosErrors::kPathNotFound, "no such drive"},
       {"C:\\SPITFI~1\\SFUSERS.DAT", "", "c/Spitfire BBS/SFUSERS.DAT", DosErrors::kNone,
        "a short name: the only long name that makes it"},
-      {"c:\\spitfi~2\\sfusers.dat", "", "c/Spitfire BBS/SFUSERS.DAT", DosErrors::kNone,
-       "the only one, whatever its number, in any case"},
-      {"C:\\FRONTD~1\\FD.LOG", "", "c/Frontdoor Logs/FD.LOG", DosErrors::kNone,
-       "several: numbered in byte order"},
-      {"C:\\FRONTD~2\\FD.LOG", "", "c/Frontdoor Mail/FD.LOG", DosErrors::kNone,
-       "the second in byte order"},
-      {"C:\\FRONTD~3\\FD.LOG", "", "", DosErrors::kPathNotFound, "no third"},
+      {"c:\\spitfi~2\\sfusers.dat", "", "", DosErrors::kPathNotFound,
+       "the one long name is ~1, whatever is typed"},
       {"C:\\NEWUSE~1.ANS", "", "c/Newuser Screen.ansi", DosErrors::kNone, "with its extension"},
       {"C:\\NEWUSE~1", "", "", DosErrors::kFileNotFound, "the extension must answer too"},
-      {"C:\\README~1.TXT", "", "c/read.me.first.txt", DosErrors::kNone, "dots but the last"},
+      {"C:\\READ~1.TXT", "", "c/read.me.first.txt", DosErrors::kNone,
+       "the base ends at the first dot, the extension starts at the last"},
+      {"C:\\README~1.TXT", "", "", DosErrors::kFileNotFound, "no base across dots"},
+      {"C:\\\x82.LOG", "", "c/\xC3\xA9.log", DosErrors::kNone,
+       "code page 437 \xC3\xA9 is the host's UTF-8 \xC3\xA9"},
+      {"C:\\CAF\x82\\MENU.TXT", "", "c/Caf\xC3\xA9/Menu.txt", DosErrors::kNone,
+       "in a directory's name too, in any case"},
       {"C:\\SPITFIR~1\\SFUSERS.DAT", "", "", DosErrors::kPathNotFound, "BASE is six at most"},
   };
   PosixDos host;
@@ -439,6 +439,34 @@ TEST_F(PosixFilesTest, TheFakeResolvesNamesAsTheHostDoes) {
       EXPECT_EQ(Open(*dos, c.name, error).value_or(""), c.opens) << c.name;
       EXPECT_EQ(error, c.error) << c.name << (dos == &host ? " on the host" : " in the fake");
     }
+  }
+}
+
+// Several long names of one base are numbered in the order their directory
+// lists them, as DOSBox numbers them: readdir's order on the host (a hash
+// order on most file systems, whatever the names), the order they were made
+// in the fake.
+TEST_F(PosixFilesTest, ShortNamesAreNumberedInTheDirectorysOwnOrder) {
+  FakeClock clock;
+  FakeDos fake(clock);
+  const std::vector<std::string> made = {"Frontdoor Mail", "Frontdoor Logs", "Frontdoor Old",
+                                         "Frontdoor New"};
+  for (const std::string& folder : made) {
+    MakeFile("c/" + folder + "/FD.LOG");
+    fake.AddFile("C:\\" + folder + "\\FD.LOG", "c/" + folder + "/FD.LOG");
+  }
+  MapDrive('C', "c");
+  fs::current_path(Host("c"));
+  std::vector<std::string> listed;
+  for (const auto& entry : fs::directory_iterator(Host("c"))) {
+    listed.push_back(entry.path().filename().string());
+  }
+  PosixDos host;
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    const std::string name = "C:\\FRONTD~" + std::to_string(i + 1) + "\\FD.LOG";
+    DosError error;
+    EXPECT_EQ(Open(host, name, error).value_or(""), "c/" + listed[i] + "/FD.LOG") << name;
+    EXPECT_EQ(Open(fake, name, error).value_or(""), "c/" + made[i] + "/FD.LOG") << name;
   }
 }
 
