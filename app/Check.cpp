@@ -98,6 +98,17 @@ struct Report {
   }
 };
 
+// A host path as the report names it: one that starts at a working
+// directory without a name ("./SFNODE.DAT") says so.
+std::string Place(const Report& report, std::string_view hostPath) {
+  const std::string_view unnamed = "the current directory (unnameable)";
+  if (hostPath == kUnnamedDirectory) return std::string(unnamed);
+  if (hostPath.starts_with("./")) {
+    return report.Shown(hostPath.substr(2)) + " in " + std::string(unnamed);
+  }
+  return report.Shown(hostPath);
+}
+
 std::string ParentOf(const std::string& hostPath) {
   const std::size_t slash = hostPath.rfind('/');
   if (slash == std::string::npos || slash == 0) return "/";
@@ -136,35 +147,35 @@ std::string WhyNot(const Report& report, const NameTrace& trace, std::string_vie
   const std::string failed(start ? std::string_view(path) : DropLastComponents(path, rest));
   switch (trace.Problem) {
     case NameProblem::kNone:
-      return report.Shown(path);
+      return Place(report, path);
     case NameProblem::kBadDrive:
       return "NOT FOUND: \"" + report.Shown(dosName.substr(0, 2)) +
              "\" is no drive (a drive is a letter and a colon)";
     case NameProblem::kMissing:
-      if (start) return "NOT FOUND: its directory " + report.Shown(path) + " is missing";
-      return "NOT FOUND: " + component + " is missing from " + report.Shown(ParentOf(failed)) +
+      if (start) return "NOT FOUND: its directory " + Place(report, path) + " is missing";
+      return "NOT FOUND: " + component + " is missing from " + Place(report, ParentOf(failed)) +
              " (in any letter case)";
     case NameProblem::kNotADirectory:
       if (start) {
-        return "NOT FOUND: its directory " + report.Shown(path) + " is " + KindOf(path) +
+        return "NOT FOUND: its directory " + Place(report, path) + " is " + KindOf(path) +
                ", not a directory";
       }
-      return "NOT FOUND: " + component + " (" + report.Shown(failed) + ") is " + KindOf(failed) +
+      return "NOT FOUND: " + component + " (" + Place(report, failed) + ") is " + KindOf(failed) +
              ", not a directory";
     case NameProblem::kNotAFile:
-      return "NOT FOUND: " + report.Shown(path) + " is " + KindOf(path) + ", not a regular file";
+      return "NOT FOUND: " + Place(report, path) + " is " + KindOf(path) + ", not a regular file";
     case NameProblem::kNoPermission:
       if (trace.Kind == EntryKind::kFile) {
-        return "NOT FOUND: this user may not read " + report.Shown(path);
+        return "NOT FOUND: this user may not read " + Place(report, path);
       }
-      if (start) return "NOT FOUND: this user may not search " + report.Shown(path);
-      return "NOT FOUND: this user may not search " + report.Shown(ParentOf(failed)) + " for " +
+      if (start) return "NOT FOUND: this user may not search " + Place(report, path);
+      return "NOT FOUND: this user may not search " + Place(report, ParentOf(failed)) + " for " +
              component;
     case NameProblem::kHostError:
-      return "NOT FOUND: the host could not follow " + report.Shown(path) +
+      return "NOT FOUND: the host could not follow " + Place(report, path) +
              " (a loop of links, or a read error)";
   }
-  return report.Shown(path);
+  return Place(report, path);
 }
 
 // What the check reads of the host, once: the program's own DOS services,
@@ -172,7 +183,8 @@ std::string WhyNot(const Report& report, const NameTrace& trace, std::string_vie
 struct Host {
   explicit Host(PosixDos& dos) : Dos(dos), Drives(dos.Drives()) {
     char buffer[PATH_MAX];
-    if (getcwd(buffer, sizeof buffer) != nullptr) Working = buffer;
+    Working =
+        getcwd(buffer, sizeof buffer) != nullptr ? std::string_view(buffer) : kUnnamedDirectory;
     Drive = Drives.DriveOf(Working, '\0');
   }
   // A file to open, as the program's open takes its name (a host path too).
@@ -464,7 +476,13 @@ int RunCheck(std::string_view frontDoorLog, std::FILE* out) {
   std::fprintf(out, "orvantis --check: how this board resolves on this host\n");
   ReportDrives(report, host, DosboxDrivesFromEnvironment());
   report.Heading("Current directory");
-  report.Row(report.Shown(dos.CurrentDirectory()), report.Shown(host.Working));
+  if (host.Working == kUnnamedDirectory) {
+    report.Row(report.Shown(dos.CurrentDirectory()),
+               "UNNAMEABLE: removed, or deeper than a host path can name; relative names");
+    report.Row("", "are looked for in it all the same, never at a drive's root");
+  } else {
+    report.Row(report.Shown(dos.CurrentDirectory()), report.Shown(host.Working));
+  }
 
   std::string spitfirePath;
   const bool node = ReportNode(report, host, dos, spitfirePath);

@@ -137,7 +137,14 @@ std::string StartDirectory(const DriveMap& drives, std::string_view workingDirec
   while (!workingDirectory.empty() && workingDirectory.back() == '/') {
     workingDirectory.remove_suffix(1);
   }
-  const std::string& root = drives.Root(name.Drive != '\0' ? name.Drive : currentDrive);
+  const char drive = name.Drive != '\0' ? name.Drive : currentDrive;
+  if (workingDirectory == kUnnamedDirectory && !name.FromRoot &&
+      UpperCaseChar(drive) == UpperCaseChar(currentDrive)) {
+    std::string start(kUnnamedDirectory);
+    for (std::size_t up = 0; up < name.Ups; ++up) start += "/..";
+    return start;
+  }
+  const std::string& root = drives.Root(drive);
   // A drive's current directory is the working directory while that lies on
   // the drive, else the drive's root.
   if (name.FromRoot || !RootContains(root, workingDirectory)) return root;

@@ -85,10 +85,16 @@ bool RootContains(std::string_view root, std::string_view path);
 // /srv/bbs/c; "C:\" for the drive's root, or for a directory outside it.
 std::string DosDirectory(const DriveMap& drives, char drive, std::string_view path);
 
+// The working directory when the host cannot name it (removed, or deeper
+// than a path can be): names relative to it still start there, as the
+// host's relative paths do ("./SFNODE.DAT"), and never at a root.
+inline constexpr std::string_view kUnnamedDirectory = ".";
+
 // Where a name's components start: the drive's current directory for a
 // relative name (the working directory while that lies on the drive, less
 // the name's leading ".."), else the drive's root. `currentDrive` is the
-// drive that shows `workingDirectory` ("" when unknown).
+// drive that shows `workingDirectory`; an unnamed working directory
+// (kUnnamedDirectory) is that drive's current directory.
 std::string StartDirectory(const DriveMap& drives, std::string_view workingDirectory,
                            char currentDrive, const DosName& name);
 

@@ -72,9 +72,13 @@ void DriveMap::Set(char drive, std::string_view hostDirectory, DriveOrigin origi
   root.clear();
   if (hostDirectory.empty()) return;
   if (hostDirectory[0] != '/') {
+    // Relative to the working directory; where that has no name, left
+    // relative, so that it still starts there and not at the host root.
     char working[PATH_MAX];
-    if (getcwd(working, sizeof working) != nullptr) root = working;
-    root += '/';
+    if (getcwd(working, sizeof working) != nullptr) {
+      root = working;
+      root += '/';
+    }
   }
   root += hostDirectory;
   // getcwd reports the directory free of links; the drive's directory must be

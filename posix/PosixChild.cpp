@@ -287,7 +287,8 @@ std::string PosixDos::HostFileOnHost(std::string_view hostName) {
   char buffer[PATH_MAX];
   const char* working = getcwd(buffer, sizeof buffer);
   const DosResult<std::string> path =
-      ResolveDosName(DriveMap{}, working != nullptr ? working : "", 'C', ParseDosName(hostName));
+      ResolveDosName(DriveMap{}, working != nullptr ? std::string_view(working) : kUnnamedDirectory,
+                     'C', ParseDosName(hostName));
   return path.Ok() && IsRegularFile(path.Value) ? path.Value : std::string();
 }
 
@@ -319,7 +320,15 @@ std::string PosixDos::FullPathName(std::string_view fileName) {
     if (!RootContains(Drives().Root(drive), hostPath)) return hostPath;
     return ExpandDosName(DosDirectory(Drives(), drive, hostPath), CurrentDirectory());
   }
-  return ExpandDosName(fileName, CurrentDirectory());
+  const std::string current = CurrentDirectory();
+  // A working directory without a name has no full name below it: a name
+  // relative to it stays relative, and so still leads there.
+  const DosName name = ParseDosName(fileName);
+  if (current == unnamedShown_ && !name.FromRoot &&
+      (name.Drive == '\0' || name.Drive == current[0])) {
+    return std::string(fileName);
+  }
+  return ExpandDosName(fileName, current);
 }
 
 DosResult<std::string> PosixDos::ProgramFile(std::string_view programPath) {

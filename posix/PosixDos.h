@@ -15,6 +15,10 @@
 #include "posix/DosPath.h"
 #include "posix/SerialModes.h"
 
+// What the current directory shows, after "C:\\", when the host cannot name
+// the working directory (removed, or its path longer than a path may be).
+inline constexpr std::string_view kUnnameableDirectory = "(unnameable)";
+
 // The host device that COM`port` (1..4) stands for: ORVANTIS_COM<n>, else
 // /dev/ttyS<n-1>.
 std::string SerialHostDevice(int port);
@@ -82,6 +86,12 @@ class PosixDos : public Dos {
   // The drive last made current: it shows the working directory when other
   // drives hold it as closely.
   char chosenDrive_ = '\0';
+  // The drive that shows the working directory `working` (WorkingDirectory).
+  char CurrentDrive(std::string_view working);
+  // An unnamed working directory, held open when CurrentDirectory gave
+  // `unnamedShown_` for it, so that changing to that text goes back to it.
+  UniqueFd unnamedWorking_;
+  std::string unnamedShown_;
   // Each open file: its descriptor (the handle), owned here so that a file
   // still open at the end is closed, and its position, kept here so that a
   // positioned read is one pread rather than an lseek and a read.

@@ -12,15 +12,16 @@
 #include <limits>
 #include <string>
 
+#include "base/AsciiCase.h"
 #include "base/UniqueFd.h"
 #include "posix/PosixDos.h"
 
 namespace {
 
-// The host working directory in `buffer`; "" when the host cannot say (the
-// directory was removed, or its path is longer than the host allows).
+// The host working directory in `buffer`; kUnnamedDirectory when the host
+// cannot name it (removed, or its path is longer than the host allows).
 std::string_view WorkingDirectory(char (&buffer)[PATH_MAX]) {
-  if (getcwd(buffer, sizeof buffer) == nullptr) return {};
+  if (getcwd(buffer, sizeof buffer) == nullptr) return kUnnamedDirectory;
   return buffer;
 }
 
@@ -55,18 +56,23 @@ const DriveMap& PosixDos::Drives() {
   return drives_;
 }
 
+char PosixDos::CurrentDrive(std::string_view working) {
+  // No drive can be seen to hold a directory without a name: the drive last
+  // made current holds it.
+  if (working == kUnnamedDirectory) return chosenDrive_ != '\0' ? chosenDrive_ : 'C';
+  return Drives().DriveOf(working, chosenDrive_);
+}
+
 DosResult<std::string> PosixDos::HostPath(std::string_view dosName) {
   char buffer[PATH_MAX];
   const std::string_view working = WorkingDirectory(buffer);
-  return ResolveDosName(Drives(), working, Drives().DriveOf(working, chosenDrive_),
-                        ParseDosName(dosName));
+  return ResolveDosName(Drives(), working, CurrentDrive(working), ParseDosName(dosName));
 }
 
 NameTrace PosixDos::ExplainName(std::string_view dosName) {
   char buffer[PATH_MAX];
   const std::string_view working = WorkingDirectory(buffer);
-  NameTrace trace =
-      ExplainDosName(Drives(), working, Drives().DriveOf(working, chosenDrive_), dosName);
+  NameTrace trace = ExplainDosName(Drives(), working, CurrentDrive(working), dosName);
   if (trace.Problem != NameProblem::kNone && IsHostFileName(dosName)) {
     trace = NameTrace{};
     trace.HostPath = HostFileName(dosName);
@@ -156,22 +162,36 @@ DosError PosixDos::Close(FileHandle file) {
 std::string PosixDos::CurrentDirectory() {
   char buffer[PATH_MAX];
   const std::string_view working = WorkingDirectory(buffer);
-  return DosDirectory(Drives(), Drives().DriveOf(working, chosenDrive_), working);
+  const char drive = CurrentDrive(working);
+  if (working != kUnnamedDirectory) return DosDirectory(Drives(), drive, working);
+  // No name to give, and none that leads back: the directory is held open,
+  // so that a change to this text (the shell's return) finds it again.
+  unnamedWorking_.Reset(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  unnamedShown_ = std::string{drive, ':', '\\'} + std::string(kUnnameableDirectory);
+  return unnamedShown_;
 }
 
 DosError PosixDos::ChangeDirectory(std::string_view dosPath) {
+  if (!unnamedShown_.empty() && dosPath == unnamedShown_) {
+    if (!unnamedWorking_ || fchdir(unnamedWorking_.Get()) != 0) return DosErrors::kPathNotFound;
+    chosenDrive_ = unnamedShown_[0];
+    return DosErrors::kNone;
+  }
   const DosName name = ParseDosName(dosPath);
   if (name.BadDrive) return DosErrors::kInvalidDrive;
   char buffer[PATH_MAX];
   const std::string_view working = WorkingDirectory(buffer);
-  const char drive = name.Drive != '\0' ? name.Drive : Drives().DriveOf(working, chosenDrive_);
+  const char current = CurrentDrive(working);
+  const char drive = name.Drive != '\0' ? name.Drive : current;
   const std::string& root = Drives().Root(drive);
   if (name.Drive != '\0' && !IsDirectory(root)) return DosErrors::kInvalidDrive;
 
   if (name.DriveOnly()) {
     // The host keeps one working directory: a drive that does not hold it is
-    // entered at its root.
-    if (!RootContains(root, working) && chdir(root.empty() ? "/" : root.c_str()) != 0) {
+    // entered at its root (an unnamed one is held by the current drive).
+    const bool holds = RootContains(root, working) ||
+                       (working == kUnnamedDirectory && UpperCaseChar(drive) == current);
+    if (!holds && chdir(root.empty() ? "/" : root.c_str()) != 0) {
       return DosErrors::kInvalidDrive;
     }
     chosenDrive_ = drive;

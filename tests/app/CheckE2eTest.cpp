@@ -367,6 +367,28 @@ TEST(CheckMistakes, EachIsNamedWhereItLies) {
   }
 }
 
+// Started in a directory removed meanwhile: the report says it has no name,
+// and the node's files are not taken from a root in its place.
+TEST(CheckMistakes, ARemovedCurrentDirectoryIsSaidSoAndNoRootStandsIn) {
+  TempBoard board;
+  board.Write("SFNODE.DAT", NodeRecordBytes("C:\\SF", "ATZ"));
+  board.Write("FD.LOG", "  Tue 22 Dec 26, FrontDoor\r\n");
+  std::filesystem::create_directories(board.NodeDirectory() + "/gone");
+  const Finished run =
+      Check(board, {}, {}, {"/bin/sh", "-c", "cd gone && rmdir ../gone && exec \"$@\"", "sh"});
+  EXPECT_EQ(run.ExitCode, 1) << run.Out << run.Err;
+  EXPECT_NE(run.Out.find("C:\\(unnameable)   UNNAMEABLE: removed"), std::string::npos) << run.Out;
+  EXPECT_NE(RowPair(run.Out, "SFNODE.DAT")
+                .find("\"SFNODE.DAT\" is missing from the current directory (unnameable)"),
+            std::string::npos)
+      << run.Out;
+  EXPECT_NE(RowPair(run.Out, "F Front Door log").find("the current directory (unnameable)"),
+            std::string::npos)
+      << run.Out;
+  EXPECT_EQ(run.Out.find(board.Root() + "/SFNODE.DAT"), std::string::npos) << run.Out;
+  EXPECT_EQ(run.Out.find(board.Root() + "/FD.LOG"), std::string::npos) << run.Out;
+}
+
 TEST(CheckMistakes, PathEntriesAreTakenAsTheShellTakesThem) {
   TempBoard board;
   board.Write("SF/NODE1/FD.LOG", "x\r\n");

@@ -148,4 +148,33 @@ TEST(DosPathTest, MapsHostErrorsToDosCodes) {
   for (const Case& c : cases) EXPECT_EQ(DosErrorFromErrno(c.error), c.dos) << "errno " << c.error;
 }
 
+// Where a name starts: the working directory while it lies on the drive,
+// the drive's root otherwise, and never a root for the current drive when
+// the working directory cannot be named.
+TEST(DosPathTest, StartsANameWhereDosWould) {
+  DriveMap drives;
+  drives.SetRoot('C', "/srv/c");
+  drives.SetRoot('D', "/srv/d");
+  struct Case {
+    const char* name;
+    std::string_view working;
+    const char* start;
+    const char* shows;
+  } cases[] = {
+      {"SFNODE.DAT", "/srv/c/sf/node1", "/srv/c/sf/node1", "the working directory"},
+      {"..\\..\\X", "/srv/c/sf/node1", "/srv/c", "less the leading \"..\""},
+      {"..\\..\\..\\X", "/srv/c/sf", "/srv/c", "never above the drive's root"},
+      {"\\X", "/srv/c/sf", "/srv/c", "the root"},
+      {"D:X", "/srv/c/sf", "/srv/d", "another drive: its root"},
+      {"SFNODE.DAT", kUnnamedDirectory, ".", "unnamed: the working directory all the same"},
+      {"C:SFNODE.DAT", kUnnamedDirectory, ".", "the current drive named"},
+      {"..\\X", kUnnamedDirectory, "./..", "a climb from it"},
+      {"\\X", kUnnamedDirectory, "/srv/c", "the root is still the root"},
+      {"D:X", kUnnamedDirectory, "/srv/d", "another drive is still its root"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StartDirectory(drives, c.working, 'C', ParseDosName(c.name)), c.start) << c.shows;
+  }
+}
+
 }  // namespace

@@ -470,6 +470,80 @@ TEST_F(PosixFilesTest, ShortNamesAreNumberedInTheDirectorysOwnOrder) {
   }
 }
 
+// A working directory removed under the program: relative names are looked
+// for in it (and are not there), never at the drive's root or the host's.
+TEST_F(PosixFilesTest, ARemovedWorkingDirectoryIsNeverARoot) {
+  MakeFile("c/SFNODE.DAT");
+  MakeFile("c/FD.LOG");
+  MapDrive('C', "c");
+  fs::create_directories(Host("c/node/gone"));
+  fs::current_path(Host("c/node/gone"));
+  ASSERT_EQ(rmdir(Host("c/node/gone").c_str()), 0);
+  PosixDos dos;
+  const struct {
+    const char* Name;
+    std::optional<std::string> Opens;
+    DosError Error;
+  } kCases[] = {
+      {"SFNODE.DAT", std::nullopt, DosErrors::kFileNotFound},
+      {"C:FD.LOG", std::nullopt, DosErrors::kFileNotFound},
+      {"C:\\SFNODE.DAT", "c/SFNODE.DAT", DosErrors::kNone},  // a full name as before
+  };
+  for (const auto& test : kCases) {
+    DosError error;
+    EXPECT_EQ(Open(dos, test.Name, error), test.Opens) << test.Name;
+    EXPECT_EQ(error, test.Error) << test.Name;
+  }
+  const NameTrace trace = dos.ExplainName("SFNODE.DAT");
+  EXPECT_EQ(trace.Problem, NameProblem::kMissing);
+  EXPECT_EQ(trace.HostPath, "./SFNODE.DAT");
+  EXPECT_EQ(dos.FullPathName("FOO.EXE"), "FOO.EXE") << "relative, so it still leads there";
+
+  // Shown as having no name; and that text leads back to it, as the shell's
+  // return needs.
+  const std::string shown = dos.CurrentDirectory();
+  EXPECT_EQ(shown, "C:\\(unnameable)");
+  ASSERT_EQ(dos.ChangeDirectory("C:\\"), DosErrors::kNone);
+  EXPECT_EQ(dos.CurrentDirectory(), "C:\\");
+  ASSERT_EQ(dos.ChangeDirectory(shown), DosErrors::kNone);
+  EXPECT_EQ(dos.CurrentDirectory(), shown);
+  DosError error;
+  EXPECT_EQ(Open(dos, "SFNODE.DAT", error), std::nullopt) << "back in the removed directory";
+  EXPECT_EQ(dos.ChangeDirectory("C:"), DosErrors::kNone) << "the current drive holds it";
+  EXPECT_EQ(dos.CurrentDirectory(), shown);
+}
+
+// A working directory deeper than the host can name: its files are found
+// all the same, by relative paths.
+TEST_F(PosixFilesTest, AWorkingDirectoryTooDeepToNameStillHoldsItsFiles) {
+  MapDrive('C', "c");
+  fs::create_directories(Host("c"));
+  fs::current_path(Host("c"));
+  const std::string level(200, 'd');
+  std::size_t depth = 0;
+  for (std::size_t length = top_.size(); length <= PATH_MAX; length += level.size() + 1) {
+    ASSERT_EQ(mkdir(level.c_str(), 0700), 0);
+    ASSERT_EQ(chdir(level.c_str()), 0);
+    ++depth;
+  }
+  std::ofstream("SFNODE.DAT") << "deep";
+  std::ofstream("../UP.LOG") << "up";
+  {
+    PosixDos dos;
+    EXPECT_EQ(dos.CurrentDirectory(), "C:\\(unnameable)");
+    DosError error;
+    EXPECT_EQ(Open(dos, "sfnode.dat", error), "deep") << error;
+    EXPECT_EQ(Open(dos, "..\\UP.LOG", error), "up") << error;
+  }
+  // Taken down level by level: no path to it can be named.
+  unlink("SFNODE.DAT");
+  unlink("../UP.LOG");
+  for (; depth > 0; --depth) {
+    ASSERT_EQ(chdir(".."), 0);
+    ASSERT_EQ(rmdir(level.c_str()), 0);
+  }
+}
+
 TEST_F(PosixFilesTest, ADriveMappedToALinkShowsItsDosNames) {
   MakeBoard();
   fs::create_directory_symlink(Host("c"), Host("board"));
