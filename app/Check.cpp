@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -370,6 +371,76 @@ FilesFound ReportFiles(const Report& report, const Host& host, PosixDos& dos,
   return found;
 }
 
+// Short names: a component typed BASE~N that reaches one of several long
+// names DOSBox numbers alike. Their numbers follow the order the directory
+// lists them in, which a copy or a restore of the folder may change.
+// Nothing is said where no such component is used.
+void ReportShortNames(const Report& report, const Host& host,
+                      const std::vector<std::string>& dosNames) {
+  constexpr std::size_t kShortBase = 8;  // BASE~N
+  // Two numbered names alike: the same base, or one cut shorter only to
+  // leave room for a longer number (SPITFI~9, SPITF~10).
+  const auto alike = [](std::string_view a, std::string_view b) {
+    const std::size_t ta = a.find('~');
+    const std::size_t tb = b.find('~');
+    if (ta == std::string_view::npos || tb == std::string_view::npos) return false;
+    if (a.substr(0, ta) == b.substr(0, tb)) return true;
+    const auto full = [](std::string_view name, std::size_t tilde) {
+      return std::min(name.find('.'), name.size()) == kShortBase && tilde < kShortBase;
+    };
+    const std::size_t common = std::min(ta, tb);
+    return full(a, ta) && full(b, tb) && a.substr(0, common) == b.substr(0, common);
+  };
+  bool headed = false;
+  std::set<std::string> seen;
+  HostListing listing;
+  for (const std::string& dosName : dosNames) {
+    const DosName name = ParseDosName(dosName);
+    std::string prefix;
+    if (name.Drive != '\0') prefix += {name.Drive, ':'};
+    if (name.FromRoot) prefix += '\\';
+    for (std::size_t up = 0; up < name.Ups; ++up) prefix += "..\\";
+    const auto parts = name.Components();
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (i > 0) prefix += '\\';
+      prefix += parts[i];
+      if (parts[i].find('~') == std::string_view::npos) continue;
+      const NameTrace trace =
+          TraceDosName(listing, host.Drives, host.Working, host.Drive, ParseDosName(prefix));
+      if (!Resolved(trace)) break;
+      if (!seen.insert(trace.HostPath).second) continue;
+      const std::string directory = ParentOf(trace.HostPath);
+      const std::string entry = trace.HostPath.substr(trace.HostPath.rfind('/') + 1);
+      std::vector<std::string> names;
+      listing.List(directory == "/" ? std::string() : directory,
+                   [&names](std::string_view listed) { names.emplace_back(listed); });
+      const DosboxDirectory dosbox(names);
+      const auto at = std::find(names.begin(), names.end(), entry);
+      if (at == names.end()) continue;
+      const std::string& shortName = dosbox.ShortName(static_cast<std::size_t>(at - names.begin()));
+      std::vector<std::size_t> siblings;
+      for (std::size_t j = 0; j < names.size(); ++j) {
+        if (alike(dosbox.ShortName(j), shortName)) siblings.push_back(j);
+      }
+      if (siblings.size() < 2) continue;
+      if (!headed) {
+        report.Heading("Short names (numbered in each directory's own order)");
+        headed = true;
+      }
+      report.Row("WARNING", report.Shown(prefix, Source::kDos) + " is \"" + report.Shown(entry) +
+                                "\", one of " + std::to_string(siblings.size()) +
+                                " long names in " + Place(report, directory));
+      report.Row("", "that DOSBox numbers alike, in the order the directory lists them:");
+      for (const std::size_t j : siblings) {
+        report.Row(
+            "", "  " + report.Shown(dosbox.ShortName(j)) + "  \"" + report.Shown(names[j]) + "\"");
+      }
+      report.Row("", "a copy or a restore of the folder may number them otherwise; a name of");
+      report.Row("", "eight characters or fewer, without blanks, keeps its meaning");
+    }
+  }
+}
+
 void ReportPorts(const Report& report) {
   report.Heading("Serial ports (looked at, never opened)");
   for (int port = 1; port <= 4; ++port) {
@@ -489,6 +560,12 @@ int RunCheck(std::string_view frontDoorLog, std::FILE* out) {
   const FilesFound files =
       ReportFiles(report, host, dos, node ? &spitfirePath : nullptr, frontDoorLog);
   const bool frontDoor = files.FrontDoorLog;
+  ReportShortNames(
+      report, host,
+      {spitfirePath,
+       std::string(
+           CompletedLogName({}, frontDoorLog.empty() ? kDefaultFrontDoorLog : frontDoorLog, 'F')
+               .View())});
   ReportPorts(report);
   ReportShell(report, host, dos);
   ReportTerminal(report, charset);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -387,6 +388,41 @@ TEST(CheckMistakes, ARemovedCurrentDirectoryIsSaidSoAndNoRootStandsIn) {
       << run.Out;
   EXPECT_EQ(run.Out.find(board.Root() + "/SFNODE.DAT"), std::string::npos) << run.Out;
   EXPECT_EQ(run.Out.find(board.Root() + "/FD.LOG"), std::string::npos) << run.Out;
+}
+
+// SpitfirePath as DOS software writes it, a short name: where several long
+// names share its base, the report says that their numbers follow the
+// directory's order; a board without such a name hears nothing of it.
+TEST(CheckMistakes, LongNamesNumberedAlikeAreWarnedOf) {
+  TempBoard board;
+  for (const char* folder : {"Spitfire Old", "Spitfire BBS", "Spitfire Backup"}) {
+    std::filesystem::create_directories(board.Root() + "/" + folder);
+  }
+  board.Write("Spitfire BBS/CALLERS.LOG", "12-22-26 caller\r\n");
+  // DOSBox numbers them in the order the directory lists them.
+  std::vector<std::string> listed;
+  for (const auto& entry : std::filesystem::directory_iterator(board.Root())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("Spitfire")) listed.push_back(name);
+  }
+  ASSERT_EQ(listed.size(), 3U);
+  const auto bbs = std::find(listed.begin(), listed.end(), "Spitfire BBS") - listed.begin();
+  const std::string spitfirePath = "C:\\SPITFI~" + std::to_string(bbs + 1);
+  board.Write("SF/NODE1/SFNODE.DAT", NodeRecordBytes(spitfirePath, "ATZ"));
+  const Finished run = Check(board, {});
+  EXPECT_NE(RowPair(run.Out, "C Callers.Log").find(board.Root() + "/Spitfire BBS/CALLERS.LOG"),
+            std::string::npos)
+      << run.Out;
+  const std::string warning = "WARNING           " + spitfirePath +
+                              " is \"Spitfire BBS\", one of 3 long names in " + board.Root();
+  EXPECT_NE(run.Out.find(warning), std::string::npos) << run.Out;
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    const std::string row = "SPITFI~" + std::to_string(i + 1) + "  \"" + listed[i] + "\"";
+    EXPECT_NE(run.Out.find(row), std::string::npos) << row << "\n" << run.Out;
+  }
+
+  board.Write("SF/NODE1/SFNODE.DAT", NodeRecordBytes("C:\\SF", "ATZ"));
+  EXPECT_EQ(Check(board, {}).Out.find("Short names"), std::string::npos);
 }
 
 TEST(CheckMistakes, PathEntriesAreTakenAsTheShellTakesThem) {
