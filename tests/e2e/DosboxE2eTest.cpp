@@ -8,8 +8,10 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -158,6 +160,71 @@ TEST_F(DosboxBoard, TheProgramReadsWhatDosWroteAndSeesWhatItAppends) {
   session.Type("xq");
   session.Settle();
   EXPECT_EQ(session.WaitForExit(), 0);
+}
+
+// Long host names as DOS sees them: DOSBox lists a folder of awkward names
+// (DIR /B shows each by its short name), then types each one it listed. The
+// program, given every short name DOS printed, reaches the very file DOS
+// typed: the same rule, the same numbers, in the folder's own order.
+TEST_F(DosboxBoard, EachShortNameDosShowsReachesTheFileDosOpens) {
+  const std::string folder = Drive() + "/NAMES";
+  std::filesystem::create_directories(Drive() + "/OUT");
+  // Each file holds its own long name; each folder an ID.TXT that does.
+  const std::vector<std::string> folders = {"Spitfire Old", "Spitfire BBS", "Spitfire Backup"};
+  std::vector<std::string> files = {
+      "my.board.files", "readme.html",         ".hidden",     "abc def.txt", "ABC", "abc", "x y.z",
+      "lower.txt",      "Newuser Screen.ansi", "..dots.long", "nodot."};
+  for (int i = 1; i <= 12; ++i) files.push_back("Caller Log " + std::to_string(i) + ".txt");
+  for (const std::string& name : folders) {
+    std::filesystem::create_directories(folder + "/" + name);
+    std::ofstream(folder + "/" + name + "/ID.TXT") << name;
+  }
+  for (const std::string& name : files) std::ofstream(folder + "/" + name) << name;
+
+  RUN_DOSBOX(Configuration("list.conf", "dir /b C:\\NAMES > C:\\DIR.TXT\n"));
+  std::vector<std::string> shown;
+  std::istringstream listing(ReadAll(Drive() + "/DIR.TXT"));
+  for (std::string line; std::getline(listing, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) shown.push_back(line);
+  }
+  ASSERT_EQ(shown.size(), folders.size() + files.size()) << ReadAll(Drive() + "/DIR.TXT");
+
+  // What DOS opens by each name it showed: the file, or the folder's ID.TXT.
+  const auto dosName = [](const std::string& name, bool isFolder) {
+    return "C:\\NAMES\\" + name + (isFolder ? "\\ID.TXT" : "");
+  };
+  std::string commands;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const std::string number = std::to_string(i);
+    commands += "type " + dosName(shown[i], false) + " > C:\\OUT\\F" + number + "\n";
+    commands += "type " + dosName(shown[i], true) + " > C:\\OUT\\D" + number + "\n";
+  }
+  RUN_DOSBOX(Configuration("type.conf", commands));
+  const auto isOne = [](const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+
+  std::set<std::string> reached;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const std::string asFile = ReadAll(Drive() + "/OUT/F" + std::to_string(i));
+    const std::string asFolder = ReadAll(Drive() + "/OUT/D" + std::to_string(i));
+    const bool isFolder = isOne(folders, asFolder);
+    const std::string& longName = isFolder ? asFolder : asFile;
+    ASSERT_TRUE(isFolder || isOne(files, asFile))
+        << shown[i] << ": DOS typed \"" << asFile << "\" and \"" << asFolder << "\"";
+    reached.insert(longName);
+    // A name DOS shows that the host also holds as it is spelt ("ABC" of
+    // "abc" and "ABC"): the program takes the exact one, by its own rule.
+    if (shown[i] != longName && std::filesystem::exists(folder + "/" + shown[i])) continue;
+    const Finished check = RunCommand({OrvantisBinary(), "--check", dosName(shown[i], isFolder)},
+                                      {{"ORVANTIS_DRIVE_C", Drive()}}, Drive());
+    const std::string hostPath = folder + "/" + longName + (isFolder ? "/ID.TXT" : "");
+    EXPECT_NE(check.Out.find("  " + hostPath + "\n"), std::string::npos)
+        << shown[i] << " is \"" << longName << "\" to DOS\n"
+        << check.Out;
+  }
+  EXPECT_EQ(reached.size(), shown.size()) << "DOS reached every entry by one name";
 }
 
 }  // namespace
