@@ -114,6 +114,30 @@ TEST(DriverEndToEnd, PathAnswerDecidesWhatTheFrontDoorChoiceOpens) {
   }
 }
 
+// A log named with an accented letter: typed at the prompt it is code page
+// 437 (130 for \xC3\xA9), given on the command line it is the host's UTF-8;
+// either way it is the host file spelt in UTF-8.
+TEST(DriverEndToEnd, AnAccentedNameTypedOrGivenFindsTheHostsUtf8Name) {
+  for (const bool typed : {true, false}) {
+    SCOPED_TRACE(typed ? "typed" : "given");
+    TempBoard board;
+    board.Write("SF/NODE1/\xC3\xA9t\xC3\xA9.log",
+                "  Tue 22 Dec 26, FrontDoor\r\n+ 09:00:10 Connect 9600\r\n");
+    RunOptions options = OnBoard(board, typed ? std::vector<std::string>{}
+                                              : std::vector<std::string>{"\xC3\xA9t\xC3\xA9.log"});
+    TerminalSession session(options);
+    if (typed) {
+      ASSERT_TRUE(session.WaitForText("Current Directory:"));
+      session.Type("\xC3\xA9t\xC3\xA9.log\r");
+    }
+    ASSERT_TRUE(session.WaitForText("[Y/n]?")) << session.ScreenText();
+    session.Type("nft");
+    EXPECT_TRUE(session.WaitForText("+ 09:00:10 Connect 9600")) << session.ScreenText();
+    session.Type("xq");
+    EXPECT_EQ(session.WaitForExit(), 0);
+  }
+}
+
 TEST(DriverEndToEnd, OneArgumentAndKeysTypedAheadAnswerEachPromptInTurn) {
   TempBoard board;
   TerminalSession session(OnBoard(board, {"D:\\FD\\FD.LOG"}));
