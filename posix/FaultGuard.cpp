@@ -33,9 +33,17 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
   const struct sigaction& previous = guarded->Previous;
   if ((previous.sa_flags & SA_SIGINFO) != 0) {
     if (previous.sa_sigaction != nullptr) previous.sa_sigaction(signal, info, context);
-  } else if (previous.sa_handler == SIG_DFL) {
-    // A fault runs again under the default and ends the program; a signal
-    // sent is sent again, to the same end.
+  } else if (previous.sa_handler == SIG_DFL ||
+             (previous.sa_handler == SIG_IGN && info->si_code > 0)) {
+    // A fault runs again under the default and ends the program (an ignored
+    // one too: the kernel lets no fault be ignored, and running it again
+    // under ours would never end); a signal sent is sent again, to the same end.
+    if (previous.sa_handler == SIG_IGN) {
+      struct sigaction fallback {};
+      fallback.sa_handler = SIG_DFL;
+      sigemptyset(&fallback.sa_mask);
+      sigaction(SIGBUS, &fallback, nullptr);
+    }
     if (info->si_code <= 0) raise(signal);
     return;
   } else if (previous.sa_handler != SIG_IGN) {

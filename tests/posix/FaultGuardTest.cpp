@@ -222,7 +222,7 @@ TEST(FaultGuard, AfterAForeignSigbusTheWindowIsStillGuarded) {
 }
 
 // Under the default disposition a SIGBUS that is not the window's ends the
-// program, as it would without the guard.
+// program, as it would without the guard; so does a fault under SIG_IGN.
 TEST(FaultGuardDeathTest, ASigbusNotTheWindowsStillKillsUnderTheDefault) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto sent = [] {
@@ -242,6 +242,17 @@ TEST(FaultGuardDeathTest, ASigbusNotTheWindowsStillKillsUnderTheDefault) {
     std::_Exit(0);
   };
   EXPECT_EXIT(faulted(), ::testing::KilledBySignal(SIGBUS), "");
+  // A fault is not to be ignored: an inherited SIG_IGN ends the program as
+  // the kernel ends it without the guard, rather than faulting for ever.
+  const auto faultedIgnored = [] {
+    const IgnoredBusError ignored;
+    CutMapping guarded;
+    CutMapping other;
+    Touch touch{other.Data()};
+    RunGuarded(guarded.Data(), guarded.Size(), TouchByte, &touch);
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(faultedIgnored(), ::testing::KilledBySignal(SIGBUS), "");
 }
 
 }  // namespace
