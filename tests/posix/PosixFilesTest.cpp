@@ -534,6 +534,10 @@ TEST_F(PosixFilesTest, AWorkingDirectoryTooDeepToNameStillHoldsItsFiles) {
     DosError error;
     EXPECT_EQ(Open(dos, "sfnode.dat", error), "deep") << error;
     EXPECT_EQ(Open(dos, "..\\UP.LOG", error), "up") << error;
+    // A drive set relative to it stays relative to it, not to the host root.
+    DriveMap drives;
+    drives.Set('D', "sub");
+    EXPECT_EQ(drives.Root('D'), "sub");
   }
   // Taken down level by level: no path to it can be named.
   unlink("SFNODE.DAT");
