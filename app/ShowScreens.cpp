@@ -342,7 +342,8 @@ int ShowScreensOnHost(const std::vector<std::string>& arguments) {
     std::string out;
     bool failed = false;
     errors = ShowAsStream(
-        dos, *request, HostCharset(),
+        dos, *request,
+        HostCharset(isatty(STDOUT_FILENO) == 1 ? CharsetUse::kTerminal : CharsetUse::kStream),
         [&](std::string_view text) {
           out += text;
           if (out.size() < kFlushBytes) return true;

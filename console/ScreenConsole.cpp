@@ -55,9 +55,11 @@ char ScreenConsole::GetKey() {
       CheckBreak();
     }
   }
+  BreakAtCtrlC();
   const char key = keys_[keyHead_];
   keyHead_ = (keyHead_ + 1) % kKeyBufferSize;
   --keyCount_;
+  scanCodeNext_ = key == kExtendedKey && !scanCodeNext_;
   return key;
 }
 
@@ -65,7 +67,14 @@ bool ScreenConsole::KeyWaiting() {
   CheckBreak();
   if (keyCount_ == 0) FetchKeys(false);
   CheckBreak();
+  if (keyCount_ != 0) BreakAtCtrlC();
   return keyCount_ != 0;
+}
+
+void ScreenConsole::BreakAtCtrlC() {
+  // Ctrl-C read as a key (off a terminal, where it is no signal) is
+  // Ctrl-Break all the same; a scan code of 3 is another key.
+  if (!scanCodeNext_ && keys_[keyHead_] == 3) Break();
 }
 
 std::size_t ScreenConsole::ReadLineInto(char* buffer, std::size_t limit) {
@@ -85,8 +94,6 @@ std::size_t ScreenConsole::ReadLineInto(char* buffer, std::size_t limit) {
       }
     } else if (code == 27) {
       for (; length > 0; --length) WriteText("\b \b");
-    } else if (code == 3) {
-      Break();  // Ctrl-C read as a key (off a terminal): Ctrl-Break all the same
     } else if (length < limit) {
       // Every key with a character is kept, Tab and the Ctrl-letters too,
       // and shown as its glyph.

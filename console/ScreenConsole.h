@@ -71,6 +71,9 @@ class ScreenConsole : public Console {
   std::size_t keyHead_ = 0;
   std::size_t keyCount_ = 0;
   bool breaking_ = false;
+  bool scanCodeNext_ = false;  // the last key read was an extended key's 0
 
   void EchoGlyph(char key);
+  // Ends the program as Ctrl-Break does when the next key is Ctrl-C.
+  void BreakAtCtrlC();
 };

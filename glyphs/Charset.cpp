@@ -243,7 +243,7 @@ std::string LocaleCodeset() {
   return codeset;
 }
 
-Charset ChooseCharset(CharsetSetting setting, const std::string& codeset) {
+Charset ChooseCharset(CharsetSetting setting, const std::string& codeset, CharsetUse use) {
   switch (setting) {
     case CharsetSetting::kUtf8:
       return Charset::Utf8();
@@ -254,6 +254,7 @@ Charset ChooseCharset(CharsetSetting setting, const std::string& codeset) {
     case CharsetSetting::kLocale:
       break;
   }
+  if (use == CharsetUse::kStream) return Charset::Utf8();
   const std::string name = PlainName(codeset);
   if (name == "UTF8") return Charset::Utf8();
   if (name.empty() || name == "ANSIX3.41968" || name == "ASCII" || name == "USASCII") {
@@ -263,8 +264,9 @@ Charset ChooseCharset(CharsetSetting setting, const std::string& codeset) {
   return Charset::Ascii();
 }
 
-Charset HostCharset() {
+Charset HostCharset(CharsetUse use) {
   const auto setting = ParseCharsetSetting(std::getenv("ORVANTIS_CHARSET"));
   // An unknown value was refused before the screen; the locale, should it come here.
-  return ChooseCharset(setting.value_or(CharsetSetting::kLocale), LocaleCodeset());
+  const CharsetSetting chosen = setting.value_or(CharsetSetting::kLocale);
+  return ChooseCharset(chosen, use == CharsetUse::kStream ? std::string() : LocaleCodeset(), use);
 }

@@ -82,9 +82,16 @@ std::string CharsetSettingError(std::string_view value);
 // the C locale), read without changing the program's own locale.
 std::string LocaleCodeset();
 
-// The set for a setting and the locale's codeset: UTF-8 as such, the C and
-// POSIX locales and anything iconv does not know as ASCII, else 8-bit.
-Charset ChooseCharset(CharsetSetting setting, const std::string& codeset);
+// A terminal's set follows the locale; a text stream (output that is no
+// terminal) is UTF-8 whatever the locale, so that a script gets the same
+// bytes everywhere. The setting goes over both.
+enum class CharsetUse { kTerminal, kStream };
+
+// The set for a setting and the locale's codeset: for a terminal UTF-8 as
+// such, the C and POSIX locales and anything iconv does not know as ASCII,
+// else 8-bit; for a stream UTF-8.
+Charset ChooseCharset(CharsetSetting setting, const std::string& codeset,
+                      CharsetUse use = CharsetUse::kTerminal);
 
 // The set of this run, from ORVANTIS_CHARSET and the locale.
-Charset HostCharset();
+Charset HostCharset(CharsetUse use = CharsetUse::kTerminal);

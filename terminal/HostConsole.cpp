@@ -67,6 +67,7 @@ HostConsole::HostConsole(int inputFd, int outputFd, bool outputClosed)
       outputTerminal_(isatty(outputFd) == 1),
       modes_(inputFd, outputFd),
       charset_(HostCharset()),
+      streamCharset_(outputTerminal_ ? charset_ : HostCharset(CharsetUse::kStream)),
       outputClosed_(outputClosed) {
   if (inputTerminal_ || outputTerminal_) {
     HostTerminal host = LoadHostTerminal(std::getenv("TERM"), outputTerminal_ ? outputFd : inputFd);
@@ -183,7 +184,7 @@ void HostConsole::OnOutput(std::string_view bytes) {
   if (!Presenting()) {
     // The shell's stream keeps the colours: its banner shows "EXIT" reversed.
     if (presenter_ && streaming_) presenter_->StreamAttribute(TextColour(), out_);
-    charset_.AppendStream(bytes, out_);
+    streamCharset_.AppendStream(bytes, out_);
   }
   AfterOutput();
 }
@@ -191,7 +192,7 @@ void HostConsole::OnOutput(std::string_view bytes) {
 void HostConsole::OnGlyph(char glyph) {
   if (!Presenting()) {
     if (presenter_ && streaming_) presenter_->StreamAttribute(TextColour(), out_);
-    out_ += charset_.Glyph(static_cast<std::uint8_t>(glyph));
+    out_ += streamCharset_.Glyph(static_cast<std::uint8_t>(glyph));
   }
   AfterOutput();
 }

@@ -85,7 +85,8 @@ class HostConsole : public ScreenConsole, public ChildTerminal {
   bool inputTerminal_;
   bool outputTerminal_;
   TerminalModes modes_;
-  Charset charset_;
+  Charset charset_;        // the terminal's: what it draws, what it types
+  Charset streamCharset_;  // the stream's: the terminal's, or UTF-8 off a terminal
   std::optional<TerminalCapabilities> caps_;
   std::string terminalNote_;  // for standard error after the end
   std::unique_ptr<TerminalPresenter> presenter_;

@@ -8,15 +8,30 @@
 
 // Which rows of the 80 x 25 screen a terminal window shows. A window of 25
 // rows or more shows them all at its top left. One of 24 rows shows 24 of
-// them, and the view moves only when the cursor would leave it, or when a
-// move shows a row that holds text in place of a blank one: a listing that
-// scrolls on the last row shows rows 2-25 (its prompt and the line before
-// it); a screen cleared and written from the top shows rows 1-24 while row
-// 25 stays blank.
+// them in order, and leaves out one row that is not the cursor's:
+//
+//   1. the row it left out before, while that row is still blank: nothing on
+//      the window moves;
+//   2. else a blank row below the cursor, the lowest: on a screen cleared and
+//      written from the top that is the bottom row, the last to be filled;
+//   3. else a blank row above the cursor, the nearest to the one left out
+//      before, above it first: a scroll carries that blank row up, and the
+//      window scrolls evenly with it;
+//   4. else, no row but the cursor's being blank, the row farthest from the
+//      cursor (the one left out before on a tie): a listing on the last row
+//      shows rows 2-25.
+//
+// So every row that holds text shows whenever the screen has a blank row:
+// the search's hit above its blank line and its page, the start line of a
+// listing from the beginning. Several blank rows look alike, so the choice
+// among them is made for stability: the rows near the cursor, where output
+// goes on, keep their place on the window.
 class ScreenView {
  public:
   static constexpr int kLeastRows = ScreenModel::kRows - 1;
   static constexpr int kLeastColumns = ScreenModel::kColumns;
+  // The row "left out" of a window that shows them all.
+  static constexpr int kNoneLeftOut = ScreenModel::kRows;
 
   // A size of 0 (unknown) is taken to fit.
   static bool Fits(int terminalRows, int terminalColumns) {
@@ -29,24 +44,45 @@ class ScreenView {
                                                                    : terminalRows;
   }
 
-  // Moves the view the least that keeps the cursor's row in it, then trades
-  // a blank row at one edge for text beyond the other while the cursor
-  // stays in view; the first screen row shown (0-based). blankRow(row)
-  // tells whether a screen row shows nothing.
+  // The rule above: the row a window of terminalRows leaves out (0-based),
+  // or kNoneLeftOut. `before` is the row it left out before (kNoneLeftOut:
+  // none, taken as the bottom row); blankRow(row) tells whether a screen row
+  // shows nothing.
+  template <typename BlankRow>
+  static int LeftOut(int before, int cursorRow, int terminalRows, BlankRow blankRow) {
+    constexpr int kLast = ScreenModel::kRows - 1;
+    if (ShownRows(terminalRows) >= ScreenModel::kRows) return kNoneLeftOut;
+    const auto candidate = [&](int row) {
+      return row >= 0 && row <= kLast && row != cursorRow && blankRow(row);
+    };
+    if (before < 0 || before > kLast) before = kLast;
+    if (candidate(before)) return before;
+    for (int row = kLast; row > cursorRow; --row) {
+      if (candidate(row)) return row;
+    }
+    for (int distance = 1; distance <= kLast; ++distance) {
+      if (candidate(before - distance)) return before - distance;
+      if (candidate(before + distance)) return before + distance;
+    }
+    const int up = cursorRow;
+    const int down = kLast - cursorRow;
+    return up > down || (up == down && before == 0) ? 0 : kLast;
+  }
+
+  // Applies the rule to this window and keeps its answer.
   template <typename BlankRow>
   int Follow(int cursorRow, int terminalRows, BlankRow blankRow) {
-    const int shown = ShownRows(terminalRows);
-    const int lowest = std::max(0, cursorRow - shown + 1);
-    const int highest = std::min(cursorRow, ScreenModel::kRows - shown);
-    top_ = std::clamp(top_, lowest, highest);
-    while (top_ > lowest && blankRow(top_ + shown - 1) && !blankRow(top_ - 1)) --top_;
-    while (top_ < highest && blankRow(top_) && !blankRow(top_ + shown)) ++top_;
-    return top_;
+    leftOut_ = LeftOut(leftOut_, cursorRow, terminalRows, blankRow);
+    return leftOut_;
   }
-  int Top() const { return top_; }
+  int LeftOutRow() const { return leftOut_; }
+  // The screen row that a row of the window shows, and the window row that
+  // shows a screen row (for the row left out: where the row after it shows).
+  int ScreenRow(int windowRow) const { return windowRow < leftOut_ ? windowRow : windowRow + 1; }
+  int WindowRow(int screenRow) const { return screenRow <= leftOut_ ? screenRow : screenRow - 1; }
 
  private:
-  int top_ = 0;
+  int leftOut_ = kNoneLeftOut;
 };
 
 // What a window too small for the view says, wrapped to its width.

@@ -115,10 +115,13 @@ void TerminalPresenter::Present(ScreenModel& model, int terminalRows, int termin
   }
   tooSmallShown_ = false;
   const int shownRows = ScreenView::ShownRows(terminalRows);
-  const int oldTop = view_.Top();
-  const int top =
+  const int oldLeftOut = view_.LeftOutRow();
+  const int leftOut =
       view_.Follow(model.CursorRow(), terminalRows, [&](int row) { return BlankRow(model, row); });
-  const bool moved = top != oldTop;
+  // The window's rows between the row left out before and the one left out
+  // now show a neighbour of the screen row they showed: compare them all.
+  const int movedFrom = std::min(oldLeftOut, leftOut);
+  const int movedTo = std::max(oldLeftOut, leftOut);
   const auto dirty = model.TakeDirtyRows();
   const bool whole = !shownValid_;
   if (whole) {
@@ -126,15 +129,15 @@ void TerminalPresenter::Present(ScreenModel& model, int terminalRows, int termin
     out += caps_.Clear;
     cursorRow_ = cursorColumn_ = -1;
   }
-  // A moved view compares every row with what the window shows.
   for (int shownRow = 0; shownRow < shownRows; ++shownRow) {
-    const int row = top + shownRow;
+    const int row = view_.ScreenRow(shownRow);
+    const bool moved = shownRow >= movedFrom && shownRow < movedTo;
     if (whole || moved || dirty.test(row)) {
       DrawRow(model, row, shownRow, whole, terminalRows, terminalColumns, out);
     }
   }
   shownValid_ = true;
-  MoveTo(model.CursorRow() - top, model.CursorColumn(), out);
+  MoveTo(view_.WindowRow(model.CursorRow()), model.CursorColumn(), out);
 }
 
 void TerminalPresenter::DrawRow(const ScreenModel& model, int row, int shownRow, bool whole,
@@ -208,7 +211,7 @@ std::string TerminalPresenter::LeaveBytes(const ScreenModel& model, int terminal
     blankRow = Blank(model.At(model.CursorRow(), column));
   }
   const int shownRows = ScreenView::ShownRows(terminalRows);
-  const int cursorRow = std::clamp(model.CursorRow() - view_.Top(), 0, shownRows - 1);
+  const int cursorRow = std::clamp(view_.WindowRow(model.CursorRow()), 0, shownRows - 1);
   const int below = cursorRow + (blankRow ? 0 : 1);
   if (below < terminalRows) {
     bytes += caps_.Cup(below, 0);

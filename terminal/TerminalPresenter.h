@@ -10,7 +10,7 @@
 #include "terminal/TerminalCapabilities.h"
 
 // Draws the screen model at the top left of a terminal, through a view that
-// follows the cursor where the window has only 24 rows, and keeps it up to
+// leaves one row out where the window has only 24 rows, and keeps it up to
 // date by sending only the cells that changed, each glyph in the terminal's
 // character set. It produces bytes and never writes them: the caller owns
 // the descriptor.
@@ -37,8 +37,9 @@ class TerminalPresenter {
   std::string LeaveBytes(const ScreenModel& model, int terminalRows, int terminalColumns) const;
 
   bool TooSmallShown() const { return tooSmallShown_; }
-  // The first screen row the window shows.
-  int ViewTop() const { return view_.Top(); }
+  // The screen row a window of 24 rows leaves out (ScreenView::kNoneLeftOut
+  // where it shows them all).
+  int LeftOutRow() const { return view_.LeftOutRow(); }
 
  private:
   using Row = std::array<Cell, ScreenModel::kColumns>;

@@ -1,6 +1,7 @@
 // The console's behaviour over the screen model, through the test console.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -245,6 +246,58 @@ TEST_F(ScreenConsoleTest, CtrlCReadByReadLineIsCtrlBreak) {
   }
   EXPECT_EQ(console.ScreenText(), "> ab^C\n");
   EXPECT_EQ(console.KeysLeft(), 0u) << "the keyboard buffer is emptied";
+}
+
+// Ctrl-C read as a key (off a terminal it is a byte, not a signal) is
+// Ctrl-Break at every read that comes to it; the keys before it are read.
+TEST_F(ScreenConsoleTest, CtrlCAsAKeyIsCtrlBreakAtEveryRead) {
+  const auto show = [](TestConsole& c, char key) { c.WriteText(std::string(1, key)); };
+  const struct {
+    const char* read;
+    std::string_view keys;
+    std::function<void(TestConsole&)> run;
+    std::string screen;  // up to the break
+  } cases[] = {
+      {"GetKey",
+       "ab\x03"
+       "cd",
+       [&](TestConsole& c) {
+         show(c, c.GetKey());
+         show(c, c.GetKey());
+         show(c, c.GetKey());
+       },
+       "ab^C\n"},
+      {"KeyWaiting",
+       "ab\x03"
+       "cd",
+       [&](TestConsole& c) {
+         show(c, c.GetKey());
+         show(c, c.GetKey());
+         c.WriteText(c.KeyWaiting() ? "waiting" : "none");
+       },
+       "ab^C\n"},
+      {"an extended key's scan code of 3 is a key", std::string_view("\0\x03\x03", 3),
+       [&](TestConsole& c) {
+         c.GetKey();
+         c.WriteText(c.KeyWaiting() && c.GetKey() == 3 ? "scan" : "lost");
+         c.GetKey();
+       },
+       "scan^C\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.read);
+    FakeClock caseClock;
+    TestConsole run(caseClock);
+    run.Type(c.keys);
+    try {
+      c.run(run);
+      ADD_FAILURE() << "the program should have ended";
+    } catch (const ProgramEnded& ended) {
+      EXPECT_EQ(ended.ExitCode, 255);
+    }
+    EXPECT_EQ(run.ScreenText(), c.screen);
+    EXPECT_EQ(run.KeysLeft(), 0u) << "the keyboard buffer is emptied";
+  }
 }
 
 TEST_F(ScreenConsoleTest, CtrlBreakAtAWriteEndsBeforeTheWrite) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "tests/e2e/Harness.h"
 #include "tests/e2e/RunCommand.h"
 #include "tests/e2e/TempBoard.h"
+#include "tests/users/UserRecordWriter.h"
 
 namespace {
 
@@ -24,6 +26,8 @@ constexpr std::string_view kOption = "Option [B:T:S:P:Q]:";
 constexpr std::string_view kMore = "MORE: <S>top, <N>onstop, < ENTER > to continue?";
 constexpr std::string_view kEnd = "END: <Any KEY To Continue>";
 constexpr std::string_view kNotFound = "SFNODE.DAT.Dat Not Found!!";
+constexpr std::string_view kBrowserPrompt =
+    "[+] Next [-] Previous [F]ind User [Q]uit - Your Choice:";
 
 std::string Numbered(int count) {
   std::string log;
@@ -116,7 +120,10 @@ TEST_F(TerminalSizeE2eTest, At80x24TheMenuAndAListingPageReadWhole) {
   EXPECT_NE(screen.find(kMenu), std::string::npos) << screen;
   const int choice = LastRow(*session, 24);
   EXPECT_EQ(session->Row(choice), std::string(kChoice)) << screen;
-  EXPECT_EQ(session->Row(0), "Set Com Port Off Hook [Y/n]? No") << "the screen's first row";
+  // The screen's first 24 rows, as a window of 25 shows them: a blank row
+  // left out below the prompt, none above it.
+  EXPECT_EQ(session->Row(0), "") << "the screen's first row";
+  EXPECT_EQ(session->Row(1), "Set Com Port Off Hook [Y/n]? No");
   EXPECT_EQ(session->Cursor(), std::make_pair(choice, static_cast<int>(kChoice.size()) + 1));
 
   session->Type("F");
@@ -145,6 +152,121 @@ TEST_F(TerminalSizeE2eTest, At80x24TheMenuAndAListingPageReadWhole) {
   session->Settle();
   Capture("menu below the listing at 80 x 24", *session);
   EXPECT_EQ(session->Row(23), std::string(kChoice));
+  session->Type("Q");
+  EXPECT_EQ(session->WaitForExit(), 0) << session->ScreenText();
+}
+
+// At 80 x 24 a search's screen is the line found, the blank line under it,
+// a page of 22 lines and MORE: the blank line is the row left out, so the
+// line found stays in view above its page. The next page, and a non-stop
+// run to the END prompt, read as on 25 rows.
+TEST_F(TerminalSizeE2eTest, At80x24TheLineASearchFoundShowsAboveItsPage) {
+  constexpr int kLines = 100;
+  const auto callers = [](int line) {
+    return "caller " + std::to_string(line) + (line <= 30 ? " 01-10-92" : " 01-11-92");
+  };
+  const auto frontDoor = [](int line) {
+    return std::string(line <= 30 ? "Fri 10 Jan 92," : "Sat 11 Jan 92,") + " fd line " +
+           std::to_string(line);
+  };
+  std::string callersLog;
+  std::string frontDoorLog;
+  for (int line = 1; line <= kLines; ++line) {
+    callersLog += callers(line) + "\r\n";
+    frontDoorLog += frontDoor(line) + "\r\n";
+  }
+  board.Write("SF/CALLERS.LOG", callersLog);
+  board.Write("FD.LOG", frontDoorLog);
+  const struct {
+    const char* keys;  // at the menu, then at the start-point menu
+    const char* text;  // typed at the text dialogue, if any
+    std::function<std::string(int)> line;
+    int found;  // the line the search finds
+  } cases[] = {
+      {"CT", nullptr, callers, 31},       // today's date in the Spitfire form
+      {"CP", "caller 40 ", callers, 40},  // a text
+      {"FT", nullptr, frontDoor, 31},     // today's date in the Front Door form
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    RunOptions options = Options();
+    options.Wrapper = {"faketime", "1992-01-11 14:05:00"};
+    auto session = AtMenu(options);
+    session->Type(std::string(1, c.keys[0]));
+    ASSERT_TRUE(session->WaitForText(kOption)) << session->ScreenText();
+    session->Type(std::string(1, c.keys[1]));
+    if (c.text != nullptr) {
+      ASSERT_TRUE(session->WaitForText("[Case Sensitive]:")) << session->ScreenText();
+      session->Type(std::string(c.text) + "\r");
+    }
+    ASSERT_TRUE(session->WaitForText(kMore)) << session->ScreenText();
+    session->Settle();
+    Capture("a search's first page at 80 x 24", *session);
+    EXPECT_EQ(session->Row(0), c.line(c.found)) << "the line found";
+    EXPECT_EQ(session->Row(1), c.line(c.found + 1)) << "the page's first line";
+    EXPECT_EQ(session->Row(22), c.line(c.found + 22));
+    EXPECT_EQ(session->Row(23), std::string(kMore));
+    EXPECT_EQ(session->Cursor(), std::make_pair(23, static_cast<int>(kMore.size())));
+
+    // Enter: the next page scrolls the line found away, as on 25 rows.
+    session->Type("\r");
+    ASSERT_TRUE(session->WaitForText(c.line(c.found + 44))) << session->ScreenText();
+    session->Settle();
+    EXPECT_EQ(session->Row(0), c.line(c.found + 22)) << "rows 2-25";
+    EXPECT_EQ(session->Row(22), c.line(c.found + 44));
+    EXPECT_EQ(session->Row(23), std::string(kMore));
+
+    // Non-stop to the end: the last lines and the END prompt.
+    session->Type("N");
+    ASSERT_TRUE(session->WaitForText(kEnd)) << session->ScreenText();
+    session->Settle();
+    EXPECT_EQ(session->Row(21), c.line(kLines - 1));
+    EXPECT_EQ(session->Row(22), c.line(kLines));
+    EXPECT_EQ(session->Row(23), std::string(kEnd));
+    session->Type("x");
+    ASSERT_TRUE(session->WaitForText(kMenu)) << session->ScreenText();
+    session->Settle();
+    EXPECT_EQ(session->Row(23), std::string(kChoice)) << "the menu below the listing";
+    session->Type("Q");
+    EXPECT_EQ(session->WaitForExit(), 0) << session->ScreenText();
+  }
+}
+
+// At 80 x 24 the screens that are cleared and written from the top (a user
+// record, the menu after the shell) show as on 25 rows: the row left out is
+// a blank one below them.
+TEST_F(TerminalSizeE2eTest, At80x24TheUserBrowserAndTheShellsReturnReadWhole) {
+  board.Write("SF/SFUSERS.DAT", EveryFieldRecord('\x01', "Zq9#kW") + UserNamed("Ann Able"));
+  RunOptions options = Options();
+  options.Environment.push_back({"COMSPEC", "/bin/sh"});
+  auto session = AtMenu(options);
+  session->Type("U");
+  ASSERT_TRUE(session->WaitForText(kBrowserPrompt)) << session->ScreenText();
+  session->Settle();
+  std::string rows;
+  for (int row = 0; row < 21; ++row) rows += session->Row(row) + "\n";
+  EXPECT_EQ(rows, "Record #1 Of 2\n" + kEveryFieldRows + "\n");
+  EXPECT_EQ(session->Cursor(), std::make_pair(19, static_cast<int>(kBrowserPrompt.size()) + 1));
+  session->Type("Q");
+  ASSERT_TRUE(session->WaitForText(kChoice)) << session->ScreenText();
+
+  // The shell scrolls the window as a stream; after EXIT the menu stands at
+  // the top of a cleared screen, nothing of the shell left.
+  session->Type("S");
+  ASSERT_TRUE(session->WaitForText("C:\\SF\\NODE1>")) << session->ScreenText();
+  session->Type("seq 1 40\r");
+  ASSERT_TRUE(session->WaitForText("\n40\n")) << session->ScreenText();
+  session->Type("EXIT\r");
+  ASSERT_TRUE(session->WaitForText(kChoice)) << session->ScreenText();
+  session->Settle();
+  Capture("the menu after the shell at 80 x 24", *session);
+  const std::string screen = session->ScreenText();
+  EXPECT_EQ(screen.find("Shelled to DOS"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("\n40\n"), std::string::npos) << screen;
+  EXPECT_EQ(session->Row(3), std::string(kMenu)) << screen;
+  const int choice = LastRow(*session, 24);
+  EXPECT_EQ(session->Row(choice), std::string(kChoice));
+  EXPECT_EQ(session->Cursor(), std::make_pair(choice, static_cast<int>(kChoice.size()) + 1));
   session->Type("Q");
   EXPECT_EQ(session->WaitForExit(), 0) << session->ScreenText();
 }
@@ -401,20 +523,24 @@ TEST_F(CharsetE2eTest, AnUnknownSettingIsOneLineAndExit2BeforeAnyScreen) {
             "or ascii\r\n");
 }
 
-// Standard output not a terminal: the stream follows the same rule.
-TEST_F(CharsetE2eTest, TheStreamFormFollowsTheCharacterSet) {
+// Standard output not a terminal: the stream is UTF-8 whatever the locale,
+// unless the setting says otherwise.
+TEST_F(CharsetE2eTest, TheStreamFormIsUtf8UnlessTheSettingSaysOtherwise) {
   board.Write("FD.LOG", kMixedLog);
   Latin1Locale locale;
   ASSERT_TRUE(locale.Made()) << "localedef could not make en_US.ISO-8859-1 (package locales)";
+  const std::string utf8 =
+      "caf\u00e9 \u2592\u2588\u2500 esc:\u2190[2J\u2190[31mred\u263a\u2302\u00a2 end";
   const struct {
     std::string environment;
     std::string expected;  // the listed line as the stream has it
     int below;
     bool noC1;
   } cases[] = {
-      {"LC_ALL=C", "cafe :#- esc:<[2J<[31mredo^c end", 0x80, true},
-      {"LOCPATH='" + locale.Directory() + "' LC_ALL=en_US.ISO-8859-1",
-       "caf\xe9 :#- esc:<[2J<[31mredo^\xa2 end", 0x100, true},
+      {"LC_ALL=C", utf8, 0x100, false},
+      {"LOCPATH='" + locale.Directory() + "' LC_ALL=en_US.ISO-8859-1", utf8, 0x100, false},
+      {"LC_ALL=C.UTF-8", utf8, 0x100, false},
+      {"LC_ALL=C.UTF-8 ORVANTIS_CHARSET=ascii", "cafe :#- esc:<[2J<[31mredo^c end", 0x80, true},
       {"LC_ALL=C ORVANTIS_CHARSET=cp437", "caf\x82 \xb1\xdb\xc4 esc:<[2J<[31mredo^\x9b end", 0x100,
        false},
   };
@@ -446,7 +572,7 @@ TEST_F(CharsetE2eTest, TermWithoutAnEntryFallsBackAndSaysSoAtTheEnd) {
     RunOptions options = Options();
     options.Term = c.term;
     auto session = AtMenu(options);
-    EXPECT_EQ(session->Row(0), "Set Com Port Off Hook [Y/n]? No") << "drawn as a screen";
+    EXPECT_EQ(session->Row(1), "Set Com Port Off Hook [Y/n]? No") << "drawn as a screen";
     EXPECT_EQ(session->Row(LastRow(*session, 24)), std::string(kChoice));
     EXPECT_EQ(session->ScreenText().find(c.note), std::string::npos) << "not while it runs";
     session->Type("Q");

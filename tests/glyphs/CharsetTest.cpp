@@ -252,6 +252,7 @@ TEST(CharsetSettingTest, TheSettingGoesOverTheLocale) {
     CharsetSetting setting;
     const char* codeset;
     Charset::Kind kind;
+    CharsetUse use = CharsetUse::kTerminal;
   } cases[] = {
       {CharsetSetting::kLocale, "UTF-8", Charset::Kind::kUtf8},
       {CharsetSetting::kLocale, "utf8", Charset::Kind::kUtf8},
@@ -263,9 +264,16 @@ TEST(CharsetSettingTest, TheSettingGoesOverTheLocale) {
       {CharsetSetting::kAscii, "UTF-8", Charset::Kind::kAscii},
       {CharsetSetting::kCp437, "UTF-8", Charset::Kind::kCp437},
       {CharsetSetting::kUtf8, "ANSI_X3.4-1968", Charset::Kind::kUtf8},
+      // A stream is UTF-8 whatever the locale; the setting still goes over it.
+      {CharsetSetting::kLocale, "ANSI_X3.4-1968", Charset::Kind::kUtf8, CharsetUse::kStream},
+      {CharsetSetting::kLocale, "ISO-8859-1", Charset::Kind::kUtf8, CharsetUse::kStream},
+      {CharsetSetting::kLocale, "UTF-8", Charset::Kind::kUtf8, CharsetUse::kStream},
+      {CharsetSetting::kAscii, "UTF-8", Charset::Kind::kAscii, CharsetUse::kStream},
+      {CharsetSetting::kCp437, "ANSI_X3.4-1968", Charset::Kind::kCp437, CharsetUse::kStream},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ChooseCharset(c.setting, c.codeset).SetKind(), c.kind) << c.codeset;
+    EXPECT_EQ(ChooseCharset(c.setting, c.codeset, c.use).SetKind(), c.kind)
+        << c.codeset << (c.use == CharsetUse::kStream ? " stream" : "");
   }
 }
 

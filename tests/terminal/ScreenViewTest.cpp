@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <bitset>
+#include <random>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -25,34 +26,86 @@ TEST(ScreenViewTest, SizesThatFit) {
   }
 }
 
-// Each step: where the cursor is, which rows are blank, and where the view
-// of 24 rows then starts.
-TEST(ScreenViewTest, TheViewFollowsTheCursorAndTradesBlankRowsForText) {
-  constexpr std::bitset<25> kNoneBlank;
-  const std::bitset<25> lastBlank = std::bitset<25>().set(24);
-  const std::bitset<25> firstBlank = std::bitset<25>().set(0);
+// The row a window of 24 rows leaves out. A screen is 25 characters, row 1
+// first: '.' a blank row, 'x' a row that shows something, 'C' the cursor's
+// row (blank or not: never left out).
+int LeftOut(int before, std::string_view screen, int terminalRows = 24) {
+  const int cursor = static_cast<int>(screen.find('C'));
+  return ScreenView::LeftOut(before, cursor, terminalRows,
+                             [&](int row) { return screen[static_cast<std::size_t>(row)] == '.'; });
+}
+
+constexpr int kNone = ScreenView::kNoneLeftOut;
+
+TEST(ScreenViewTest, ABlankRowIsLeftOutElseTheRowFarthestFromTheCursor) {
   const struct {
-    int cursorRow;
-    std::bitset<25> blank;
-    int top;
+    int before;  // the row left out before (kNone: none yet)
+    std::string_view screen;
+    int leftOut;
     const char* what;
-  } steps[] = {
-      {10, kNoneBlank, 0, "the start: rows 1-24"},
-      {24, kNoneBlank, 1, "the cursor on row 25"},
-      {10, kNoneBlank, 1, "stays: row 11 is in view"},
-      {10, lastBlank, 0, "row 25 went blank: row 1 instead"},
-      {10, firstBlank, 1, "row 1 went blank: row 25 instead"},
-      {0, firstBlank, 0, "the cursor on row 1, blank or not"},
-      {23, kNoneBlank, 0, "row 24 is in view"},
+  } cases[] = {
+      // The search: its hit, the blank line, 22 lines and the MORE prompt
+      // (from the beginning: the option's echo in place of the hit).
+      {kNone, "x.xxxxxxxxxxxxxxxxxxxxxxC", 1, "the blank line under the hit"},
+      {0, "x.xxxxxxxxxxxxxxxxxxxxxxC", 1, "from rows 2-25 too"},
+      // No blank row but the cursor's: the farthest row.
+      {kNone, "xxxxxxxxxxxxxxxxxxxxxxxxC", 0, "on the last row: rows 2-25"},
+      {kNone, "Cxxxxxxxxxxxxxxxxxxxxxxxx", 24, "on the first row: rows 1-24"},
+      {kNone, "xxxxxxxxxxxxxxxxxxxxxxxCx", 0, "row 24: row 1 is farther than row 25"},
+      {0, "xxxxxxxxxxxxCxxxxxxxxxxxx", 0, "the middle: as before"},
+      {24, "xxxxxxxxxxxxCxxxxxxxxxxxx", 24, "the middle: as before"},
+      {7, "xxxxxxxxxxxxCxxxxxxxxxxxx", 24, "the middle, before not an edge: row 25"},
+      {kNone, "xxxxxxxxxxxCxxxxxxxxxxxxx", 24, "row 12: row 25 is farther"},
+      {kNone, "xxxxxxxxxxxxxCxxxxxxxxxxx", 0, "row 14: row 1 is farther"},
+      // A screen cleared and written from the top: the bottom row.
+      {kNone, "C........................", 24, "cleared"},
+      {0, "xxxxxxxxxxxxxxxxxx.C.....", 24, "a record and its prompt: the blank above it stays"},
+      {7, "xxxxxxC..................", 7, "the row left out stays while blank"},
+      {6, "xxxxxxC..................", 24, "never the cursor's row"},
+      {kNone, "xxC...................xx", 21, "below the cursor: the lowest blank row"},
+      // Blank rows only above the cursor: the nearest to the one before.
+      {5, "xxxx.xxxxxxxxx.xxxxxxxxxC", 4, "a scroll carried it up: it follows"},
+      {14, "xxxx.xxxxxxxxx.xxxxxxxxxC", 14, "still blank: it stays"},
+      {15, "xxxx.xxxxxxxxx.xxxxxxxxxC", 14, "above it first"},
+      {9, "xxxx.xxxxx.xxx.xxxxxxxxxC", 10, "the nearest"},
+      {kNone, "xxxx.xxxxxxxxx.xxxxxxxxxC", 14, "none before: the nearest to the bottom"},
   };
-  ScreenView view;
-  for (const auto& step : steps) {
-    EXPECT_EQ(view.Follow(step.cursorRow, 24, [&](int row) { return step.blank.test(row); }),
-              step.top)
-        << step.what;
+  for (const auto& c : cases) {
+    EXPECT_EQ(LeftOut(c.before, c.screen), c.leftOut) << c.what << ": " << c.screen;
   }
-  ScreenView whole;
-  EXPECT_EQ(whole.Follow(24, 25, [](int) { return true; }), 0) << "25 rows: all of them";
+  // A window that shows all 25 rows leaves none out.
+  EXPECT_EQ(LeftOut(3, "x.xxxxxxxxxxxxxxxxxxxxxxC", 25), kNone);
+  EXPECT_EQ(LeftOut(3, "x.xxxxxxxxxxxxxxxxxxxxxxC", 40), kNone);
+}
+
+// Over many screens: the cursor's row always shows, and where the screen
+// has a blank row, no row that shows something is left out.
+TEST(ScreenViewTest, EveryRowWithTextShowsWhileTheScreenHasABlankRow) {
+  std::mt19937 random(21);
+  ScreenView view;
+  for (int round = 0; round < 20000; ++round) {
+    std::string screen(25, 'x');
+    const int blanks = static_cast<int>(random() % 4);
+    for (int i = 0; i < blanks; ++i) screen[random() % 25] = '.';
+    const int cursor = static_cast<int>(random() % 25);
+    const bool anyBlank = [&] {
+      for (int row = 0; row < 25; ++row) {
+        if (row != cursor && screen[static_cast<std::size_t>(row)] == '.') return true;
+      }
+      return false;
+    }();
+    const int leftOut = view.Follow(
+        cursor, 24, [&](int row) { return screen[static_cast<std::size_t>(row)] == '.'; });
+    ASSERT_GE(leftOut, 0);
+    ASSERT_LT(leftOut, 25);
+    ASSERT_NE(leftOut, cursor) << screen;
+    if (anyBlank) {
+      ASSERT_EQ(screen[static_cast<std::size_t>(leftOut)], '.') << screen;
+    }
+    // The window's rows map to the screen's in order, around the one left out.
+    ASSERT_EQ(view.ScreenRow(view.WindowRow(cursor)), cursor);
+    ASSERT_EQ(view.ScreenRow(23), leftOut == 24 ? 23 : 24);
+  }
 }
 
 TEST(ScreenViewTest, TheMessageNamesBothSizesAndWrapsAtBlanks) {

@@ -229,21 +229,34 @@ TEST_F(TerminalPresenterTest, ANarrowWindowGetsTheMessageWrappedAtBlanks) {
   EXPECT_EQ(narrow.RowText(1), "window is 30 x 10.");
 }
 
-// At 80 x 24 the 25 rows are seen through a view of 24 that follows the
-// cursor: each row of the window shows its screen row, and the cursor is
-// where the program's is.
+// At 80 x 24 the window shows 24 of the 25 rows, one left out: each row of
+// the window shows its screen row, and the cursor is where the program's is.
 class ViewTest : public TerminalPresenterTest {
  protected:
   void SetUp() override {
     TerminalPresenterTest::SetUp();
     terminal.Resize(24, 80);
   }
-  void ExpectViewFrom(const TerminalPresenter& presenter, int top) {
-    ASSERT_EQ(presenter.ViewTop(), top);
+  void ExpectViewLeavingOut(const TerminalPresenter& presenter, int leftOut) {
+    ASSERT_EQ(presenter.LeftOutRow(), leftOut);
+    ExpectWindowShowsModel(presenter);
+  }
+  // Every row but the one left out, in order, glyphs and colours.
+  void ExpectWindowShowsModel(const TerminalPresenter& presenter) {
+    const int leftOut = presenter.LeftOutRow();
     for (int row = 0; row < 24; ++row) {
-      EXPECT_EQ(terminal.RowText(row), model.RowText(top + row)) << "window row " << row;
+      const int screenRow = row < leftOut ? row : row + 1;
+      ASSERT_EQ(terminal.RowText(row), model.RowText(screenRow))
+          << "window row " << row << ", row " << leftOut << " left out";
+      for (int column = 0; column < ScreenModel::kColumns; ++column) {
+        ASSERT_EQ(terminal.Background(row, column),
+                  AnsiColour((model.At(screenRow, column).Attribute >> 4) & 0x07))
+            << row << "," << column;
+      }
     }
-    EXPECT_EQ(terminal.Cursor().row, model.CursorRow() - top);
+    const int cursorRow = model.CursorRow();
+    ASSERT_NE(cursorRow, leftOut) << "the cursor's row is always shown";
+    EXPECT_EQ(terminal.Cursor().row, cursorRow < leftOut ? cursorRow : cursorRow - 1);
     EXPECT_EQ(terminal.Cursor().col, model.CursorColumn());
   }
 };
@@ -254,39 +267,78 @@ TEST_F(ViewTest, AListingOnTheLastRowShowsRowsTwoToTwentyFive) {
     model.Write("listed line " + std::to_string(line) + "\r\n", 7);
   model.Write("-- MORE --", 15);
   Show(presenter, 24, 80);
-  ExpectViewFrom(presenter, 1);
+  ExpectViewLeavingOut(presenter, 0);
   EXPECT_EQ(terminal.RowText(23), "-- MORE --");
   EXPECT_EQ(terminal.RowText(22), "listed line 40") << "the line before the prompt";
+}
+
+// The search's screen: the line found, a blank line, a page of 22 lines and
+// the prompt. The blank line is the one left out, so the line found shows.
+TEST_F(ViewTest, TheLineASearchFoundShowsAboveItsPageAndThePrompt) {
+  TerminalPresenter presenter(caps, true);
+  for (int line = 1; line <= 12; ++line)
+    model.Write("menu line " + std::to_string(line) + "\r\n\r\n", 7);
+  model.Write("Searching! Please stand by...", 7);
+  Show(presenter, 24, 80);
+  for (int dot = 0; dot < 5; ++dot) {
+    model.Write(".", 7);
+    Show(presenter, 24, 80);
+  }
+  model.Write("\r\nthe line found\r\n\r\n", 7);
+  for (int line = 1; line <= 22; ++line) {
+    model.Write("page line " + std::to_string(line) + "\r\n", 7);
+    if (line % 5 == 0) Show(presenter, 24, 80);  // the presents come as output runs
+  }
+  model.Write("MORE: <S>top, <N>onstop, < ENTER > to continue?", 7);
+  Show(presenter, 24, 80);
+  ExpectViewLeavingOut(presenter, 1);
+  EXPECT_EQ(terminal.RowText(0), "the line found");
+  EXPECT_EQ(terminal.RowText(1), "page line 1");
+  EXPECT_EQ(terminal.RowText(23), "MORE: <S>top, <N>onstop, < ENTER > to continue?");
+  // A page with blank lines of its own: still every line with text shows.
+  model.Write("\r", 7);
+  model.ClearLineEnd(7);
+  for (int line = 1; line <= 22; ++line) {
+    model.Write(line % 7 == 0 ? std::string("\r\n") : "next " + std::to_string(line) + "\r\n", 7);
+  }
+  model.Write("MORE", 7);
+  Show(presenter, 24, 80);
+  ExpectWindowShowsModel(presenter);
+  EXPECT_EQ(model.RowText(presenter.LeftOutRow()), "") << "a blank row is the one left out";
+  EXPECT_EQ(terminal.RowText(23), "MORE");
+  EXPECT_EQ(terminal.RowText(0), "page line 21");
 }
 
 TEST_F(ViewTest, AScreenWrittenFromTheTopShowsRowsOneToTwentyFour) {
   TerminalPresenter presenter(caps, true);
   for (int line = 0; line < 30; ++line) model.Write("scrolled away\r\n", 7);
   Show(presenter, 24, 80);
-  ASSERT_EQ(presenter.ViewTop(), 1);
+  ASSERT_EQ(presenter.LeftOutRow(), 0);
   // A record screen: cleared, written from the top, its prompt on row 20.
   model.ClearWindow(7);
   model.Write("Record #1 Of 3\r\n", 7);
   for (int row = 2; row <= 18; ++row) model.Write("field row " + std::to_string(row) + "\r\n", 7);
   model.Write("\r\n[+] Next [-] Previous [F]ind User [Q]uit - Your Choice: ", 7);
   Show(presenter, 24, 80);
-  ExpectViewFrom(presenter, 0);
+  ExpectViewLeavingOut(presenter, 24);
   EXPECT_EQ(terminal.RowText(0), "Record #1 Of 3");
+  EXPECT_EQ(terminal.RowText(18), "") << "the blank line above the prompt stays";
 }
 
-TEST_F(ViewTest, TheViewMovesOnlyAsFarAsTheCursorNeeds) {
+// With no blank row but the cursor's: the row farthest from the cursor.
+TEST_F(ViewTest, WithoutABlankRowTheRowFarthestFromTheCursorIsLeftOut) {
   TerminalPresenter presenter(caps, true);
   const struct {
     int cursorRow;  // 0-based, where the program puts the cursor
-    int top;        // the first row the window then shows
+    int leftOut;    // the row the window then leaves out
   } steps[] = {
-      {0, 0},   // the start: rows 1-24
-      {23, 0},  // row 24 is in the view
-      {24, 1},  // row 25: rows 2-25
-      {12, 1},  // back in the middle: the view stays
-      {1, 1},   // row 2 is still in it
-      {0, 0},   // row 1: rows 1-24 again
-      {24, 1},
+      {0, 24},   // the start: rows 1-24
+      {23, 0},   // row 24: row 1 is farther than row 25
+      {24, 0},   // row 25: rows 2-25
+      {12, 0},   // the middle: as before
+      {11, 24},  // row 12: row 25 is the farther
+      {12, 24},  // the middle again: as before
+      {13, 0},
   };
   for (int row = 0; row < 25; ++row) {
     model.SetWindow(1, row + 1, 80, row + 1);
@@ -295,21 +347,71 @@ TEST_F(ViewTest, TheViewMovesOnlyAsFarAsTheCursorNeeds) {
   for (const auto& step : steps) {
     model.SetWindow(1, step.cursorRow + 1, 80, 25);  // the cursor to that row's start
     Show(presenter, 24, 80);
-    ExpectViewFrom(presenter, step.top);
+    ExpectViewLeavingOut(presenter, step.leftOut);
   }
+}
+
+// Whatever the row left out does from one present to the next, the window
+// shows the screen: rows that move are drawn again, and only they.
+TEST_F(ViewTest, TheWindowStaysTrueAsTheRowLeftOutMoves) {
+  TerminalPresenter presenter(caps, true);
+  for (int row = 0; row < 25; ++row) {
+    model.SetWindow(1, row + 1, 80, row + 1);
+    model.Write("row " + std::to_string(row + 1), row % 2 == 0 ? 0x07 : 0x1E);
+  }
+  model.SetWindow(1, 1, 80, 25);
+  Show(presenter, 24, 80);
+  ExpectWindowShowsModel(presenter);
+  // Rows blanked and filled in an order that moves the row left out up,
+  // down and across the cursor, with a coloured blank row (not blank).
+  const struct {
+    int row;      // 0-based
+    int cursor;   // where the cursor goes after the change
+    bool blank;   // blank it, or write text on it
+    int leftOut;  // what the window then leaves out
+  } steps[] = {
+      {10, 24, true, 10}, {10, 24, false, 0},  // across the cursor's distance
+      {20, 24, true, 20}, {5, 24, true, 20},   // stays while blank
+      {20, 24, false, 5},                      // to the blank row nearest it
+      {3, 2, true, 5},    {5, 2, false, 3},    // below the cursor: the lowest blank
+      {22, 2, true, 3},   {3, 2, false, 22},  {22, 2, false, 24},
+      {15, 24, true, 15}, {16, 24, true, 15}, {15, 24, false, 16},
+  };
+  for (const auto& step : steps) {
+    model.SetWindow(1, step.row + 1, 80, step.row + 1);
+    if (step.blank) {
+      model.ClearWindow(7);
+    } else {
+      model.Write("new text " + std::to_string(step.row), 0x1E);
+    }
+    model.SetWindow(1, 1, 80, 25);
+    model.SetCursor(step.cursor, 3);
+    Show(presenter, 24, 80);
+    SCOPED_TRACE(step.row);
+    ExpectViewLeavingOut(presenter, step.leftOut);
+  }
+  // A blank row on a colour is not blank: with no other, the top row goes.
+  model.SetWindow(1, 17, 80, 17);
+  model.Write("text again", 7);
+  model.SetWindow(1, 8, 80, 8);
+  model.ClearWindow(0x40);
+  model.SetWindow(1, 1, 80, 25);
+  model.SetCursor(24, 0);
+  Show(presenter, 24, 80);
+  ExpectViewLeavingOut(presenter, 0);
 }
 
 TEST_F(ViewTest, GrowingToTwentyFiveShowsTheWholeScreenAgain) {
   TerminalPresenter presenter(caps, true);
   for (int line = 0; line < 30; ++line) model.Write("line " + std::to_string(line) + "\r\n", 7);
   Show(presenter, 24, 80);
-  ASSERT_EQ(presenter.ViewTop(), 1);
+  ASSERT_EQ(presenter.LeftOutRow(), 0);
   terminal.Resize(25, 80);
   Show(presenter, 25, 80);
   ExpectTerminalShowsModel();
   terminal.Resize(24, 80);
   Show(presenter, 24, 80);
-  ExpectViewFrom(presenter, 1);
+  ExpectViewLeavingOut(presenter, 0);
 }
 
 TEST_F(ViewTest, LeavingAt24RowsPutsTheCursorBelowWhatWasShown) {
