@@ -412,6 +412,39 @@ TEST_F(ConsoleE2eTest, KeysOnAPipeStopTheListingsTheyArriveDuring) {
   EXPECT_EQ(run.output.find("Runtime error"), std::string::npos) << run.output;
 }
 
+// Off a terminal, byte 3 is Ctrl-Break at whichever read comes to it, as
+// Ctrl-C is on a terminal: "^C" and exit 255, the keys before it read first.
+TEST_F(ConsoleE2eTest, ByteThreeOnAPipeIsCtrlBreakAtEveryRead) {
+  TempBoard board;
+  std::string log;
+  for (int line = 1; line <= 100; ++line) log += "caller " + std::to_string(line) + "\r\n";
+  board.Write("SF/Callers.Log", log);
+  const struct {
+    const char* where;
+    std::string_view keys;
+    int exitCode;
+    const char* before;  // the last text before "^C"
+  } cases[] = {
+      {"the modem question's key", "\x03", 255, "[Y/n]?"},
+      {"the menu's key", "n\x03", 255, "Choice [C:H:N:O:U:P:F:S:Q]: "},
+      {"the look for a key in a listing", "nCB\x03", 255, "Beginning\r\n\r\n"},
+      {"a scan code of 3 is a key: then the end of the input", std::string_view("n\0\x03", 3), 100,
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    StreamRun run("cd '" + board.NodeDirectory() + "' && ORVANTIS_DRIVE_C='" + board.Root() +
+                  "' exec \"$ORVANTIS\" FD.LOG");
+    run.Type(c.keys);
+    run.EndInput();
+    EXPECT_EQ(run.WaitForExit(), c.exitCode) << run.output;
+    if (c.before != nullptr) {
+      EXPECT_TRUE(run.output.ends_with(std::string(c.before) + "^C\r\n")) << run.output;
+    }
+    EXPECT_EQ(run.output.find("caller 1"), std::string::npos) << "nothing listed";
+  }
+}
+
 // On a terminal, the keypad's Enter (application mode) and Ctrl-J end the
 // line as Enter does; its digits and . type as themselves.
 TEST_F(ConsoleE2eTest, KeypadAndCtrlJAnswerThePathPrompt) {
