@@ -64,13 +64,17 @@ class ScreenFile {
 // Called at each full screen (atEnd false) and at the file's end; false
 // ends the whole show.
 using Pause = std::function<bool(AnsiScreen& screen, bool atEnd)>;
+// Called after each block drawn, so that a file that never fills a screen
+// still hears the keys; false ends the whole show.
+using Look = std::function<bool()>;
 
 struct Drawn {
   DosError Error = DosErrors::kNone;
   bool Quit = false;
 };
 
-Drawn DrawFile(Dos& dos, std::string_view name, ScreenModel& model, const Pause& pause) {
+Drawn DrawFile(Dos& dos, std::string_view name, ScreenModel& model, const Pause& pause,
+               const Look& look) {
   ScreenFile file(dos);
   if (const DosError error = file.Open(name)) return {error};
   const DosResult<std::uint64_t> size = file.Size();
@@ -101,6 +105,7 @@ Drawn DrawFile(Dos& dos, std::string_view name, ScreenModel& model, const Pause&
       rest.remove_prefix(screen.Draw(rest));
       if (screen.Full() && !pause(screen, false)) return {DosErrors::kNone, true};
     }
+    if (!look()) return {DosErrors::kNone, true};
   }
   screen.EndOfFile();
   return {DosErrors::kNone, !pause(screen, true)};
@@ -160,21 +165,47 @@ std::string PromptText(std::string_view name, bool atEnd, bool lastFile) {
   return text;
 }
 
+enum class Answer { kNone, kOn, kEnd };
+
+// One key read: Enter or Space go on, Q or Escape end it all, others count
+// for nothing.
+Answer ReadAnswer(ScreenConsole& console) {
+  const char key = console.GetKey();
+  if (key == kExtendedKey) {
+    console.GetKey();  // a key without a character: its scan code goes too
+    return Answer::kNone;
+  }
+  if (key == '\r' || key == ' ') return Answer::kOn;
+  if (UpperCaseChar(key) == 'Q' || key == '\x1b') return Answer::kEnd;
+  return Answer::kNone;
+}
+
+// The keys typed while a screen is drawn: Q or Escape end the show at once;
+// Enter and Space are kept, in `goOn`, for the prompts that come next, as if
+// they still waited. False for the end.
+bool LookAtKeys(ScreenConsole& console, int& goOn) {
+  while (console.KeyWaiting()) {
+    const Answer answer = ReadAnswer(console);
+    if (answer == Answer::kEnd) return false;
+    if (answer == Answer::kOn) ++goOn;
+  }
+  return true;
+}
+
 // True for on, false for the end.
-bool WaitForKey(ScreenConsole& console) {
+bool WaitForKey(ScreenConsole& console, int& goOn) {
+  if (goOn > 0) {
+    --goOn;
+    return true;
+  }
   for (;;) {
-    const char key = console.GetKey();
-    if (key == kExtendedKey) {
-      console.GetKey();  // a key without a character: its scan code goes too
-      continue;
-    }
-    const char upper = UpperCaseChar(key);
-    if (key == '\r' || key == ' ') return true;
-    if (upper == 'Q' || key == '\x1b') return false;
+    const Answer answer = ReadAnswer(console);
+    if (answer != Answer::kNone) return answer == Answer::kOn;
   }
 }
 
-bool PromptOnScreen(ScreenConsole& console, std::string_view name, bool atEnd, bool lastFile) {
+bool PromptOnScreen(ScreenConsole& console, std::string_view name, bool atEnd, bool lastFile,
+                    int& goOn) {
   ScreenModel& model = console.Canvas();
   Cell under[ScreenModel::kColumns];
   for (int column = 0; column < ScreenModel::kColumns; ++column) {
@@ -190,7 +221,7 @@ bool PromptOnScreen(ScreenConsole& console, std::string_view name, bool atEnd, b
     model.SetCell(kPromptRow, c, Cell{glyph, kPromptColour});
   }
   model.SetCursor(kPromptRow, static_cast<int>(text.size()));
-  const bool on = WaitForKey(console);
+  const bool on = WaitForKey(console, goOn);
 
   for (int c = 0; c < ScreenModel::kColumns; ++c) model.SetCell(kPromptRow, c, under[c]);
   model.SetCursor(row, column);
@@ -282,14 +313,19 @@ std::optional<ShowRequest> ParseShowArguments(const std::vector<std::string>& ar
 }
 
 ShowErrors ShowOnScreen(ScreenConsole& console, Dos& dos, const ShowRequest& request) {
+  int goOn = 0;
+  const Look look = [&] { return LookAtKeys(console, goOn); };
   return ShowEach(request, [&](std::string_view name, bool lastFile) {
-    return DrawFile(dos, name, console.Canvas(), [&](AnsiScreen& screen, bool atEnd) {
-      if (atEnd) screen.FreeBottomRow();
-      const bool on = PromptOnScreen(console, name, atEnd, lastFile);
-      // The prompt hid the bottom row; a clear takes it all the same.
-      if (!atEnd) screen.Seen(screen.Clearing() ? ScreenModel::kRows : ScreenModel::kRows - 1);
-      return on;
-    });
+    return DrawFile(
+        dos, name, console.Canvas(),
+        [&](AnsiScreen& screen, bool atEnd) {
+          if (atEnd) screen.FreeBottomRow();
+          const bool on = PromptOnScreen(console, name, atEnd, lastFile, goOn);
+          // The prompt hid the bottom row; a clear takes it all the same.
+          if (!atEnd) screen.Seen(screen.Clearing() ? ScreenModel::kRows : ScreenModel::kRows - 1);
+          return on;
+        },
+        look);
   });
 }
 
@@ -298,12 +334,15 @@ ShowErrors ShowAsStream(Dos& dos, const ShowRequest& request, const Charset& cha
   writeFailed = false;
   ScreenModel model;
   return ShowEach(request, [&](std::string_view name, bool) {
-    return DrawFile(dos, name, model, [&](AnsiScreen& screen, bool atEnd) {
-      const std::string text = UnseenText(model, screen, atEnd, request.Ansi, charset);
-      screen.Seen(ScreenModel::kRows);
-      if (!text.empty() && !write(text)) writeFailed = true;
-      return !writeFailed;
-    });
+    return DrawFile(
+        dos, name, model,
+        [&](AnsiScreen& screen, bool atEnd) {
+          const std::string text = UnseenText(model, screen, atEnd, request.Ansi, charset);
+          screen.Seen(ScreenModel::kRows);
+          if (!text.empty() && !write(text)) writeFailed = true;
+          return !writeFailed;
+        },
+        [] { return true; });
   });
 }
 
@@ -334,6 +373,7 @@ int ShowScreensOnHost(const std::vector<std::string>& arguments) {
     // Left before the error lines are written, so that they follow the screen.
     const std::unique_ptr<HostConsole> console = OpenHostConsole();
     if (console->ShowsScreen()) {
+      console->TellInputEndBelowScreen();
       errors = ShowOnScreen(*console, dos, *request);
       onScreen = true;
     }

@@ -320,10 +320,17 @@ void HostConsole::FetchKeys(bool wait) {
       quietLookMs_ = now;
     }
     if (!wait || KeysQueued() > 0 || modes_.BreakPending()) return;
-    if (inputEnded_ && waiting_.empty() && !decoder_.Pending()) {
-      RuntimeError(*this, 100);  // the end of the input is a failed read
-    }
+    if (inputEnded_ && waiting_.empty() && !decoder_.Pending()) InputEnded();
   }
+}
+
+void HostConsole::InputEnded(CallSite site) {
+  // The end of the input is a failed read.
+  if (!inputEndBelow_ || !Presenting()) RuntimeError(*this, 100, site);
+  Leave();
+  out_ = RuntimeErrorLine(100, site) + "\r\n";
+  Flush();
+  std::exit(100);
 }
 
 void HostConsole::Sleep(std::uint16_t milliseconds) {

@@ -41,6 +41,11 @@ class HostConsole : public ScreenConsole, public ChildTerminal {
   void AfterChild() override;
   void BringUpToDate() override { PresentNow(); }
 
+  // The end of the input, when a key is awaited, is told on a line of its
+  // own below the screen once it is left (a picture drawn whole, such as
+  // --show's), not at the cursor.
+  void TellInputEndBelowScreen() { inputEndBelow_ = true; }
+
   // Output is brought up to the terminal at least this often while it runs.
   static constexpr std::uint64_t kPresentIntervalMs = 30;
 
@@ -79,6 +84,8 @@ class HostConsole : public ScreenConsole, public ChildTerminal {
   void ReadDecoded(const char* bytes, std::size_t count);
   void UpdateTerminalSize();
   void UpdateLeaveBytes();
+  // The end of the input where a key is awaited: runtime error 100.
+  [[noreturn]] void InputEnded(CallSite site = CallSite::Here());
 
   int inputFd_;
   int outputFd_;
@@ -95,6 +102,7 @@ class HostConsole : public ScreenConsole, public ChildTerminal {
   std::string out_;
   bool streaming_ = false;
   bool inputEnded_ = false;
+  bool inputEndBelow_ = false;
   bool outputClosed_ = false;
   bool outputFailed_ = false;
   bool left_ = false;

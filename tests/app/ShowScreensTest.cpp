@@ -143,6 +143,42 @@ TEST_F(ShowOnScreenTest, QOrEscapeEndsTheShowAndTheFilesAfter) {
   }
 }
 
+// A file that never fills a screen (NUL bytes: blank rows that only scroll)
+// has no prompt until its end: the keys are looked at while it is drawn.
+// Q or Escape end it there; Enter or Space wait for the next prompt.
+TEST(ShowOnScreen, KeysTypedWhileAFileIsDrawnAreHeardBeforeItsEnd) {
+  const struct {
+    std::string_view key;
+    bool quits;
+  } cases[] = {{"q", true}, {"\x1b", true}, {"\r", false}, {" ", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.key)));
+    FakeClock clock;
+    TestConsole console{clock};
+    FakeDos dos{clock};
+    dos.AddFile("BLANK.ANS", std::string(std::size_t{1} << 20, '\0') + "the tail");
+    dos.AddFile("NEXT.ANS", "next");
+    console.TypeAfterLooks(3, c.key);  // some way into the drawing
+    bool waiting = false;
+    try {
+      ShowOnScreen(console, dos, Request({"BLANK.ANS", "NEXT.ANS"}));
+    } catch (const KeysExhausted&) {
+      waiting = true;
+    }
+    const std::string text = console.Screen().Text();
+    if (c.quits) {
+      EXPECT_FALSE(waiting);
+      EXPECT_EQ(text.find("the tail"), std::string::npos) << "ended before the end";
+      EXPECT_EQ(dos.OpenedNames(), (std::vector<std::string>{"BLANK.ANS"}));
+    } else {
+      EXPECT_TRUE(waiting) << "at the next file's prompt";
+      EXPECT_EQ(console.Screen().RowText(0), "next") << "the key answered the first file's prompt";
+      EXPECT_EQ(console.Screen().RowText(24), std::string(kEndPrompt) + "   NEXT.ANS");
+    }
+    EXPECT_EQ(dos.OpenFiles(), 0);
+  }
+}
+
 TEST_F(ShowOnScreenTest, EachFileStartsOnAClearedScreen) {
   dos.AddFile("ONE.ANS", "\x1b[44mfirst");
   dos.AddFile("TWO.ANS", "second");
