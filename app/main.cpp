@@ -79,8 +79,10 @@ bool OpenClosedStandardDescriptors() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // First of all, before anything opens a descriptor.
+  // First of all, before anything opens a descriptor; then those the
+  // terminal needs, or a program that would not hear a resize ends here.
   const bool outputClosed = OpenClosedStandardDescriptors();
+  ReserveHostConsoleDescriptors();
   // --show takes its arguments as the host gives them: host paths may hold blanks.
   const bool show = argc >= 2 && std::string_view(argv[1]) == "--show";
   const std::vector<std::string> arguments = SplitArguments(argc, argv);

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <utility>
 
 namespace {
 
@@ -54,6 +57,32 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// The wake pipe taken at the start, for the console that comes.
+std::optional<WakePipe>& ReservedWakePipe() {
+  static std::optional<WakePipe> reserved;
+  return reserved;
+}
+
+}  // namespace
+
+void ReserveHostConsoleDescriptors() {
+  if (ReservedWakePipe()) return;
+  ReservedWakePipe() = OpenWakePipe();
+  if (ReservedWakePipe()) return;
+  // Without a wake pipe a resize, a continue and a Ctrl-Break would go
+  // unheard while a key is awaited: DOS's "no free handle" instead.
+  std::fprintf(stderr, "orvantis: no descriptor free for the terminal: %s\n", std::strerror(errno));
+  std::exit(4);
+}
+
+namespace {
+
+// The reserved wake pipe, else a new one.
+WakePipe TakeWakePipe() {
+  ReserveHostConsoleDescriptors();
+  return std::move(*std::exchange(ReservedWakePipe(), std::nullopt));
+}
+
 }  // namespace
 
 std::unique_ptr<HostConsole> OpenHostConsole(bool outputClosed) {
@@ -65,7 +94,7 @@ HostConsole::HostConsole(int inputFd, int outputFd, bool outputClosed)
       outputFd_(outputFd),
       inputTerminal_(isatty(inputFd) == 1),
       outputTerminal_(isatty(outputFd) == 1),
-      modes_(inputFd, outputFd),
+      modes_(inputFd, outputFd, TakeWakePipe()),
       charset_(HostCharset()),
       streamCharset_(outputTerminal_ ? charset_ : HostCharset(CharsetUse::kStream)),
       outputClosed_(outputClosed) {

@@ -115,5 +115,11 @@ class HostConsole : public ScreenConsole, public ChildTerminal {
   std::uint64_t quietLookMs_ = kNoQuietLook;
 };
 
+// Takes now, at the start, the descriptors a host console needs later (its
+// wake pipe), so that no descriptor opened meanwhile can leave it without
+// them; the next console uses them. When none is free: a line on standard
+// error, and the program ends with exit code 4 (no free handle).
+void ReserveHostConsoleDescriptors();
+
 // The console of the running program, on standard input and output.
 std::unique_ptr<HostConsole> OpenHostConsole(bool outputClosed = false);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <utility>
 
 #include "base/EndingSignals.h"
 
@@ -182,7 +183,14 @@ termios TerminalModes::ProgramModesFrom(const termios& start) {
   return modes;
 }
 
-TerminalModes::TerminalModes(int inputFd, int outputFd) : inputFd_(inputFd) {
+std::optional<WakePipe> OpenWakePipe() {
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) return std::nullopt;
+  return WakePipe{UniqueFd(pipeFds[0]), UniqueFd(pipeFds[1])};
+}
+
+TerminalModes::TerminalModes(int inputFd, int outputFd, WakePipe wake)
+    : inputFd_(inputFd), wake_(std::move(wake)) {
   inputIsTerminal_ = isatty(inputFd) == 1 && tcgetattr(inputFd, &start_) == 0;
 
   state = SignalState{};
@@ -191,13 +199,8 @@ TerminalModes::TerminalModes(int inputFd, int outputFd) : inputFd_(inputFd) {
   state.outputFd = outputFd;
   state.haveStartModes = inputIsTerminal_ ? 1 : 0;
   state.startModes = start_;
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) == 0) {
-    wakeRead_.Reset(pipeFds[0]);
-    wakeWrite_.Reset(pipeFds[1]);
-  }
-  state.wakeRead = wakeRead_.Get();
-  state.wakeWrite = wakeWrite_.Get();
+  state.wakeRead = wake_.Read.Get();
+  state.wakeWrite = wake_.Write.Get();
   InstallAll();
 }
 

@@ -2,9 +2,20 @@
 
 #include <termios.h>
 
+#include <optional>
 #include <string_view>
 
 #include "base/UniqueFd.h"
+
+// The pipe a signal handler writes a byte to, so that a poll() hears of the
+// signal (a resize, a continue, Ctrl-Break) however it comes.
+struct WakePipe {
+  UniqueFd Read;
+  UniqueFd Write;
+};
+// A new wake pipe, close-on-exec and non-blocking; nothing (errno set) when
+// no descriptor is free.
+std::optional<WakePipe> OpenWakePipe();
 
 // Owns the terminal for the run: saves its modes at start and gives them
 // back on every way out, a signal included, and before a stop from outside
@@ -16,7 +27,7 @@ class TerminalModes {
  public:
   // inputFd: the keyboard (its modes are saved if it is a terminal);
   // outputFd: where the leave bytes go on an abnormal end.
-  TerminalModes(int inputFd, int outputFd);
+  TerminalModes(int inputFd, int outputFd, WakePipe wake);
   ~TerminalModes();
   TerminalModes(const TerminalModes&) = delete;
   TerminalModes& operator=(const TerminalModes&) = delete;
@@ -56,6 +67,5 @@ class TerminalModes {
   bool inputIsTerminal_ = false;
   bool released_ = false;
   termios start_{};
-  UniqueFd wakeRead_;
-  UniqueFd wakeWrite_;
+  WakePipe wake_;
 };

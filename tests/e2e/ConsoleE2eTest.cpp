@@ -386,6 +386,25 @@ TEST_F(ConsoleE2eTest, ClosedOrFullStandardDescriptorsEndWithTheirRuntimeError) 
   }
 }
 
+// With one descriptor free at the start there is no room for the wake pipe
+// that hears a resize, a continue and Ctrl-Break: the program says so and
+// ends with DOS's "no free handle" before it touches the terminal, rather
+// than run deaf. The main program and --show alike.
+TEST_F(ConsoleE2eTest, NoRoomForTheTerminalsDescriptorsIsNoFreeHandleAtTheStart) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"FD.LOG"}, std::vector<std::string>{"--show", "X.ANS"}}) {
+    SCOPED_TRACE(arguments[0]);
+    RunOptions options = Options();
+    options.Arguments = arguments;
+    options.Wrapper = {"sh", "-c", "ulimit -n 4; exec \"$0\" \"$@\""};
+    TerminalSession session(options);
+    EXPECT_EQ(session.WaitForExit(), 4) << session.ScreenText();
+    EXPECT_EQ(session.ScreenText(),
+              "orvantis: no descriptor free for the terminal: Too many open files\n");
+    ExpectSameModes(session.Modes(), session.InitialModes());  // the terminal untouched
+  }
+}
+
 // Off a terminal, a key that can be read is a key waiting: typed during the
 // listings, it stops each after its first line.
 TEST_F(ConsoleE2eTest, KeysOnAPipeStopTheListingsTheyArriveDuring) {

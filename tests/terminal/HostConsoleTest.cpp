@@ -16,6 +16,7 @@
 #include <functional>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "terminal/HostConsole.h"
 #include "tests/terminal/FakeTerminal.h"
@@ -562,6 +563,45 @@ TEST(HostConsoleStreamTest, AFailedWriteIsRuntimeError101OnStandardError) {
     }
     for (const int fd : {input[0], input[1], errors[0]}) close(fd);
   }
+}
+
+// Fills the descriptor table, leaving `free` descriptors; returns the fillers.
+std::vector<int> LeaveFree(int free) {
+  std::vector<int> fillers;
+  for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fillers.push_back(fd);
+  for (int i = 0; i < free && !fillers.empty(); ++i) {
+    close(fillers.back());
+    fillers.pop_back();
+  }
+  return fillers;
+}
+
+// The wake pipe, needed to hear a resize, a continue and Ctrl-Break while a
+// key is awaited, is taken at the start: the console has it whatever
+// descriptors are left when it opens. (With none free and nothing taken it
+// ends with "no free handle": the end-to-end test shows that.)
+TEST_F(HostConsoleTest, AWakePipeTakenAtTheStartIsThereWhateverIsLeftLater) {
+  int errors[2];
+  ASSERT_EQ(pipe(errors), 0);
+  const int status = InChild([&] {
+    dup2(errors[1], STDERR_FILENO);
+    // The sanitizer's type check opens a pipe the first time it meets a
+    // class: it meets this one here, while descriptors are free.
+    { HostConsole warm(slave, slave); }
+    ReserveHostConsoleDescriptors();
+    const std::vector<int> fillers = LeaveFree(0);
+    HostConsole console(slave, slave);
+    for (const int fd : fillers) close(fd);
+    console.WriteText("heard");
+    console.PauseMs(1);
+    _exit(0);
+  });
+  close(errors[1]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadAvailable(errors[0]), "");
+  EXPECT_NE(Shown().find("heard"), std::string::npos);
+  close(errors[0]);
 }
 
 TEST(HostConsoleClockTest, DateAndTimeFollowTheHostClockAndTimeZone) {
