@@ -396,7 +396,8 @@ TEST_F(ConsoleE2eTest, NoRoomForTheTerminalsDescriptorsIsNoFreeHandleAtTheStart)
     SCOPED_TRACE(arguments[0]);
     RunOptions options = Options();
     options.Arguments = arguments;
-    options.Wrapper = {"sh", "-c", "ulimit -n 4; exec \"$0\" \"$@\""};
+    // Descriptor 3 free (whatever the test runner left open there), no other.
+    options.Wrapper = {"sh", "-c", "exec 3>&-; ulimit -n 4; exec \"$0\" \"$@\""};
     TerminalSession session(options);
     EXPECT_EQ(session.WaitForExit(), 4) << session.ScreenText();
     EXPECT_EQ(session.ScreenText(),
