@@ -18,8 +18,8 @@
 //      before, above it first: a scroll carries that blank row up, and the
 //      window scrolls evenly with it;
 //   4. else, no row but the cursor's being blank, the row farthest from the
-//      cursor (the one left out before on a tie): a listing on the last row
-//      shows rows 2-25.
+//      cursor (on a tie the top row if it was the one left out, else the
+//      bottom row): a listing on the last row shows rows 2-25.
 //
 // So every row that holds text shows whenever the screen has a blank row:
 // the search's hit above its blank line and its page, the start line of a
