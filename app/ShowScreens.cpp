@@ -65,7 +65,8 @@ class ScreenFile {
 // ends the whole show.
 using Pause = std::function<bool(AnsiScreen& screen, bool atEnd)>;
 // Called after each block drawn, so that a file that never fills a screen
-// still hears the keys; false ends the whole show.
+// still hears the keys (on the screen; a stream reads none); false ends the
+// whole show.
 using Look = std::function<bool()>;
 
 struct Drawn {
@@ -74,7 +75,7 @@ struct Drawn {
 };
 
 Drawn DrawFile(Dos& dos, std::string_view name, ScreenModel& model, const Pause& pause,
-               const Look& look) {
+               const Look& look = Look()) {
   ScreenFile file(dos);
   if (const DosError error = file.Open(name)) return {error};
   const DosResult<std::uint64_t> size = file.Size();
@@ -105,7 +106,7 @@ Drawn DrawFile(Dos& dos, std::string_view name, ScreenModel& model, const Pause&
       rest.remove_prefix(screen.Draw(rest));
       if (screen.Full() && !pause(screen, false)) return {DosErrors::kNone, true};
     }
-    if (!look()) return {DosErrors::kNone, true};
+    if (look && !look()) return {DosErrors::kNone, true};
   }
   screen.EndOfFile();
   return {DosErrors::kNone, !pause(screen, true)};
@@ -334,15 +335,12 @@ ShowErrors ShowAsStream(Dos& dos, const ShowRequest& request, const Charset& cha
   writeFailed = false;
   ScreenModel model;
   return ShowEach(request, [&](std::string_view name, bool) {
-    return DrawFile(
-        dos, name, model,
-        [&](AnsiScreen& screen, bool atEnd) {
-          const std::string text = UnseenText(model, screen, atEnd, request.Ansi, charset);
-          screen.Seen(ScreenModel::kRows);
-          if (!text.empty() && !write(text)) writeFailed = true;
-          return !writeFailed;
-        },
-        [] { return true; });
+    return DrawFile(dos, name, model, [&](AnsiScreen& screen, bool atEnd) {
+      const std::string text = UnseenText(model, screen, atEnd, request.Ansi, charset);
+      screen.Seen(ScreenModel::kRows);
+      if (!text.empty() && !write(text)) writeFailed = true;
+      return !writeFailed;
+    });
   });
 }
 
