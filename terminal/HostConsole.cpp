@@ -357,7 +357,7 @@ void HostConsole::InputEnded(CallSite site) {
   // The end of the input is a failed read.
   if (!inputEndBelow_ || !Presenting()) RuntimeError(*this, 100, site);
   Leave();
-  out_ = RuntimeErrorLine(100, site) + "\r\n";
+  out_ += RuntimeErrorLine(100, site) + "\r\n";
   Flush();
   std::exit(100);
 }
