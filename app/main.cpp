@@ -10,6 +10,7 @@
 #include "app/Arguments.h"
 #include "app/Check.h"
 #include "app/Driver.h"
+#include "app/Follow.h"
 #include "app/ShowScreens.h"
 #include "glyphs/Charset.h"
 #include "posix/DosboxConfig.h"
@@ -26,6 +27,7 @@ constexpr const char* kHelp =
     "usage: orvantis [FD-LOG-PATH]\n"
     "       orvantis --check [FD-LOG-PATH]\n"
     "       orvantis --show [--ansi] FILE [FILE...]\n"
+    "       orvantis --follow [NAME...]\n"
     "\n"
     "Sysop's console for a Spitfire BBS with the Front Door mailer: reads the\n"
     "board's logs and screens a page at a time, browses the user records, takes\n"
@@ -43,6 +45,10 @@ constexpr const char* kHelp =
     "                of the file reaches the terminal. Output not a terminal:\n"
     "                the finished screens as text.\n"
     "--ansi          with --show: the screens as clean ANSI (colours only).\n"
+    "--follow [NAME...]  shows logs as the board appends to them (Q or Esc\n"
+    "                ends it); without NAME: FD.LOG here, Callers.Log and\n"
+    "                Heysysop.Log where SFNODE.DAT says. Output not a\n"
+    "                terminal: the lines as they come, tagged by file.\n"
     "\n"
     "Settings (environment):\n"
     "  ORVANTIS_DRIVE_<L>  host directory that DOS drive L: stands for (default /)\n"
@@ -85,17 +91,19 @@ int main(int argc, char** argv) {
   ReserveHostConsoleDescriptors();
   // --show takes its arguments as the host gives them: host paths may hold blanks.
   const bool show = argc >= 2 && std::string_view(argv[1]) == "--show";
+  // So does --follow: its names are DOS names or host paths.
+  const bool follow = argc >= 2 && std::string_view(argv[1]) == "--follow";
   const std::vector<std::string> arguments = SplitArguments(argc, argv);
-  if (!show && arguments.size() == 1 && arguments[0] == "--help") {
+  if (!show && !follow && arguments.size() == 1 && arguments[0] == "--help") {
     std::fputs(kHelp, stdout);
     return 0;
   }
-  if (!show && arguments.size() == 1 && arguments[0] == "--version") {
+  if (!show && !follow && arguments.size() == 1 && arguments[0] == "--version") {
     std::printf("%.*s\n", static_cast<int>(kVersionText.size()), kVersionText.data());
     return 0;
   }
-  const bool check = !show && !arguments.empty() && arguments[0] == "--check";
-  if (!show && arguments.size() >= (check ? 3U : 2U)) {
+  const bool check = !show && !follow && !arguments.empty() && arguments[0] == "--check";
+  if (!show && !follow && arguments.size() >= (check ? 3U : 2U)) {
     std::fputs(kUsage, stderr);
     return 2;
   }
@@ -112,6 +120,7 @@ int main(int argc, char** argv) {
   }
   if (check) return RunCheck(arguments.size() == 2 ? arguments[1] : std::string_view(), stdout);
   if (show) return ShowScreensOnHost(std::vector<std::string>(argv + 2, argv + argc));
+  if (follow) return FollowOnHost(std::vector<std::string>(argv + 2, argv + argc));
 
   auto console = OpenHostConsole(outputClosed);
   // Static, so that the exit from anywhere (Ctrl-Break, a runtime error)

@@ -298,6 +298,10 @@ void HostConsole::ReadKeyboard(int timeoutMs) {
     PresentNow();  // a resize or a continue: draw for the new size, or anew
   }
   if (fds[0].revents == 0) return;
+  ReadInput();
+}
+
+void HostConsole::ReadInput() {
   // Everything there is, so that a key typed is waiting at the first look.
   char bytes[4096];
   const ssize_t count = read(inputFd_, bytes, sizeof bytes);
@@ -360,6 +364,41 @@ void HostConsole::InputEnded(CallSite site) {
   out_ += RuntimeErrorLine(100, site) + "\r\n";
   Flush();
   std::exit(100);
+}
+
+bool HostConsole::WaitForKeyOr(int otherFd, int timeoutMs) {
+  PresentNow();
+  const std::uint64_t end = timeoutMs < 0 ? 0 : NowMs() + static_cast<std::uint64_t>(timeoutMs);
+  for (;;) {
+    MoveWaitingKeys();
+    if (KeysQueued() > 0 || modes_.BreakPending()) return false;
+    const std::uint64_t now = NowMs();
+    int waitMs = -1;
+    if (timeoutMs >= 0) {
+      if (now >= end) return false;
+      waitMs = static_cast<int>(end - now);
+    }
+    if (decoder_.Pending()) {
+      const std::uint64_t deadline = decoder_.DeadlineMs();
+      const int left = static_cast<int>(deadline > now ? deadline - now : 0);
+      waitMs = waitMs < 0 ? left : std::min(waitMs, left);
+    }
+    // A negative descriptor is left out of the poll: an input at its end
+    // would be ready for ever.
+    pollfd fds[3] = {
+        {inputEnded_ ? -1 : inputFd_, POLLIN, 0}, {modes_.WakeFd(), POLLIN, 0}, {otherFd, POLLIN, 0}};
+    if (poll(fds, 3, waitMs) < 0 && errno != EINTR) return false;
+    if (fds[1].revents != 0) {
+      modes_.DrainWake();
+      PresentNow();
+    }
+    if (fds[0].revents != 0) ReadInput();
+    decoder_.Timeout(NowMs());
+    for (const DecodedKey& key : decoder_.TakeKeys()) QueueKey(key);
+    MoveWaitingKeys();
+    quietLookMs_ = kNoQuietLook;
+    if (fds[2].revents != 0) return true;
+  }
 }
 
 void HostConsole::Sleep(std::uint16_t milliseconds) {

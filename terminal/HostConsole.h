@@ -46,6 +46,13 @@ class HostConsole : public ScreenConsole, public ChildTerminal {
   // --show's), not at the cursor.
   void TellInputEndBelowScreen() { inputEndBelow_ = true; }
 
+  // For a mode that also waits on a descriptor of its own (--follow): the
+  // terminal brought up to date, then a wait until a key is queued, a
+  // Ctrl-Break is pending, `otherFd` (-1: none) is readable or `timeoutMs`
+  // (-1: no limit) has passed. The end of the input is no key: the wait
+  // goes on without it. True when `otherFd` is readable.
+  bool WaitForKeyOr(int otherFd, int timeoutMs);
+
   // Output is brought up to the terminal at least this often while it runs.
   static constexpr std::uint64_t kPresentIntervalMs = 30;
 
@@ -81,6 +88,8 @@ class HostConsole : public ScreenConsole, public ChildTerminal {
   void MoveWaitingKeys();
   // Reads what the keyboard has; waits up to timeoutMs (-1: no limit).
   void ReadKeyboard(int timeoutMs);
+  // Reads what standard input has, which poll said is ready.
+  void ReadInput();
   void ReadDecoded(const char* bytes, std::size_t count);
   void UpdateTerminalSize();
   void UpdateLeaveBytes();

@@ -1,0 +1,402 @@
+#include "app/Follow.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+
+#include "app/FollowLines.h"
+#include "app/FollowPrinter.h"
+#include "app/FollowState.h"
+#include "bbsfiles/NodeConfig.h"
+#include "bbsfiles/NodeRecord.h"
+#include "bbsfiles/RecordFile.h"
+#include "console/RuntimeError.h"
+#include "console/ScreenModel.h"
+#include "glyphs/Charset.h"
+#include "logview/OpenLog.h"
+#include "logview/ViewLogMenu.h"
+#include "posix/FileWatch.h"
+#include "posix/PosixDos.h"
+#include "terminal/HostConsole.h"
+
+std::optional<std::vector<std::string>> ParseFollowArguments(
+    const std::vector<std::string>& arguments) {
+  std::vector<std::string> names;
+  bool options = true;
+  for (const std::string& argument : arguments) {
+    if (options && argument == "--") {
+      options = false;
+    } else if (options && argument.size() > 1 && argument[0] == '-') {
+      return std::nullopt;
+    } else {
+      names.push_back(argument);
+    }
+  }
+  return names;
+}
+
+BoardLogs BoardLogNames(Dos& dos) {
+  BoardLogs logs;
+  const DosResult<FileHandle> file = dos.OpenRead(kNodeFileName);
+  if (!file.Ok()) {
+    logs.Problem = "SFNODE.DAT is not in the current directory: name the logs to follow";
+    return logs;
+  }
+  char record[NodeLayout::kRecordSize];
+  const DosError read = ReadRecord(dos, file.Value, record, sizeof record);
+  dos.Close(file.Value);
+  if (read != DosErrors::kNone) {
+    logs.Problem = "SFNODE.DAT holds no whole record: name the logs to follow";
+    return logs;
+  }
+  const NodeSettings settings = DecodeNodeRecord(record);
+  // The Front Door log as Enter at the start-up prompt takes it.
+  logs.Names.emplace_back("FD.LOG");
+  for (const char key : {'C', 'H'}) {
+    logs.Names.emplace_back(CompletedLogName(settings.SpitfirePath, MenuFileName(key), key).View());
+  }
+  return logs;
+}
+
+std::size_t TailLinesEach(std::size_t files) {
+  // The cursor's row, below the last line, is not among them.
+  constexpr std::size_t kScreenful = ScreenModel::kRows - 1;
+  return std::max<std::size_t>(1, kScreenful / std::max<std::size_t>(1, files));
+}
+
+namespace {
+
+// A look at a file that only its own descriptor answers costs a system call;
+// where the host does not say when a file changes, the names are looked at
+// this often.
+constexpr int kPollMs = 250;
+constexpr std::size_t kReadBlock = 64 * 1024;
+constexpr std::uint8_t kLineColour = 7;
+constexpr std::uint8_t kTagColour = 3;    // cyan
+constexpr std::uint8_t kNoteColour = 14;  // yellow
+
+std::uint64_t NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000 +
+         static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
+}
+
+// The stream's set: UTF-8 whatever the locale, unless ORVANTIS_CHARSET says.
+Charset StreamCharset() {
+  const auto setting = ParseCharsetSetting(std::getenv("ORVANTIS_CHARSET"));
+  if (!setting || *setting == CharsetSetting::kLocale) return Charset::Utf8();
+  return ChooseCharset(*setting, "");
+}
+
+bool WriteOut(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+// The console's screen: lines go into the screen model, so that every byte
+// shows as its glyph, as the listing shows it.
+class ScreenSink final : public FollowSink {
+ public:
+  explicit ScreenSink(Console& console) : console_(console) {}
+  void Tag(std::string_view tag) override {
+    console_.SetTextColour(kTagColour);
+    console_.WriteText(tag);
+    console_.SetTextColour(kLineColour);
+  }
+  void Text(std::string_view text) override { console_.WriteText(text); }
+  void EndLine() override { console_.WriteLine(); }
+  void Note(std::string_view line) override {
+    console_.SetTextColour(kNoteColour);
+    console_.WriteText("*** ");
+    console_.WriteText(line);
+    console_.SetTextColour(kLineColour);
+    console_.WriteLine();
+  }
+  bool NotesAmongLines() const override { return true; }
+
+ private:
+  Console& console_;
+};
+
+// A stream for a pipe: the glyphs of the stream's set, "\n" line ends, given
+// out once a batch; notes on standard error, as a pipe's reader wants only
+// the lines.
+class StreamSink final : public FollowSink {
+ public:
+  StreamSink() : charset_(StreamCharset()) {}
+  void Tag(std::string_view tag) override { charset_.AppendStream(tag, out_); }
+  void Text(std::string_view text) override { charset_.AppendStream(text, out_); }
+  void EndLine() override { out_ += '\n'; }
+  void Note(std::string_view line) override {
+    const std::string text = "orvantis: " + PrintableText(line) + "\n";
+    WriteOut(STDERR_FILENO, text);
+  }
+  bool NotesAmongLines() const override { return false; }
+  bool Flush() {
+    const bool written = WriteOut(STDOUT_FILENO, out_);
+    out_.clear();
+    return written;
+  }
+
+ private:
+  Charset charset_;
+  std::string out_;
+};
+
+struct Followed {
+  std::string Name;
+  std::string HostPath;  // as last resolved: the file, or as far as it goes
+  FollowState State;
+  LineAssembler Lines;
+  UniqueFd File;
+};
+
+class Follower {
+ public:
+  Follower(HostConsole& console, FollowSink& sink, const std::vector<std::string>& names)
+      : console_(console), printer_(sink, names) {
+    for (const std::string& name : names) files_.push_back({name, {}, {}, {}, {}});
+    tailLines_ = TailLinesEach(names.size());
+  }
+
+  // Runs until Q or Escape (true) or a failed output (false).
+  bool Run(StreamSink* stream) {
+    for (std::size_t i = 0; i < files_.size() && !quit_; ++i) Look(i, true, true);
+    bool polling = false;
+    while (!quit_) {
+      if (stream != nullptr && !stream->Flush()) return false;
+      polling = !Rewatch();
+      int timeoutMs = polling ? kPollMs : -1;
+      const std::uint64_t now = NowMs();
+      for (const Followed& file : files_) {
+        if (const auto deadline = file.Lines.DeadlineMs()) {
+          const int left = static_cast<int>(*deadline > now ? *deadline - now : 0);
+          timeoutMs = timeoutMs < 0 ? left : std::min(timeoutMs, left);
+        }
+      }
+      const bool changed = console_.WaitForKeyOr(watch_.Fd(), timeoutMs);
+      TakeKeys();
+      if (quit_) break;
+      const FileWatch::Changes changes = changed ? watch_.Take() : FileWatch::Changes{};
+      const bool pollDue = polling && NowMs() - lastPollMs_ >= static_cast<std::uint64_t>(kPollMs);
+      if (pollDue) lastPollMs_ = NowMs();
+      if (changes.Any || pollDue) {
+        for (std::size_t i = 0; i < files_.size() && !quit_; ++i) {
+          Look(i, changes.Names || pollDue || !files_[i].File, false);
+        }
+      }
+      const std::uint64_t later = NowMs();
+      for (std::size_t i = 0; i < files_.size(); ++i) {
+        std::vector<LinePiece> pieces;
+        files_[i].Lines.Timeout(later, pieces);
+        Print(i, pieces);
+      }
+    }
+    if (stream == nullptr) printer_.Finish();
+    return stream == nullptr || stream->Flush();
+  }
+
+ private:
+  void Print(std::size_t file, const std::vector<LinePiece>& pieces) {
+    for (const LinePiece& piece : pieces) printer_.Piece(file, piece);
+  }
+
+  // Keys end it: Q and Escape; Ctrl-C off a terminal (byte 3) as Ctrl-Break.
+  void TakeKeys() {
+    while (!quit_ && console_.KeyWaiting()) {
+      const char key = console_.GetKey();
+      if (skipScanCode_) {
+        skipScanCode_ = false;
+        continue;
+      }
+      if (key == kExtendedKey) {
+        skipScanCode_ = true;  // its scan code may equal a letter: PgDn is Q
+      } else if (key == 'q' || key == 'Q' || key == '\x1b') {
+        quit_ = true;
+      } else if (key == '\x03') {
+        console_.WriteText("^C");
+        console_.WriteLine();
+        console_.EndProgram(255);
+      }
+    }
+  }
+
+  NamedEntry Resolve(Followed& file) {
+    const NameTrace trace = dos_.ExplainName(file.Name);
+    file.HostPath = trace.HostPath;
+    switch (trace.Problem) {
+      case NameProblem::kNone:
+        return LookAtHostPath(trace.HostPath);
+      case NameProblem::kNotAFile:
+        return {NamedEntry::Kind::kNotAFile, {}};
+      case NameProblem::kNoPermission:
+        return {NamedEntry::Kind::kRefused, {}};
+      default:
+        return {NamedEntry::Kind::kMissing, {}};
+    }
+  }
+
+  static FollowNote NoteFor(NamedEntry::Kind kind) {
+    switch (kind) {
+      case NamedEntry::Kind::kNotAFile:
+        return FollowNote::kNotAFile;
+      case NamedEntry::Kind::kRefused:
+        return FollowNote::kRefused;
+      default:
+        return FollowNote::kGone;
+    }
+  }
+
+  // One look at a file: what it holds beyond what was read, and, with
+  // `names`, whether its name still leads to it.
+  void Look(std::size_t index, bool names, bool start) {
+    Followed& file = files_[index];
+    // A replaced file is read from its start at once: a few rounds at most.
+    for (int round = 0; round < 4 && !quit_; ++round) {
+      FileIdentity held;
+      const bool holding = file.File.Valid() && IdentityOf(file.File.Get(), held);
+      NamedEntry named;
+      if (names) named = Resolve(file);
+      const FollowPlan plan = file.State.Plan(holding ? &held : nullptr, names ? &named : nullptr);
+      if (plan.Note == FollowNote::kCut) {
+        std::vector<LinePiece> pieces;
+        file.Lines.Flush(pieces);
+        Print(index, pieces);
+        file.Lines.Reset();
+        printer_.Note(index, plan.Note);
+      }
+      if (plan.ReadTo > plan.ReadFrom && !ReadHeld(index, plan.ReadFrom, plan.ReadTo)) return;
+      if (plan.Drop) {
+        std::vector<LinePiece> pieces;
+        file.Lines.Flush(pieces);
+        Print(index, pieces);
+        file.Lines.Reset();
+        file.File.Reset();
+        file.State.Dropped();
+      }
+      if (plan.Note != FollowNote::kCut) printer_.Note(index, plan.Note);
+      if (!plan.Open) return;
+      NamedEntry::Kind what = NamedEntry::Kind::kFile;
+      file.File = OpenFollowedFile(file.HostPath, what);
+      if (!file.File.Valid()) {
+        printer_.Note(index, file.State.OpenFailed(NoteFor(what)));
+        return;
+      }
+      std::uint64_t startAt = 0;
+      FileIdentity opened;
+      if (start && IdentityOf(file.File.Get(), opened)) {
+        const int fd = file.File.Get();
+        startAt = TailStart(opened.Size, tailLines_, [fd](std::uint64_t at, char* buffer, std::size_t size) {
+          const long got = ReadFollowedFile(fd, at, buffer, size);
+          return got < 0 ? std::size_t{0} : static_cast<std::size_t>(got);
+        });
+      }
+      file.Lines.Reset();
+      file.State.Opened(startAt);
+      names = false;  // the name was just followed to this file
+    }
+  }
+
+  // Reads the held file from `from` to `to` into lines; false when a read
+  // failed and the file was dropped.
+  bool ReadHeld(std::size_t index, std::uint64_t from, std::uint64_t to) {
+    Followed& file = files_[index];
+    char block[kReadBlock];
+    while (from < to && !quit_) {
+      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, to - from));
+      const long got = ReadFollowedFile(file.File.Get(), from, block, want);
+      if (got < 0) {
+        std::vector<LinePiece> pieces;
+        file.Lines.Flush(pieces);
+        Print(index, pieces);
+        file.Lines.Reset();
+        file.File.Reset();
+        printer_.Note(index, file.State.ReadFailed());
+        return false;
+      }
+      if (got == 0) break;  // cut short meanwhile: the next look says so
+      std::vector<LinePiece> pieces;
+      file.Lines.Add(std::string_view(block, static_cast<std::size_t>(got)), NowMs(), pieces);
+      Print(index, pieces);
+      from += static_cast<std::uint64_t>(got);
+      file.State.Read(from);
+      TakeKeys();  // a large append still stops at a key
+    }
+    return true;
+  }
+
+  // Watches the directories that decide each name; false when the host will
+  // not say of every change (the names are then looked at every kPollMs).
+  bool Rewatch() {
+    std::vector<std::string> directories;
+    bool notified = watch_.Fd() >= 0;
+    for (const Followed& file : files_) {
+      if (file.HostPath.empty()) {
+        notified = false;
+        continue;
+      }
+      const std::string directory = WatchedDirectoryOf(file.HostPath);
+      if (std::find(directories.begin(), directories.end(), directory) == directories.end()) {
+        directories.push_back(directory);
+        notified = notified && ChangesNotifiedHere(file.HostPath);
+      }
+    }
+    return watch_.WatchDirectories(directories) && notified;
+  }
+
+  HostConsole& console_;
+  FollowPrinter printer_;
+  PosixDos dos_;
+  FileWatch watch_;
+  std::vector<Followed> files_;
+  std::size_t tailLines_ = 1;
+  std::uint64_t lastPollMs_ = 0;
+  bool skipScanCode_ = false;
+  bool quit_ = false;
+};
+
+int OutputFailed() {
+  const ErrorAddress address = AddressOf(CallSite::Here());
+  std::fprintf(stderr, "Runtime error 101 at %04X:%04X.\n", address.Segment, address.Offset);
+  return 101;
+}
+
+}  // namespace
+
+int FollowOnHost(const std::vector<std::string>& arguments) {
+  std::optional<std::vector<std::string>> names = ParseFollowArguments(arguments);
+  if (!names) {
+    std::fputs(kFollowUsage.data(), stderr);
+    return 2;
+  }
+  if (names->empty()) {
+    PosixDos dos;
+    BoardLogs logs = BoardLogNames(dos);
+    if (!logs.Problem.empty()) {
+      std::fprintf(stderr, "orvantis: --follow: %s\n", logs.Problem.c_str());
+      return 1;
+    }
+    names = std::move(logs.Names);
+  }
+  const std::unique_ptr<HostConsole> console = OpenHostConsole();
+  if (console->ShowsScreen()) {
+    ScreenSink screen(*console);
+    Follower follower(*console, screen, *names);
+    follower.Run(nullptr);
+    return 0;
+  }
+  StreamSink stream;
+  Follower follower(*console, stream, *names);
+  return follower.Run(&stream) ? 0 : OutputFailed();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/Dos.h"
+
+// `orvantis --follow [NAME...]`: logs shown as the board appends to them.
+
+// The arguments after --follow: the names, "--" ending the options. Nothing
+// when an option is given that --follow does not know.
+std::optional<std::vector<std::string>> ParseFollowArguments(
+    const std::vector<std::string>& arguments);
+
+// The board's live logs, named as the menus name them: the Front Door log
+// as the start-up prompt's default (FD.LOG here), then Callers.Log and
+// Heysysop.Log in the SpitfirePath that the current directory's SFNODE.DAT
+// gives. Problem is a sentence when SFNODE.DAT cannot be read.
+struct BoardLogs {
+  std::vector<std::string> Names;
+  std::string Problem;
+};
+BoardLogs BoardLogNames(Dos& dos);
+
+// The last screenful shared among the files: each file's share of lines.
+std::size_t TailLinesEach(std::size_t files);
+
+// The whole command on the host; `arguments` are those after --follow. The
+// exit code: 0 after Q or Escape, 1 when no name is given and SFNODE.DAT
+// cannot be read, 2 on a usage error, 101 when output failed, 255 after
+// Ctrl-C.
+int FollowOnHost(const std::vector<std::string>& arguments);
+
+inline constexpr std::string_view kFollowUsage = "usage: orvantis --follow [NAME...]\n";

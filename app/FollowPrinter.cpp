@@ -1,0 +1,109 @@
+#include "app/FollowPrinter.h"
+
+#include <algorithm>
+
+#include "base/AsciiCase.h"
+
+namespace {
+
+constexpr std::size_t kTagLength = 8;
+
+std::string BaseTag(std::string_view name) {
+  const std::size_t slash = name.find_last_of("\\/:");
+  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+  std::string tag(name.substr(0, kTagLength));
+  for (char& c : tag) c = UpperCaseChar(c);
+  return tag;
+}
+
+}  // namespace
+
+std::vector<std::string> FollowTags(const std::vector<std::string>& names) {
+  if (names.size() < 2) return std::vector<std::string>(names.size());
+  std::vector<std::string> tags;
+  for (const std::string& name : names) tags.push_back(BaseTag(name));
+  std::vector<std::string> numbered = tags;
+  for (std::size_t i = 0; i < tags.size(); ++i) {
+    if (std::count(tags.begin(), tags.end(), tags[i]) > 1 || tags[i].empty()) {
+      numbered[i] = tags[i].substr(0, kTagLength - 2) + "-" + std::to_string(i + 1);
+    }
+  }
+  std::size_t width = 0;
+  for (const std::string& tag : numbered) width = std::max(width, tag.size());
+  for (std::string& tag : numbered) {
+    tag += ':';
+    tag.resize(width + 2, ' ');
+  }
+  return numbered;
+}
+
+std::string NoteText(std::string_view name, FollowNote note) {
+  std::string_view what;
+  switch (note) {
+    case FollowNote::kNone:
+      return {};
+    case FollowNote::kWaiting:
+      what = "not there yet; waiting for it";
+      break;
+    case FollowNote::kAppeared:
+      what = "there now; reading it from its start";
+      break;
+    case FollowNote::kCut:
+      what = "cut short; reading on from its new end";
+      break;
+    case FollowNote::kReplaced:
+      what = "replaced; reading the new file from its start";
+      break;
+    case FollowNote::kGone:
+      what = "renamed away or deleted; waiting for it to come back";
+      break;
+    case FollowNote::kNotAFile:
+      what = "not a regular file; waiting for one";
+      break;
+    case FollowNote::kRefused:
+      what = "this user may not read it; trying again as it changes";
+      break;
+    case FollowNote::kReadError:
+      what = "a read failed; opening it again";
+      break;
+  }
+  std::string text(name);
+  text += ": ";
+  text += what;
+  return text;
+}
+
+FollowPrinter::FollowPrinter(FollowSink& sink, std::vector<std::string> names)
+    : sink_(sink), names_(std::move(names)), tags_(FollowTags(names_)) {}
+
+void FollowPrinter::Piece(std::size_t file, const LinePiece& piece) {
+  if (open_ && *open_ != file) {
+    sink_.EndLine();
+    open_.reset();
+  }
+  if (!open_ && !tags_[file].empty()) sink_.Tag(tags_[file]);
+  if (!piece.Text.empty()) sink_.Text(piece.Text);
+  if (piece.Ended) {
+    sink_.EndLine();
+    open_.reset();
+  } else {
+    open_ = file;
+  }
+}
+
+void FollowPrinter::Note(std::size_t file, FollowNote note) {
+  if (note == FollowNote::kNone) return;
+  if (open_ && sink_.NotesAmongLines()) {
+    sink_.EndLine();
+    open_.reset();
+  }
+  sink_.Note(NoteText(names_[file], note));
+}
+
+void FollowPrinter::Finish() {
+  if (!open_) return;
+  sink_.EndLine();
+  open_.reset();
+}

@@ -1,0 +1,168 @@
+#include "posix/FileWatch.h"
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+namespace {
+
+// Every change of a directory's entries and of the files in it: a write
+// shows as IN_MODIFY of the file through its directory.
+constexpr std::uint32_t kDirectoryEvents = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_CREATE |
+                                           IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                           IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr std::uint32_t kContentEvents = IN_MODIFY | IN_CLOSE_WRITE;
+
+std::string ParentOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+}  // namespace
+
+FileWatch::FileWatch() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+
+bool FileWatch::WatchDirectories(const std::vector<std::string>& directories) {
+  bool all = fd_.Valid();
+  for (auto it = watches_.begin(); it != watches_.end();) {
+    bool wanted = false;
+    for (const std::string& directory : directories) wanted = wanted || directory == it->first;
+    if (wanted) {
+      ++it;
+      continue;
+    }
+    inotify_rm_watch(fd_.Get(), it->second);
+    it = watches_.erase(it);
+  }
+  if (!fd_.Valid()) return false;
+  for (const std::string& directory : directories) {
+    if (watches_.contains(directory)) continue;
+    const int watch = inotify_add_watch(fd_.Get(), directory.c_str(), kDirectoryEvents | IN_ONLYDIR);
+    if (watch < 0) {
+      all = false;
+      continue;
+    }
+    watches_[directory] = watch;
+  }
+  return all;
+}
+
+FileWatch::Changes FileWatch::Take() {
+  Changes changes;
+  if (!fd_.Valid()) return changes;
+  alignas(inotify_event) std::array<char, 16384> buffer{};
+  for (;;) {
+    const ssize_t got = read(fd_.Get(), buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return changes;
+    changes.Any = true;
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
+      if ((event->mask & ~(kContentEvents | IN_ISDIR)) != 0) changes.Names = true;
+      if ((event->mask & IN_IGNORED) != 0) {
+        // The directory went away: watched afresh once it is back.
+        for (auto it = watches_.begin(); it != watches_.end(); ++it) {
+          if (it->second == event->wd) {
+            watches_.erase(it);
+            break;
+          }
+        }
+      }
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+}
+
+bool ChangesNotifiedHere(const std::string& path) {
+  struct statfs system {};
+  if (statfs(WatchedDirectoryOf(path).c_str(), &system) != 0) return false;
+  // Network file systems: another client's writes reach this kernel, if at
+  // all, only when it looks.
+  constexpr std::array<unsigned long, 9> kRemote = {
+      0x6969,      // NFS
+      0x517B,      // SMB
+      0xFF534D42,  // CIFS
+      0xFE534D42,  // SMB2
+      0x01021997,  // 9P (shared folders of virtual machines)
+      0x65735546,  // FUSE (sshfs and others)
+      0x5346414F,  // AFS
+      0x73757245,  // Coda
+      0x00C36400,  // Ceph
+  };
+  for (const unsigned long remote : kRemote) {
+    if (static_cast<unsigned long>(system.f_type) == remote) return false;
+  }
+  return true;
+}
+
+std::string WatchedDirectoryOf(const std::string& path) {
+  std::string directory = ParentOf(path);
+  while (!IsDirectory(directory) && directory != "/" && directory != ".") {
+    directory = ParentOf(directory);
+  }
+  return directory;
+}
+
+NamedEntry LookAtHostPath(const std::string& path) {
+  NamedEntry entry;
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) {
+    entry.What = errno == EACCES ? NamedEntry::Kind::kRefused : NamedEntry::Kind::kMissing;
+    return entry;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    entry.What = NamedEntry::Kind::kNotAFile;
+    return entry;
+  }
+  entry.What = NamedEntry::Kind::kFile;
+  entry.Identity = {static_cast<std::uint64_t>(status.st_dev),
+                    static_cast<std::uint64_t>(status.st_ino),
+                    static_cast<std::uint64_t>(status.st_size)};
+  return entry;
+}
+
+UniqueFd OpenFollowedFile(const std::string& path, NamedEntry::Kind& what) {
+  what = LookAtHostPath(path).What;
+  if (what != NamedEntry::Kind::kFile) return {};
+  // Non-blocking, so that a FIFO put in the file's place meanwhile cannot
+  // hold the open; checked again on the descriptor for the same reason.
+  UniqueFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  struct stat status {};
+  if (!file.Valid()) {
+    what = errno == ENOENT ? NamedEntry::Kind::kMissing : NamedEntry::Kind::kRefused;
+    return {};
+  }
+  if (fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    what = NamedEntry::Kind::kNotAFile;
+    return {};
+  }
+  return file;
+}
+
+bool IdentityOf(int fd, FileIdentity& identity) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return false;
+  identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+              static_cast<std::uint64_t>(status.st_size)};
+  return true;
+}
+
+long ReadFollowedFile(int fd, std::uint64_t offset, char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t got = pread(fd, buffer, size, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    return got;
+  }
+}

@@ -1,0 +1,324 @@
+// The parts of --follow that decide without touching the host: lines cut
+// from bytes as they come, the start of the last lines, each file's state
+// from look to look, the tagged output, and the board's log names.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/Follow.h"
+#include "app/FollowLines.h"
+#include "app/FollowPrinter.h"
+#include "app/FollowState.h"
+#include "dos/FakeDos.h"
+#include "tests/bbsfiles/NodeRecordBytes.h"
+
+namespace {
+
+using Pieces = std::vector<LinePiece>;
+
+LinePiece Line(std::string text) {
+  return {std::move(text), true};
+}
+LinePiece Open(std::string text) {
+  return {std::move(text), false};
+}
+
+// --- lines -------------------------------------------------------------------
+
+struct LinesCase {
+  const char* What;
+  std::vector<std::string> Chunks;  // added one after another, at time 0
+  Pieces Expected;
+};
+
+TEST(LineAssembler, CutsLinesAtEveryLineEndWhereverTheChunksSplitThem) {
+  const std::vector<LinesCase> cases = {
+      {"CR LF, as DOS writes", {"a\r\nb\r\n"}, {Line("a"), Line("b")}},
+      {"LF alone, as a host tool writes", {"a\nb\n"}, {Line("a"), Line("b")}},
+      {"CR alone", {"a\rb\r"}, {Line("a"), Line("b")}},
+      {"CR LF split across two reads is one end", {"a\r", "\nb\r\n"}, {Line("a"), Line("b")}},
+      {"LF CR is two ends: an empty line between", {"a\n\rb\n"}, {Line("a"), Line(""), Line("b")}},
+      {"empty lines stay", {"\r\n\r\nx\r\n"}, {Line(""), Line(""), Line("x")}},
+      {"a line without its end is held", {"a\r\nhalf"}, {Line("a")}},
+      {"the held part and its rest are one line", {"ha", "lf\r\n"}, {Line("half")}},
+      {"Ctrl-Z dropped: DOS may append after one", {"a\x1a\r\n\x1a" "b\r\n"}, {Line("a"), Line("b")}},
+      {"other control bytes stay in the line", {"a\tb\x07\r\n"}, {Line("a\tb\x07")}},
+  };
+  for (const LinesCase& c : cases) {
+    LineAssembler lines;
+    Pieces out;
+    for (const std::string& chunk : c.Chunks) lines.Add(chunk, 0, out);
+    EXPECT_EQ(out, c.Expected) << c.What;
+  }
+}
+
+TEST(LineAssembler, GivesOutAQuietLineAfterTheQuietTimeAndTheRestContinuesIt) {
+  LineAssembler lines;
+  Pieces out;
+  EXPECT_FALSE(lines.DeadlineMs()) << "nothing held, no timer";
+  lines.Add("Connect 24", 1000, out);
+  ASSERT_EQ(lines.DeadlineMs(), 1000 + LineAssembler::kQuietMs);
+  lines.Timeout(1000 + LineAssembler::kQuietMs - 1, out);
+  EXPECT_TRUE(out.empty()) << "not quiet long enough";
+  lines.Add("00", 1200, out);  // more of it: the quiet time starts again
+  lines.Timeout(1000 + LineAssembler::kQuietMs, out);
+  EXPECT_TRUE(out.empty());
+  lines.Timeout(1200 + LineAssembler::kQuietMs, out);
+  EXPECT_EQ(out, Pieces{Open("Connect 2400")});
+  EXPECT_FALSE(lines.DeadlineMs());
+  lines.Add(" baud\r\n", 5000, out);
+  EXPECT_EQ(out, (Pieces{Open("Connect 2400"), Line(" baud")}));
+}
+
+TEST(LineAssembler, ALineTooLongToHoldGoesOutInPieces) {
+  LineAssembler lines;
+  Pieces out;
+  const std::string longLine(LineAssembler::kLongestPiece * 2 + 10, 'x');
+  lines.Add(longLine + "\r\n", 0, out);
+  ASSERT_EQ(out.size(), 3U);
+  EXPECT_EQ(out[0], Open(std::string(LineAssembler::kLongestPiece, 'x')));
+  EXPECT_EQ(out[1], Open(std::string(LineAssembler::kLongestPiece, 'x')));
+  EXPECT_EQ(out[2], Line(std::string(10, 'x')));
+}
+
+TEST(LineAssembler, ResetForgetsAHalfLineAndAPendingCarriageReturn) {
+  LineAssembler lines;
+  Pieces out;
+  lines.Add("a\r", 0, out);
+  lines.Reset();
+  lines.Add("\nb\r\n", 0, out);  // a new file: its line feed is a line end
+  EXPECT_EQ(out, (Pieces{Line("a"), Line(""), Line("b")}));
+}
+
+// --- the last lines ------------------------------------------------------------
+
+struct TailCase {
+  const char* What;
+  std::string File;
+  std::size_t Lines;
+  std::string Expected;  // the file from the start found
+};
+
+TEST(TailStart, FindsTheLastLinesAsTheAssemblerCutsThem) {
+  const std::string big = std::string(100000, 'a') + "\r\n" + std::string(70000, 'b') + "\r\nlast\r\n";
+  const std::vector<TailCase> cases = {
+      {"two of three CR LF lines", "one\r\ntwo\r\nthree\r\n", 2, "two\r\nthree\r\n"},
+      {"more lines than the file has", "one\r\ntwo\r\n", 5, "one\r\ntwo\r\n"},
+      {"a last line without its end counts", "one\r\ntwo\r\nhal", 2, "two\r\nhal"},
+      {"LF lines", "a\nb\nc\n", 1, "c\n"},
+      {"CR lines", "a\rb\rc\r", 2, "b\rc\r"},
+      {"an empty line is a line", "a\r\n\r\nb\r\n", 2, "\r\nb\r\n"},
+      {"a trailing Ctrl-Z is no line", "a\r\nb\r\n\x1a", 1, "b\r\n\x1a"},
+      {"an empty file", "", 3, ""},
+      {"over block boundaries", big, 2, std::string(70000, 'b') + "\r\nlast\r\n"},
+  };
+  for (const TailCase& c : cases) {
+    const auto readAt = [&](std::uint64_t at, char* buffer, std::size_t size) {
+      const std::string part = c.File.substr(static_cast<std::size_t>(at), size);
+      part.copy(buffer, part.size());
+      return part.size();
+    };
+    const std::uint64_t start = TailStart(c.File.size(), c.Lines, readAt);
+    EXPECT_EQ(c.File.substr(static_cast<std::size_t>(start)), c.Expected) << c.What;
+  }
+}
+
+TEST(TailStart, LooksBackNoFurtherThanItsLimit) {
+  const std::string file = "x\r\n" + std::string(5000, 'a');
+  std::uint64_t lowest = file.size();
+  const auto readAt = [&](std::uint64_t at, char* buffer, std::size_t size) {
+    lowest = std::min(lowest, at);
+    file.substr(static_cast<std::size_t>(at), size).copy(buffer, size);
+    return size;
+  };
+  EXPECT_EQ(TailStart(file.size(), 2, readAt, 1000), file.size() - 1000)
+      << "a line longer than the look back starts where the look ended";
+  EXPECT_EQ(lowest, file.size() - 1000);
+}
+
+// --- each file's state ----------------------------------------------------------
+
+NamedEntry File(std::uint64_t inode, std::uint64_t size) {
+  return {NamedEntry::Kind::kFile, {1, inode, size}};
+}
+NamedEntry Missing() {
+  return {NamedEntry::Kind::kMissing, {}};
+}
+
+TEST(FollowState, ReadsWhatIsAppendedAndGoesOnFromTheNewEndOfACutFile) {
+  FollowState state;
+  NamedEntry named = File(7, 100);
+  FollowPlan plan = state.Plan(nullptr, &named);
+  EXPECT_TRUE(plan.Open);
+  EXPECT_EQ(plan.Note, FollowNote::kNone) << "a file there at the start is simply shown";
+  state.Opened(60);  // the part shown at the start
+  FileIdentity held{1, 7, 100};
+  plan = state.Plan(&held, nullptr);
+  EXPECT_EQ(plan.ReadFrom, 60U);
+  EXPECT_EQ(plan.ReadTo, 100U);
+  state.Read(100);
+  held.Size = 100;
+  plan = state.Plan(&held, &named);
+  EXPECT_EQ(plan.ReadTo, plan.ReadFrom) << "nothing new";
+  EXPECT_FALSE(plan.Drop);
+  held.Size = 30;  // cut short
+  plan = state.Plan(&held, nullptr);
+  EXPECT_EQ(plan.Note, FollowNote::kCut);
+  EXPECT_EQ(plan.ReadFrom, 30U);
+  EXPECT_EQ(plan.ReadTo, 30U);
+  EXPECT_EQ(state.Offset(), 30U);
+  held.Size = 45;  // the board writes on after the cut
+  plan = state.Plan(&held, nullptr);
+  EXPECT_EQ(plan.Note, FollowNote::kNone);
+  EXPECT_EQ(plan.ReadFrom, 30U);
+  EXPECT_EQ(plan.ReadTo, 45U);
+}
+
+TEST(FollowState, AFileRenamedAwayIsReadToItsEndBeforeItsNameIsFollowedAgain) {
+  FollowState state;
+  NamedEntry named = File(7, 10);
+  state.Plan(nullptr, &named);
+  state.Opened(0);
+  state.Read(10);
+  FileIdentity held{1, 7, 25};  // written to before the rename
+  named = File(8, 0);           // the new log under the name
+  FollowPlan plan = state.Plan(&held, &named);
+  EXPECT_EQ(plan.ReadFrom, 10U);
+  EXPECT_EQ(plan.ReadTo, 25U) << "the last lines of the old log are not lost";
+  EXPECT_TRUE(plan.Drop);
+  EXPECT_TRUE(plan.Open);
+  EXPECT_EQ(plan.Note, FollowNote::kReplaced);
+
+  // Renamed away with nothing in its place: read out, then waited for.
+  FollowState other;
+  named = File(7, 10);
+  other.Plan(nullptr, &named);
+  other.Opened(0);
+  held = {1, 7, 12};
+  named = Missing();
+  plan = other.Plan(&held, &named);
+  EXPECT_EQ(plan.ReadTo, 12U);
+  EXPECT_TRUE(plan.Drop);
+  EXPECT_FALSE(plan.Open);
+  EXPECT_EQ(plan.Note, FollowNote::kGone);
+  other.Dropped();
+  plan = other.Plan(nullptr, &named);
+  EXPECT_EQ(plan.Note, FollowNote::kNone) << "said once";
+  named = File(9, 3);
+  plan = other.Plan(nullptr, &named);
+  EXPECT_TRUE(plan.Open);
+  EXPECT_EQ(plan.Note, FollowNote::kAppeared);
+}
+
+TEST(FollowState, EachNoteIsGivenOnceUntilTheFileChangesAgain) {
+  struct Step {
+    NamedEntry Named;
+    FollowNote Expected;
+  };
+  const NamedEntry notAFile{NamedEntry::Kind::kNotAFile, {}};
+  const NamedEntry refused{NamedEntry::Kind::kRefused, {}};
+  const std::vector<Step> steps = {
+      {Missing(), FollowNote::kWaiting},   // at the start
+      {Missing(), FollowNote::kNone},      // still waiting: nothing more
+      {notAFile, FollowNote::kNotAFile},   // a directory in its place
+      {notAFile, FollowNote::kNone},
+      {refused, FollowNote::kRefused},
+      {Missing(), FollowNote::kGone},
+      {Missing(), FollowNote::kNone},
+      {File(3, 0), FollowNote::kAppeared},
+  };
+  FollowState state;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    NamedEntry named = steps[i].Named;
+    EXPECT_EQ(state.Plan(nullptr, &named).Note, steps[i].Expected) << "step " << i;
+  }
+}
+
+// --- the tagged output ------------------------------------------------------------
+
+class RecordingSink final : public FollowSink {
+ public:
+  explicit RecordingSink(bool notesAmongLines) : notesAmongLines_(notesAmongLines) {}
+  void Tag(std::string_view tag) override { out += "[" + std::string(tag) + "]"; }
+  void Text(std::string_view text) override { out += text; }
+  void EndLine() override { out += "\n"; }
+  void Note(std::string_view line) override { notes += std::string(line) + "\n"; }
+  bool NotesAmongLines() const override { return notesAmongLines_; }
+  std::string out;
+  std::string notes;
+
+ private:
+  bool notesAmongLines_;
+};
+
+TEST(FollowTags, AreShortUpperCaseNamesOfOneWidthNumberedWhereTheyClash) {
+  EXPECT_EQ(FollowTags({"FD.LOG"}), std::vector<std::string>{""}) << "one file: no tag";
+  EXPECT_EQ(FollowTags({"FD.LOG", "C:\\SF\\Callers.Log", "C:\\SF\\Heysysop.Log"}),
+            (std::vector<std::string>{"FD:       ", "CALLERS:  ", "HEYSYSOP: "}));
+  EXPECT_EQ(FollowTags({"/srv/a/fd.log", "D:\\NODE2\\FD.LOG"}),
+            (std::vector<std::string>{"FD-1: ", "FD-2: "}));
+  EXPECT_EQ(FollowTags({"/var/log/averyverylongname.txt", "x"}),
+            (std::vector<std::string>{"AVERYVER: ", "X:        "}));
+}
+
+TEST(FollowPrinter, KeepsLinesWholeWhenFilesInterleaveAndAQuietLineIsContinued) {
+  RecordingSink sink(true);
+  FollowPrinter printer(sink, {"A.LOG", "B.LOG"});
+  printer.Piece(0, Open("Connect 24"));  // went quiet
+  printer.Piece(0, Line("00"));          // its rest: no second tag
+  printer.Piece(1, Open("half"));
+  printer.Piece(0, Line("next"));        // another file's line ends it first
+  printer.Piece(1, Line("rest"));
+  printer.Note(1, FollowNote::kCut);
+  printer.Piece(1, Open("open"));
+  printer.Note(1, FollowNote::kGone);
+  printer.Finish();
+  EXPECT_EQ(sink.out,
+            "[A: ]Connect 2400\n"
+            "[B: ]half\n"
+            "[A: ]next\n"
+            "[B: ]rest\n"
+            "[B: ]open\n");
+  EXPECT_EQ(sink.notes,
+            "B.LOG: cut short; reading on from its new end\n"
+            "B.LOG: renamed away or deleted; waiting for it to come back\n");
+}
+
+TEST(FollowPrinter, NotesElsewhereLeaveAnOpenLineOpen) {
+  RecordingSink sink(false);
+  FollowPrinter printer(sink, {"A.LOG"});
+  printer.Piece(0, Open("Connect 24"));
+  printer.Note(0, FollowNote::kCut);
+  printer.Piece(0, Line("00"));
+  EXPECT_EQ(sink.out, "Connect 2400\n") << "a pipe gets the file's bytes as they are";
+}
+
+// --- the board's logs --------------------------------------------------------------
+
+TEST(BoardLogNames, AreTheFrontDoorLogHereAndTheTwoLogsWhereSfnodeSays) {
+  FakeClock clock;
+  FakeDos dos{clock};
+  EXPECT_NE(BoardLogNames(dos).Problem, "") << "no SFNODE.DAT";
+  dos.AddFile("SFNODE.DAT", "short");
+  EXPECT_NE(BoardLogNames(dos).Problem, "") << "not a whole record";
+  dos.AddFile("SFNODE.DAT", NodeRecordBytes("D:\\SPITFIRE", "ATZ"));
+  const BoardLogs logs = BoardLogNames(dos);
+  EXPECT_EQ(logs.Problem, "");
+  EXPECT_EQ(logs.Names, (std::vector<std::string>{"FD.LOG", "D:\\SPITFIRE\\Callers.Log",
+                                                  "D:\\SPITFIRE\\Heysysop.Log"}));
+  EXPECT_EQ(dos.OpenFiles(), 0) << "SFNODE.DAT closed again";
+}
+
+TEST(FollowArguments, TakeNamesAfterDoubleDashAndRefuseUnknownOptions) {
+  EXPECT_EQ(ParseFollowArguments({}), std::vector<std::string>{});
+  EXPECT_EQ(ParseFollowArguments({"A.LOG", "/var/log/b log"}),
+            (std::vector<std::string>{"A.LOG", "/var/log/b log"}));
+  EXPECT_EQ(ParseFollowArguments({"--", "-odd.log"}), std::vector<std::string>{"-odd.log"});
+  EXPECT_FALSE(ParseFollowArguments({"--ansi"}));
+  EXPECT_EQ(TailLinesEach(1), 24U);
+  EXPECT_EQ(TailLinesEach(3), 8U);
+  EXPECT_EQ(TailLinesEach(40), 1U);
+}
+
+}  // namespace
