@@ -3,7 +3,8 @@
 // commands, as a board does. The program, given that DOSBox configuration,
 // finds the files through the drive map it mounts, lists today's entries and
 // sees a line DOS appends while the file is open: the names, line ends and
-// dates a real DOS writes are what the program reads.
+// dates a real DOS writes are what the program reads. --follow shows the
+// lines DOS appends while it follows them.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -225,6 +226,46 @@ TEST_F(DosboxBoard, EachShortNameDosShowsReachesTheFileDosOpens) {
         << check.Out;
   }
   EXPECT_EQ(reached.size(), shown.size()) << "DOS reached every entry by one name";
+}
+
+TEST_F(DosboxBoard, FollowShowsWhatDosAppendsWhileItRuns) {
+  const std::string board = Configuration(
+      "board.conf",
+      "md \\SF\n"
+      "md \\SF\\NODE1\n"
+      "echo 01-11-92 08:02 Bo Marsh logged on> C:\\SF\\Callers.Log\n"
+      "echo + 00:07:12 Connect 9600> C:\\SF\\NODE1\\FD.LOG\n");
+  RUN_DOSBOX(board);
+  std::ofstream(NodeDirectory() + "/SFNODE.DAT", std::ios::binary)
+      << NodeRecordBytes("C:\\SF", "ATZ");
+
+  // No names: the board's logs as the menus find them, through the drive
+  // map of DOSBox's configuration.
+  RunOptions options;
+  options.Arguments = {"--follow"};
+  options.Environment = {{"ORVANTIS_DOSBOX_CONF", board}, {"ORVANTIS_DRIVE_C", ""}};
+  options.WorkingDirectory = NodeDirectory();
+  TerminalSession session(options);
+  ASSERT_TRUE(session.WaitForText("CALLERS:  01-11-92 08:02 Bo Marsh logged on"))
+      << session.ScreenText();
+  ASSERT_TRUE(session.WaitForText("FD:       + 00:07:12 Connect 9600")) << session.ScreenText();
+
+  // DOS appends while the program follows: each line once, as DOS wrote it.
+  const std::string append = Configuration(
+      "append.conf",
+      "echo 01-11-92 14:01 Di Appended logged on>> C:\\SF\\CALLERS.LOG\n"
+      "echo + 14:01:30 Connect 14400>> C:\\SF\\NODE1\\FD.LOG\n");
+  RUN_DOSBOX(append);
+  ASSERT_TRUE(session.WaitForText("FD:       + 14:01:30 Connect 14400")) << session.ScreenText();
+  session.Settle();
+  const std::string screen = session.ScreenText();
+  EXPECT_NE(screen.find("CALLERS:  01-11-92 14:01 Di Appended logged on\n"), std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find("Bo Marsh"), screen.rfind("Bo Marsh")) << "shown once: " << screen;
+  EXPECT_EQ(screen.find("Heysysop.Log: not there yet"), screen.rfind("Heysysop.Log: not there"))
+      << screen;
+  session.Type("q");
+  EXPECT_EQ(session.WaitForExit(), 0);
 }
 
 }  // namespace
