@@ -1,4 +1,5 @@
 #include "app/Check.h"
+#include "app/CheckModem.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -567,6 +568,8 @@ int RunCheck(std::string_view frontDoorLog, std::FILE* out) {
            CompletedLogName({}, frontDoorLog.empty() ? kDefaultFrontDoorLog : frontDoorLog, 'F')
                .View())});
   ReportPorts(report);
+  ReportModem([&](std::string_view title) { report.Heading(title); },
+              [&](std::string_view label, std::string_view text) { report.Row(label, report.Shown(text)); });
   ReportShell(report, host, dos);
   ReportTerminal(report, charset);
 

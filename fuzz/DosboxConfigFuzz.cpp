@@ -1,6 +1,6 @@
 // Any bytes as a DOSBox configuration: no crash, and every mount it gives
 // keeps the parser's promises (one a drive, in letter order, a line that is
-// there).
+// there); the [serial] section gives each of the four ports once, in order.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(mount.Line >= 1 && mount.Line <= lines);
     Require(mount.Directory.find('\n') == std::string::npos);
     previous = mount.Drive;
+  }
+  int port = 0;
+  for (const DosboxSerialPort& serial : ParseDosboxSerial(text)) {
+    Require(serial.Port == ++port);
+    Require(serial.Line <= lines);
+    Require(serial.Type.find('\n') == std::string::npos);
+    Require(serial.Options.find('\n') == std::string::npos);
+    const bool direct = serial.What == DosboxSerialPort::Kind::kDirectSerial;
+    Require(serial.RealPort.empty() || (direct && serial.RealPort[0] == '/'));
   }
   return 0;
 }

@@ -240,6 +240,72 @@ std::vector<DosboxMount> ParseDosboxMounts(std::string_view configuration,
   return mounts;
 }
 
+std::array<DosboxSerialPort, 4> ParseDosboxSerial(std::string_view configuration) {
+  std::array<DosboxSerialPort, 4> ports{};
+  for (int port = 1; port <= 4; ++port) {
+    DosboxSerialPort& serial = ports[static_cast<std::size_t>(port - 1)];
+    serial.Port = port;
+    const bool dummy = port <= 2;
+    serial.What = dummy ? DosboxSerialPort::Kind::kDummy : DosboxSerialPort::Kind::kDisabled;
+    serial.Type = dummy ? "dummy" : "disabled";
+  }
+  bool inSerial = false;
+  std::size_t lineNumber = 0;
+  while (!configuration.empty()) {
+    ++lineNumber;
+    const std::size_t end = configuration.find('\n');
+    const std::string_view line = Trimmed(configuration.substr(0, end));
+    configuration.remove_prefix(end == std::string_view::npos ? configuration.size() : end + 1);
+    if (line.empty() || line[0] == '#' || line[0] == '%') continue;
+    if (line[0] == '[') {
+      const std::size_t close = line.find(']');
+      inSerial = close != std::string_view::npos && SameWord(line.substr(1, close - 1), "serial");
+      continue;
+    }
+    const std::size_t equals = line.find('=');
+    if (!inSerial || equals == std::string_view::npos) continue;
+    const std::string_view key = Trimmed(line.substr(0, equals));
+    if (key.size() != 7 || !SameWord(key.substr(0, 6), "serial") || key[6] < '1' || key[6] > '4') {
+      continue;
+    }
+    const std::string_view value = Trimmed(line.substr(equals + 1));
+    const std::size_t blank = value.find_first_of(" \t");
+    std::string type(value.substr(0, blank));
+    for (char& c : type) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    DosboxSerialPort& serial = ports[static_cast<std::size_t>(key[6] - '1')];
+    serial.Type = type;
+    serial.Options = blank == std::string_view::npos ? "" : std::string(Trimmed(value.substr(blank)));
+    serial.RealPort.clear();
+    serial.Line = lineNumber;
+    using Kind = DosboxSerialPort::Kind;
+    if (type == "dummy") {
+      serial.What = Kind::kDummy;
+    } else if (type == "disabled") {
+      serial.What = Kind::kDisabled;
+    } else if (type == "modem") {
+      serial.What = Kind::kModem;
+    } else if (type == "nullmodem") {
+      serial.What = Kind::kNullModem;
+    } else if (type == "directserial" || type == "direct") {
+      serial.What = Kind::kDirectSerial;
+    } else if (type == "mouse" || type == "serialmouse") {
+      serial.What = Kind::kMouse;
+    } else {
+      serial.What = Kind::kOther;
+    }
+    if (serial.What != Kind::kDirectSerial) continue;
+    for (const std::string& word : Words(serial.Options)) {
+      if (word.size() <= 9 || !SameWord(std::string_view(word).substr(0, 9), "realport:")) continue;
+      // DOSBox opens a bare name under /dev.
+      const std::string device = word.substr(9);
+      serial.RealPort = device[0] == '/' ? device : "/dev/" + device;
+    }
+  }
+  return ports;
+}
+
 DosboxDrives DosboxDrivesFromEnvironment() {
   DosboxDrives drives;
   const char* path = std::getenv("ORVANTIS_DOSBOX_CONF");
@@ -252,6 +318,7 @@ DosboxDrives DosboxDrivesFromEnvironment() {
     return drives;
   }
   drives.Mounts = ParseDosboxMounts(text, HostHomeDirectory);
+  drives.Serial = ParseDosboxSerial(text);
   if (drives.Mounts.empty()) {
     drives.Problem = "the DOSBox configuration " + Shown(drives.Path) +
                      " mounts no directory as a drive in its [autoexec] section";

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -28,6 +30,30 @@ using HomeDirectoryOf = std::function<std::string(std::string_view user)>;
 std::vector<DosboxMount> ParseDosboxMounts(std::string_view configuration,
                                            const HomeDirectoryOf& homeOf);
 
+// What a DOSBox configuration's [serial] section puts behind one of the
+// emulated COM ports, as DOSBox reads it.
+struct DosboxSerialPort {
+  enum class Kind : std::uint8_t {
+    kDummy,         // a port with nothing behind it
+    kDisabled,      // no such port
+    kModem,         // DOSBox's own emulated modem (telnet callers)
+    kNullModem,     // a cable over the network to another DOSBox
+    kDirectSerial,  // a host serial device that DOSBox opens itself
+    kMouse,         // a serial mouse
+    kOther,         // a type this reading does not know
+  };
+  int Port = 0;  // 1..4
+  Kind What = Kind::kDummy;
+  std::string Type;      // as written, lower case ("directserial")
+  std::string Options;   // the rest of the line ("realport:ttyS0")
+  std::string RealPort;  // directserial: the host device, "/dev/" put before a bare name
+  std::size_t Line = 0;  // of the configuration, from 1; 0: DOSBox's default
+};
+// serial1..serial4: the last line for each in the [serial] section, else
+// DOSBox's defaults (COM1 and COM2 dummy, COM3 and COM4 disabled). Touches
+// no file.
+std::array<DosboxSerialPort, 4> ParseDosboxSerial(std::string_view configuration);
+
 // The configuration named by ORVANTIS_DOSBOX_CONF and its mounts. Problem is
 // a sentence for the sysop when the file cannot be read or mounts no drive,
 // the path in it with every byte outside printable ASCII as \xNN; without
@@ -35,6 +61,7 @@ std::vector<DosboxMount> ParseDosboxMounts(std::string_view configuration,
 struct DosboxDrives {
   std::string Path;  // as set; empty without the setting
   std::vector<DosboxMount> Mounts;
+  std::array<DosboxSerialPort, 4> Serial = ParseDosboxSerial({});
   std::string Problem;
 };
 DosboxDrives DosboxDrivesFromEnvironment();

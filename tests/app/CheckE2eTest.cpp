@@ -657,6 +657,60 @@ TEST(CheckDosbox, AConfigurationThatCannotBeUsedStopsEveryRunWithOneLine) {
   }
 }
 
+// A DOSBox telnet board: its emulated modem, a port DOSBox holds itself, and
+// a host device that a terminal program left running holds.
+TEST(CheckDosbox, TheModemSectionSaysWhichModemTheHookReaches) {
+  TempBoard board;
+  board.Write("SF/NODE1/FD.LOG", "x\r\n");
+  const std::string conf = board.Root() + "/dosbox.conf";
+  std::ofstream(conf) << "[serial]\nserial1=modem listenport:23\n"
+                         "serial2=directserial realport:ttyS1\nserial4=dummy\n"
+                         "[autoexec]\nmount c \""
+                      << board.Root() << "\"\n";
+  int master = -1;
+  int slave = -1;
+  char device[256];
+  ASSERT_EQ(openpty(&master, &slave, device, nullptr, nullptr), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    execlp("sleep", "sleep", "30", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(slave);
+  // The holder's descriptors are those of sleep once it runs.
+  for (int tries = 0; tries < 100; ++tries) {
+    std::ifstream comm("/proc/" + std::to_string(holder) + "/comm");
+    std::string name;
+    if (std::getline(comm, name) && name == "sleep") break;
+    usleep(10000);
+  }
+  const Finished run = Check(board, {"FD.LOG"},
+                             {{"ORVANTIS_DRIVE_C", ""},
+                              {"ORVANTIS_DOSBOX_CONF", conf},
+                              {"ORVANTIS_COM3", device}});
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  close(master);
+  EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+  const std::string& out = run.Out;
+  EXPECT_NE(out.find("  COM1              serial1=modem listenport:23  (line 2)\n"
+                     "                    DOSBox's own emulated modem: the hook cannot reach it; "
+                     "answer N at start-up\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("  COM2              serial2=directserial realport:ttyS1  (line 3)\n"
+                     "                    DOSBox holds /dev/ttyS1 while it runs: the hook would "
+                     "share the line with it\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("                    the hook opens " + std::string(device) +
+                     " (ORVANTIS_COM3)\n                    HELD by sleep (process " +
+                     std::to_string(holder) + ", an open descriptor)\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("  COM4              serial4=dummy  (line 4)\n"), std::string::npos) << out;
+}
+
 TEST(CheckCommandLine, CheckTakesOnePathAtMost) {
   TempBoard board;
   const Finished run =

@@ -258,3 +258,56 @@ TEST_F(DosboxDrivesTest, TheMountsMakeTheDriveMapAndAnExplicitSettingWins) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- the [serial] section ---------------------------------------------------
+
+using Kind = DosboxSerialPort::Kind;
+
+struct SerialCase {
+  const char* Shows;
+  std::string Configuration;
+  int Port;
+  Kind Expected;
+  std::string RealPort;
+  std::size_t Line;
+};
+
+TEST(DosboxSerial, EachPortAsDosboxReadsItsLine) {
+  const std::vector<SerialCase> cases = {
+      {"no section: DOSBox's defaults", "", 1, Kind::kDummy, "", 0},
+      {"the defaults of COM3 and COM4", "[serial]\n", 3, Kind::kDisabled, "", 0},
+      {"the emulated modem of a telnet board", "[serial]\nserial1=modem listenport:23\n", 1,
+       Kind::kModem, "", 2},
+      {"a null-modem cable", "[serial]\nserial2 = nullmodem server:bbs port:5000\n", 2,
+       Kind::kNullModem, "", 2},
+      {"a host device DOSBox opens, bare name under /dev",
+       "[serial]\nserial1=directserial realport:ttyS0\n", 1, Kind::kDirectSerial, "/dev/ttyS0", 2},
+      {"a host device by its whole path, options around it",
+       "[serial]\nserial1=directserial rxdelay:100 realport:/dev/ttyUSB0 dtr:on\n", 1,
+       Kind::kDirectSerial, "/dev/ttyUSB0", 2},
+      {"DOSBox Staging's name for it", "[serial]\nserial4=direct realport:ttyS3\n", 4,
+       Kind::kDirectSerial, "/dev/ttyS3", 2},
+      {"upper case keys and types", "[SERIAL]\nSERIAL2=Disabled\n", 2, Kind::kDisabled, "", 2},
+      {"the last line for a port wins",
+       "[serial]\nserial1=modem\n# a comment\nserial1=dummy\n", 1, Kind::kDummy, "", 4},
+      {"a serial mouse", "[serial]\nserial1=mouse\n", 1, Kind::kMouse, "", 2},
+      {"a type unknown here", "[serial]\nserial1=printer\n", 1, Kind::kOther, "", 2},
+      {"lines of another section do not count", "[dos]\nserial1=modem\n", 1, Kind::kDummy, "", 0},
+      {"serial5 is no port", "[serial]\nserial5=modem\nserial1=nullmodem\n", 1, Kind::kNullModem,
+       "", 3},
+  };
+  for (const SerialCase& c : cases) {
+    const auto ports = ParseDosboxSerial(c.Configuration);
+    const DosboxSerialPort& port = ports[static_cast<std::size_t>(c.Port - 1)];
+    EXPECT_EQ(port.Port, c.Port) << c.Shows;
+    EXPECT_EQ(port.What, c.Expected) << c.Shows;
+    EXPECT_EQ(port.RealPort, c.RealPort) << c.Shows;
+    EXPECT_EQ(port.Line, c.Line) << c.Shows;
+  }
+  EXPECT_EQ(ParseDosboxSerial("[serial]\nserial1=modem listenport:23\n")[0].Options,
+            "listenport:23");
+}
+
+}  // namespace

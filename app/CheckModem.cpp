@@ -1,0 +1,108 @@
+#include "app/CheckModem.h"
+
+#include <cstdlib>
+
+#include "posix/PosixDos.h"
+
+namespace {
+
+using Kind = DosboxSerialPort::Kind;
+
+std::string Com(int port) {
+  return "COM" + std::to_string(port);
+}
+
+// What DOSBox puts behind the port, in a sentence of the report.
+std::string DosboxMeaning(const DosboxSerialPort& serial) {
+  switch (serial.What) {
+    case Kind::kModem:
+    case Kind::kNullModem:
+      return "DOSBox's own emulated modem: the hook cannot reach it; answer N at start-up";
+    case Kind::kDirectSerial:
+      if (serial.RealPort.empty()) return "a host serial device, but no realport: names it";
+      return "DOSBox holds " + serial.RealPort +
+             " while it runs: the hook would share the line with it";
+    case Kind::kDummy:
+      return "dummy: a port with nothing behind it, inside DOSBox only";
+    case Kind::kDisabled:
+      return "disabled: DOSBox has no " + Com(serial.Port);
+    case Kind::kMouse:
+      return "a serial mouse, inside DOSBox only";
+    case Kind::kOther:
+      break;
+  }
+  return "a type this check does not know";
+}
+
+std::string HolderText(const PortHolder& holder) {
+  if (holder.Stale) {
+    return "a stale lock file " + holder.LockFile + " (process " + std::to_string(holder.Pid) +
+           " is gone)";
+  }
+  std::string text = "HELD by " + (holder.Name.empty() ? std::string("a process") : holder.Name) +
+                     " (process " + std::to_string(holder.Pid);
+  text += holder.LockFile.empty() ? ", an open descriptor)" : ", lock file " + holder.LockFile + ")";
+  return text;
+}
+
+}  // namespace
+
+std::vector<CheckRow> ModemRows(const ModemFacts& facts) {
+  std::vector<CheckRow> rows;
+  const bool dosbox = !facts.DosboxPath.empty();
+  if (dosbox) {
+    rows.push_back({"DOSBox", "[serial] of " + facts.DosboxPath});
+  } else {
+    rows.push_back({"DOSBox", "no ORVANTIS_DOSBOX_CONF: the modem is taken to be on a host port"});
+  }
+  for (int port = 1; port <= 4; ++port) {
+    const auto index = static_cast<std::size_t>(port - 1);
+    const DosboxSerialPort& serial = facts.Serial[index];
+    if (dosbox) {
+      std::string setting = "serial" + std::to_string(port) + "=" + serial.Type;
+      if (!serial.Options.empty()) setting += " " + serial.Options;
+      setting += serial.Line == 0 ? "  (DOSBox's default)" : "  (line " + std::to_string(serial.Line) + ")";
+      rows.push_back({Com(port), setting});
+      rows.push_back({"", DosboxMeaning(serial)});
+    }
+    const ModemFacts::Port& host = facts.Ports[index];
+    const std::string opens = "the hook opens " + host.Device +
+                              (host.FromSetting ? " (ORVANTIS_COM" + std::to_string(port) + ")"
+                                                : std::string(" (default)"));
+    rows.push_back({dosbox ? "" : Com(port), opens});
+    if (host.Look.Holders.empty()) {
+      rows.push_back({"", "held by no process this user may see"});
+    }
+    for (const PortHolder& holder : host.Look.Holders) rows.push_back({"", HolderText(holder)});
+  }
+  int unseen = 0;
+  for (const ModemFacts::Port& port : facts.Ports) unseen = std::max(unseen, port.Look.Unseen);
+  if (unseen > 0) {
+    rows.push_back({"", std::to_string(unseen) + (unseen == 1 ? " process" : " processes") +
+                            " of other users could not be looked at (root may see more)"});
+  }
+  rows.push_back({"Spitfire's port", "SFNODE.DAT names none: the hook asks for COM1-COM4 at "
+                                     "start-up; answer the one the modem is on"});
+  return rows;
+}
+
+ModemFacts ModemFactsOnHost() {
+  ModemFacts facts;
+  const DosboxDrives dosbox = DosboxDrivesFromEnvironment();
+  facts.DosboxPath = dosbox.Path;
+  facts.Serial = dosbox.Serial;
+  for (int port = 1; port <= 4; ++port) {
+    ModemFacts::Port& host = facts.Ports[static_cast<std::size_t>(port - 1)];
+    host.Device = SerialHostDevice(port);
+    const char* set = std::getenv(("ORVANTIS_COM" + std::to_string(port)).c_str());
+    host.FromSetting = set != nullptr && *set != '\0';
+    host.Look = LookForPortHolders(host.Device);
+  }
+  return facts;
+}
+
+void ReportModem(const std::function<void(std::string_view)>& heading,
+                 const std::function<void(std::string_view, std::string_view)>& row) {
+  heading(kModemHeading);
+  for (const CheckRow& each : ModemRows(ModemFactsOnHost())) row(each.Label, each.Text);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "posix/DosboxConfig.h"
+#include "posix/PortHolders.h"
+
+// --check's modem section: which modem the hook reaches. For a board in
+// DOSBox, what its [serial] section puts behind each COM port; for each
+// COMn, the host device the hook would open and whether another process
+// holds it. Looks at everything, opens no device.
+
+struct ModemFacts {
+  std::string DosboxPath;  // ORVANTIS_DOSBOX_CONF; empty without it
+  std::array<DosboxSerialPort, 4> Serial = ParseDosboxSerial({});
+  struct Port {
+    std::string Device;        // what the hook opens for COMn
+    bool FromSetting = false;  // ORVANTIS_COM<n>, not the default
+    PortLook Look;
+  };
+  std::array<Port, 4> Ports;
+};
+
+struct CheckRow {
+  std::string Label;
+  std::string Text;
+};
+
+// The section's rows, from the facts alone.
+std::vector<CheckRow> ModemRows(const ModemFacts& facts);
+inline constexpr std::string_view kModemHeading =
+    "Modem (which one the hook reaches; devices looked at, never opened)";
+
+// The facts of this host: the setting's configuration, the devices, /proc
+// and the lock directories.
+ModemFacts ModemFactsOnHost();
+
+// The whole section through the report's own heading and row writers.
+void ReportModem(const std::function<void(std::string_view)>& heading,
+                 const std::function<void(std::string_view, std::string_view)>& row);

@@ -1,0 +1,152 @@
+// Who holds a serial device: a real process with a pseudo-terminal open, and
+// lock files in a lock directory of the test's own, all without opening the
+// device.
+#include "posix/PortHolders.h"
+
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// A child that holds the slave of a fresh pseudo-terminal, as a terminal
+// program left running holds a port; this process keeps no copy of it.
+class Holder {
+ public:
+  Holder() {
+    int slave = -1;
+    char name[256];
+    if (openpty(&master_, &slave, name, nullptr, nullptr) != 0) return;
+    device_ = name;
+    pid_ = fork();
+    if (pid_ == 0) {
+      execlp("sleep", "sleep", "30", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(slave);
+  }
+  ~Holder() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    close(master_);
+  }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+  const std::string& Device() const { return device_; }
+  int Pid() const { return pid_; }
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::string device_;
+};
+
+// sleep's descriptors are there once it has run.
+PortLook LookWhenRunning(const std::string& device, int pid, const PortProbeRoots& roots = {}) {
+  PortLook look;
+  for (int tries = 0; tries < 100; ++tries) {
+    look = LookForPortHolders(device, roots);
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name == "sleep") return LookForPortHolders(device, roots);
+    usleep(10000);
+  }
+  return look;
+}
+
+TEST(PortHolders, AProcessWithTheDeviceOpenIsNamedByItsIdAndCommand) {
+  const Holder holder;
+  ASSERT_GT(holder.Pid(), 0);
+  const PortLook look = LookWhenRunning(holder.Device(), holder.Pid(), {"/proc", {}});
+  ASSERT_EQ(look.Holders.size(), 1U) << holder.Device();
+  EXPECT_EQ(look.Holders[0].Pid, holder.Pid());
+  EXPECT_EQ(look.Holders[0].Name, "sleep");
+  EXPECT_EQ(look.Holders[0].LockFile, "");
+  EXPECT_FALSE(look.Holders[0].Stale);
+
+  // Another name of the same device counts: it is matched by its number.
+  const std::string link = "/tmp/orvantis-port-link-" + std::to_string(getpid());
+  std::filesystem::create_symlink(holder.Device(), link);
+  EXPECT_EQ(LookForPortHolders(link, {"/proc", {}}).Holders.size(), 1U);
+  std::filesystem::remove(link);
+}
+
+TEST(PortHolders, LockFilesNameTheirProcessOrAreStale) {
+  const Holder holder;
+  const std::string locks = "/tmp/orvantis-locks-" + std::to_string(getpid());
+  std::filesystem::create_directories(locks + "/a");
+  std::filesystem::create_directories(locks + "/b");
+  const std::string lockName = LockFileName(holder.Device());
+  EXPECT_TRUE(lockName.starts_with("LCK..")) << lockName;
+  LookWhenRunning(holder.Device(), holder.Pid());
+  // The usual form: ten ASCII digits; the same process in a second
+  // directory (often a link to the first) is listed once.
+  char text[16];
+  std::snprintf(text, sizeof text, "%10d\n", holder.Pid());
+  std::ofstream(locks + "/a/" + lockName) << text;
+  std::ofstream(locks + "/b/" + lockName) << text;
+  PortLook look = LookForPortHolders(holder.Device(), {"/proc", {locks + "/a", locks + "/b"}});
+  ASSERT_EQ(look.Holders.size(), 1U);
+  EXPECT_EQ(look.Holders[0].Pid, holder.Pid());
+  EXPECT_EQ(look.Holders[0].Name, "sleep");
+  EXPECT_EQ(look.Holders[0].LockFile, locks + "/a/" + lockName);
+
+  // A lock left by a process that is gone (an old binary one too).
+  std::filesystem::remove(locks + "/b/" + lockName);
+  const int gone = 0x3FFFFFF0;
+  std::ofstream(locks + "/b/" + lockName, std::ios::binary)
+      .write(reinterpret_cast<const char*>(&gone), sizeof gone);
+  look = LookForPortHolders("/dev/orvantis-no-such-device", {"/proc", {locks + "/b"}});
+  EXPECT_EQ(look.Holders.size(), 0U) << "another device's lock";
+  look = LookForPortHolders(holder.Device(), {"/proc", {locks + "/b"}});
+  ASSERT_EQ(look.Holders.size(), 2U) << "the stale lock and the descriptor";
+  EXPECT_TRUE(look.Holders[0].Stale);
+  EXPECT_EQ(look.Holders[0].Pid, gone);
+  EXPECT_EQ(look.Holders[1].Pid, holder.Pid());
+  std::filesystem::remove_all(locks);
+}
+
+TEST(PortHolders, AFakeProcessTreeIsReadAsTheRealOne) {
+  const std::string root = "/tmp/orvantis-proc-" + std::to_string(getpid());
+  std::filesystem::create_directories(root + "/4242/fd");
+  std::filesystem::create_directories(root + "/77/fd");
+  std::filesystem::create_directories(root + "/self/fd");  // not a process number
+  std::ofstream(root + "/4242/comm") << "picocom\n";
+  std::ofstream(root + "/77/comm") << "bash\n";
+  // A device that is not there is matched by the links' text.
+  std::filesystem::create_symlink("/dev/ttyS9-orvantis", root + "/4242/fd/3");
+  std::filesystem::create_symlink("/dev/null", root + "/77/fd/0");
+  std::filesystem::create_symlink("/dev/ttyS9-orvantis", root + "/self/fd/3");
+  const PortLook look = LookForPortHolders("/dev/ttyS9-orvantis", {root, {}});
+  ASSERT_EQ(look.Holders.size(), 1U);
+  EXPECT_EQ(look.Holders[0].Pid, 4242);
+  EXPECT_EQ(look.Holders[0].Name, "picocom");
+  std::filesystem::remove_all(root);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PortHolders, ALockFileThatIsADeviceOrALinkIsNeverOpened) {
+  const std::string locks = "/tmp/orvantis-badlocks-" + std::to_string(getpid());
+  std::filesystem::create_directories(locks);
+  // Were either opened, the read would find no digits in /dev/zero either;
+  // what shows it is that a link to a real lock file is not followed.
+  std::ofstream(locks + "/real") << "       123\n";
+  std::filesystem::create_symlink(locks + "/real", locks + "/LCK..ttyS7");
+  EXPECT_TRUE(LookForPortHolders("/dev/ttyS7", {"/nonexistent", {locks}}).Holders.empty());
+  std::filesystem::remove(locks + "/LCK..ttyS7");
+  std::filesystem::create_symlink("/dev/zero", locks + "/LCK..ttyS7");
+  EXPECT_TRUE(LookForPortHolders("/dev/ttyS7", {"/nonexistent", {locks}}).Holders.empty());
+  std::filesystem::remove_all(locks);
+}
+
+}  // namespace
