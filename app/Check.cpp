@@ -569,7 +569,9 @@ int RunCheck(std::string_view frontDoorLog, std::FILE* out) {
                .View())});
   ReportPorts(report);
   ReportModem([&](std::string_view title) { report.Heading(title); },
-              [&](std::string_view label, std::string_view text) { report.Row(label, report.Shown(text)); });
+              [&](std::string_view label, std::string_view text) {
+                report.Row(label, report.Shown(text));
+              });
   ReportShell(report, host, dos);
   ReportTerminal(report, charset);
 

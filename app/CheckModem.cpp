@@ -41,7 +41,8 @@ std::string HolderText(const PortHolder& holder) {
   }
   std::string text = "HELD by " + (holder.Name.empty() ? std::string("a process") : holder.Name) +
                      " (process " + std::to_string(holder.Pid);
-  text += holder.LockFile.empty() ? ", an open descriptor)" : ", lock file " + holder.LockFile + ")";
+  text +=
+      holder.LockFile.empty() ? ", an open descriptor)" : ", lock file " + holder.LockFile + ")";
   return text;
 }
 
@@ -61,7 +62,8 @@ std::vector<CheckRow> ModemRows(const ModemFacts& facts) {
     if (dosbox) {
       std::string setting = "serial" + std::to_string(port) + "=" + serial.Type;
       if (!serial.Options.empty()) setting += " " + serial.Options;
-      setting += serial.Line == 0 ? "  (DOSBox's default)" : "  (line " + std::to_string(serial.Line) + ")";
+      setting += serial.Line == 0 ? "  (DOSBox's default)"
+                                  : "  (line " + std::to_string(serial.Line) + ")";
       rows.push_back({Com(port), setting});
       rows.push_back({"", DosboxMeaning(serial)});
     }
@@ -81,8 +83,9 @@ std::vector<CheckRow> ModemRows(const ModemFacts& facts) {
     rows.push_back({"", std::to_string(unseen) + (unseen == 1 ? " process" : " processes") +
                             " of other users could not be looked at (root may see more)"});
   }
-  rows.push_back({"Spitfire's port", "SFNODE.DAT names none: the hook asks for COM1-COM4 at "
-                                     "start-up; answer the one the modem is on"});
+  rows.push_back({"Spitfire's port",
+                  "SFNODE.DAT names none: the hook asks for COM1-COM4 at "
+                  "start-up; answer the one the modem is on"});
   return rows;
 }
 

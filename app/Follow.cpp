@@ -297,10 +297,11 @@ class Follower {
       FileIdentity opened;
       if (start && IdentityOf(file.File.Get(), opened)) {
         const int fd = file.File.Get();
-        startAt = TailStart(opened.Size, tailLines_, [fd](std::uint64_t at, char* buffer, std::size_t size) {
-          const long got = ReadFollowedFile(fd, at, buffer, size);
-          return got < 0 ? std::size_t{0} : static_cast<std::size_t>(got);
-        });
+        startAt = TailStart(opened.Size, tailLines_,
+                            [fd](std::uint64_t at, char* buffer, std::size_t size) {
+                              const long got = ReadFollowedFile(fd, at, buffer, size);
+                              return got < 0 ? std::size_t{0} : static_cast<std::size_t>(got);
+                            });
       }
       file.Lines.Reset();
       file.State.Opened(startAt);
@@ -314,7 +315,8 @@ class Follower {
     Followed& file = files_[index];
     char block[kReadBlock];
     while (from < to && !quit_) {
-      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, to - from));
+      const std::size_t want =
+          static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, to - from));
       const long got = ReadFollowedFile(file.File.Get(), from, block, want);
       if (got < 0) {
         std::vector<LinePiece> pieces;

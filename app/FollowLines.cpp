@@ -64,7 +64,8 @@ std::uint64_t TailStart(std::uint64_t size, std::size_t lines, const ReadAt& rea
   bool lineFeedAfter = false;  // the byte after this one was a counted line feed
   std::uint64_t end = size;
   while (end > floor) {
-    const std::uint64_t from = std::max<std::uint64_t>(floor, end - std::min<std::uint64_t>(end, kBlock));
+    const std::uint64_t from =
+        std::max<std::uint64_t>(floor, end - std::min<std::uint64_t>(end, kBlock));
     const auto length = static_cast<std::size_t>(end - from);
     if (readAt(from, block, length) != length) return end;  // what could be read counts
     for (std::size_t i = length; i-- > 0;) {

@@ -23,6 +23,7 @@ std::string BaseTag(std::string_view name) {
 std::vector<std::string> FollowTags(const std::vector<std::string>& names) {
   if (names.size() < 2) return std::vector<std::string>(names.size());
   std::vector<std::string> tags;
+  tags.reserve(names.size());
   for (const std::string& name : names) tags.push_back(BaseTag(name));
   std::vector<std::string> numbered = tags;
   for (std::size_t i = 0; i < tags.size(); ++i) {

@@ -276,7 +276,8 @@ std::array<DosboxSerialPort, 4> ParseDosboxSerial(std::string_view configuration
     }
     DosboxSerialPort& serial = ports[static_cast<std::size_t>(key[6] - '1')];
     serial.Type = type;
-    serial.Options = blank == std::string_view::npos ? "" : std::string(Trimmed(value.substr(blank)));
+    serial.Options =
+        blank == std::string_view::npos ? "" : std::string(Trimmed(value.substr(blank)));
     serial.RealPort.clear();
     serial.Line = lineNumber;
     using Kind = DosboxSerialPort::Kind;

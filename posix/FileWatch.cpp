@@ -49,7 +49,8 @@ bool FileWatch::WatchDirectories(const std::vector<std::string>& directories) {
   if (!fd_.Valid()) return false;
   for (const std::string& directory : directories) {
     if (watches_.contains(directory)) continue;
-    const int watch = inotify_add_watch(fd_.Get(), directory.c_str(), kDirectoryEvents | IN_ONLYDIR);
+    const int watch =
+        inotify_add_watch(fd_.Get(), directory.c_str(), kDirectoryEvents | IN_ONLYDIR);
     if (watch < 0) {
       all = false;
       continue;

@@ -117,7 +117,8 @@ PortLook LookForPortHolders(const std::string& device, const PortProbeRoots& roo
       }
       char text[PATH_MAX];
       const ssize_t length = readlink(link.c_str(), text, sizeof text - 1);
-      if (!byNumber && length > 0 && std::string(text, static_cast<std::size_t>(length)) == device) {
+      if (!byNumber && length > 0 &&
+          std::string(text, static_cast<std::size_t>(length)) == device) {
         holds = true;
         break;
       }

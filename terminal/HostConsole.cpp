@@ -385,8 +385,9 @@ bool HostConsole::WaitForKeyOr(int otherFd, int timeoutMs) {
     }
     // A negative descriptor is left out of the poll: an input at its end
     // would be ready for ever.
-    pollfd fds[3] = {
-        {inputEnded_ ? -1 : inputFd_, POLLIN, 0}, {modes_.WakeFd(), POLLIN, 0}, {otherFd, POLLIN, 0}};
+    pollfd fds[3] = {{inputEnded_ ? -1 : inputFd_, POLLIN, 0},
+                     {modes_.WakeFd(), POLLIN, 0},
+                     {otherFd, POLLIN, 0}};
     if (poll(fds, 3, waitMs) < 0 && errno != EINTR) return false;
     if (fds[1].revents != 0) {
       modes_.DrainWake();

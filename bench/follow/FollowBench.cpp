@@ -46,7 +46,8 @@ Figures Summarise(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   if (values.empty()) return {};
   const auto at = [&](double q) {
-    return values[std::min(values.size() - 1, static_cast<std::size_t>(q * values.size()))];
+    return values[std::min(values.size() - 1,
+                           static_cast<std::size_t>(q * static_cast<double>(values.size())))];
   };
   return {at(0.5), at(0.99), values.back()};
 }
@@ -76,6 +77,7 @@ class Piped {
       dup2(null, 0);
       dup2(null, 2);
       std::vector<char*> argv;
+      argv.reserve(command.size() + 1);
       for (std::string& word : command) argv.push_back(word.data());
       argv.push_back(nullptr);
       execvp(argv[0], argv.data());
@@ -157,7 +159,8 @@ Usage Idle(int pid, int seconds) {
 }
 
 void Row(const char* what, const Figures& figures) {
-  std::printf("| %-38s | %9.2f | %9.2f | %9.2f |\n", what, figures.Median, figures.P99, figures.Max);
+  std::printf("| %-38s | %9.2f | %9.2f | %9.2f |\n", what, figures.Median, figures.P99,
+              figures.Max);
 }
 
 }  // namespace
@@ -177,9 +180,8 @@ int main(int argc, char** argv) {
     options.Arguments = {"--follow", log};
     TerminalSession session(options);
     if (!session.WaitForText("FD 2.02 start")) return 1;
-    screen = Latencies(log, lines, 0, [&](const std::string& text) {
-      return session.WaitForText(text);
-    });
+    screen = Latencies(log, lines, 0,
+                       [&](const std::string& text) { return session.WaitForText(text); });
     session.Settle();
     screenIdle = Idle(session.Pid(), idleSeconds);
     session.Type("q");
@@ -190,7 +192,8 @@ int main(int argc, char** argv) {
   {
     Piped follow({OrvantisBinary(), "--follow", log});
     if (!follow.WaitFor("Connect")) return 1;
-    pipe = Latencies(log, lines, lines, [&](const std::string& text) { return follow.WaitFor(text); });
+    pipe =
+        Latencies(log, lines, lines, [&](const std::string& text) { return follow.WaitFor(text); });
     pipeIdle = Idle(follow.Pid(), idleSeconds);
   }
   Figures tail;
@@ -200,7 +203,8 @@ int main(int argc, char** argv) {
     Piped peer({"tail", "-F", "-n", "1", log});
     haveTail = peer.WaitFor("Connect", 2000);
     if (haveTail) {
-      tail = Latencies(log, lines, 2 * lines, [&](const std::string& text) { return peer.WaitFor(text); });
+      tail = Latencies(log, lines, 2 * lines,
+                       [&](const std::string& text) { return peer.WaitFor(text); });
       tailIdle = Idle(peer.Pid(), idleSeconds);
     }
   }
@@ -224,8 +228,8 @@ int main(int argc, char** argv) {
   idleRow("orvantis --follow, pty screen", screenIdle);
   idleRow("orvantis --follow, pipe", pipeIdle);
   if (haveTail) idleRow("tail -F, pipe (peer)", tailIdle);
-  const bool met = screen.P99 <= 100 && pipe.P99 <= 100 && screenIdle.Switches == 0 &&
-                   pipeIdle.Switches == 0;
+  const bool met =
+      screen.P99 <= 100 && pipe.P99 <= 100 && screenIdle.Switches == 0 && pipeIdle.Switches == 0;
   std::printf("\ngoal (p99 <= 100 ms, no wake-up while idle): %s\n", met ? "met" : "NOT MET");
   return met ? 0 : 3;
 }

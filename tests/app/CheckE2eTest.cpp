@@ -684,10 +684,9 @@ TEST(CheckDosbox, TheModemSectionSaysWhichModemTheHookReaches) {
     if (std::getline(comm, name) && name == "sleep") break;
     usleep(10000);
   }
-  const Finished run = Check(board, {"FD.LOG"},
-                             {{"ORVANTIS_DRIVE_C", ""},
-                              {"ORVANTIS_DOSBOX_CONF", conf},
-                              {"ORVANTIS_COM3", device}});
+  const Finished run =
+      Check(board, {"FD.LOG"},
+            {{"ORVANTIS_DRIVE_C", ""}, {"ORVANTIS_DOSBOX_CONF", conf}, {"ORVANTIS_COM3", device}});
   kill(holder, SIGKILL);
   waitpid(holder, nullptr, 0);
   close(master);

@@ -10,7 +10,8 @@ namespace {
 
 std::string Text(const std::vector<CheckRow>& rows) {
   std::string text;
-  for (const CheckRow& row : rows) text += (row.Label.empty() ? "" : row.Label + " | ") + row.Text + "\n";
+  for (const CheckRow& row : rows)
+    text += (row.Label.empty() ? "" : row.Label + " | ") + row.Text + "\n";
   return text;
 }
 
@@ -25,24 +26,28 @@ ModemFacts Board(std::string_view serial) {
 }
 
 TEST(CheckModem, NamesWhatDosboxPutsBehindEachPort) {
-  const std::string text = Text(ModemRows(
-      Board("[serial]\nserial1=modem listenport:23\nserial2=directserial realport:ttyS1\n"
-            "serial3=nullmodem\n")));
-  EXPECT_NE(text.find("COM1 | serial1=modem listenport:23  (line 2)\n"
-                      "DOSBox's own emulated modem: the hook cannot reach it; answer N at start-up\n"
-                      "the hook opens /dev/ttyS0 (default)\n"),
-            std::string::npos)
+  const std::string text = Text(
+      ModemRows(Board("[serial]\nserial1=modem listenport:23\nserial2=directserial realport:ttyS1\n"
+                      "serial3=nullmodem\n")));
+  EXPECT_NE(
+      text.find("COM1 | serial1=modem listenport:23  (line 2)\n"
+                "DOSBox's own emulated modem: the hook cannot reach it; answer N at start-up\n"
+                "the hook opens /dev/ttyS0 (default)\n"),
+      std::string::npos)
       << text;
-  EXPECT_NE(text.find("COM2 | serial2=directserial realport:ttyS1  (line 3)\n"
-                      "DOSBox holds /dev/ttyS1 while it runs: the hook would share the line with it\n"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find("COM2 | serial2=directserial realport:ttyS1  (line 3)\n"
+                "DOSBox holds /dev/ttyS1 while it runs: the hook would share the line with it\n"),
+      std::string::npos)
       << text;
-  EXPECT_NE(text.find("COM3 | serial3=nullmodem  (line 4)\n"
-                      "DOSBox's own emulated modem: the hook cannot reach it; answer N at start-up\n"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find("COM3 | serial3=nullmodem  (line 4)\n"
+                "DOSBox's own emulated modem: the hook cannot reach it; answer N at start-up\n"),
+      std::string::npos)
       << text;
-  EXPECT_NE(text.find("COM4 | serial4=disabled  (DOSBox's default)\ndisabled: DOSBox has no COM4\n"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find("COM4 | serial4=disabled  (DOSBox's default)\ndisabled: DOSBox has no COM4\n"),
+      std::string::npos)
       << text;
   EXPECT_NE(Text(ModemRows(Board("")))
                 .find("COM1 | serial1=dummy  (DOSBox's default)\n"

@@ -52,6 +52,7 @@ class PipedFollow {
       std::vector<std::string> words = {OrvantisBinary(), "--follow"};
       words.insert(words.end(), arguments.begin(), arguments.end());
       std::vector<char*> argv;
+      argv.reserve(words.size() + 1);
       for (std::string& word : words) argv.push_back(word.data());
       argv.push_back(nullptr);
       execv(argv[0], argv.data());

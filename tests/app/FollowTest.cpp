@@ -42,7 +42,10 @@ TEST(LineAssembler, CutsLinesAtEveryLineEndWhereverTheChunksSplitThem) {
       {"empty lines stay", {"\r\n\r\nx\r\n"}, {Line(""), Line(""), Line("x")}},
       {"a line without its end is held", {"a\r\nhalf"}, {Line("a")}},
       {"the held part and its rest are one line", {"ha", "lf\r\n"}, {Line("half")}},
-      {"Ctrl-Z dropped: DOS may append after one", {"a\x1a\r\n\x1a" "b\r\n"}, {Line("a"), Line("b")}},
+      {"Ctrl-Z dropped: DOS may append after one",
+       {"a\x1a\r\n\x1a"
+        "b\r\n"},
+       {Line("a"), Line("b")}},
       {"other control bytes stay in the line", {"a\tb\x07\r\n"}, {Line("a\tb\x07")}},
   };
   for (const LinesCase& c : cases) {
@@ -101,7 +104,8 @@ struct TailCase {
 };
 
 TEST(TailStart, FindsTheLastLinesAsTheAssemblerCutsThem) {
-  const std::string big = std::string(100000, 'a') + "\r\n" + std::string(70000, 'b') + "\r\nlast\r\n";
+  const std::string big =
+      std::string(100000, 'a') + "\r\n" + std::string(70000, 'b') + "\r\nlast\r\n";
   const std::vector<TailCase> cases = {
       {"two of three CR LF lines", "one\r\ntwo\r\nthree\r\n", 2, "two\r\nthree\r\n"},
       {"more lines than the file has", "one\r\ntwo\r\n", 5, "one\r\ntwo\r\n"},
@@ -219,13 +223,11 @@ TEST(FollowState, EachNoteIsGivenOnceUntilTheFileChangesAgain) {
   const NamedEntry notAFile{NamedEntry::Kind::kNotAFile, {}};
   const NamedEntry refused{NamedEntry::Kind::kRefused, {}};
   const std::vector<Step> steps = {
-      {Missing(), FollowNote::kWaiting},   // at the start
-      {Missing(), FollowNote::kNone},      // still waiting: nothing more
-      {notAFile, FollowNote::kNotAFile},   // a directory in its place
-      {notAFile, FollowNote::kNone},
-      {refused, FollowNote::kRefused},
-      {Missing(), FollowNote::kGone},
-      {Missing(), FollowNote::kNone},
+      {Missing(), FollowNote::kWaiting},  // at the start
+      {Missing(), FollowNote::kNone},     // still waiting: nothing more
+      {notAFile, FollowNote::kNotAFile},  // a directory in its place
+      {notAFile, FollowNote::kNone},       {refused, FollowNote::kRefused},
+      {Missing(), FollowNote::kGone},      {Missing(), FollowNote::kNone},
       {File(3, 0), FollowNote::kAppeared},
   };
   FollowState state;
@@ -268,7 +270,7 @@ TEST(FollowPrinter, KeepsLinesWholeWhenFilesInterleaveAndAQuietLineIsContinued) 
   printer.Piece(0, Open("Connect 24"));  // went quiet
   printer.Piece(0, Line("00"));          // its rest: no second tag
   printer.Piece(1, Open("half"));
-  printer.Piece(0, Line("next"));        // another file's line ends it first
+  printer.Piece(0, Line("next"));  // another file's line ends it first
   printer.Piece(1, Line("rest"));
   printer.Note(1, FollowNote::kCut);
   printer.Piece(1, Open("open"));

@@ -229,12 +229,12 @@ TEST_F(DosboxBoard, EachShortNameDosShowsReachesTheFileDosOpens) {
 }
 
 TEST_F(DosboxBoard, FollowShowsWhatDosAppendsWhileItRuns) {
-  const std::string board = Configuration(
-      "board.conf",
-      "md \\SF\n"
-      "md \\SF\\NODE1\n"
-      "echo 01-11-92 08:02 Bo Marsh logged on> C:\\SF\\Callers.Log\n"
-      "echo + 00:07:12 Connect 9600> C:\\SF\\NODE1\\FD.LOG\n");
+  const std::string board =
+      Configuration("board.conf",
+                    "md \\SF\n"
+                    "md \\SF\\NODE1\n"
+                    "echo 01-11-92 08:02 Bo Marsh logged on> C:\\SF\\Callers.Log\n"
+                    "echo + 00:07:12 Connect 9600> C:\\SF\\NODE1\\FD.LOG\n");
   RUN_DOSBOX(board);
   std::ofstream(NodeDirectory() + "/SFNODE.DAT", std::ios::binary)
       << NodeRecordBytes("C:\\SF", "ATZ");
@@ -251,10 +251,10 @@ TEST_F(DosboxBoard, FollowShowsWhatDosAppendsWhileItRuns) {
   ASSERT_TRUE(session.WaitForText("FD:       + 00:07:12 Connect 9600")) << session.ScreenText();
 
   // DOS appends while the program follows: each line once, as DOS wrote it.
-  const std::string append = Configuration(
-      "append.conf",
-      "echo 01-11-92 14:01 Di Appended logged on>> C:\\SF\\CALLERS.LOG\n"
-      "echo + 14:01:30 Connect 14400>> C:\\SF\\NODE1\\FD.LOG\n");
+  const std::string append =
+      Configuration("append.conf",
+                    "echo 01-11-92 14:01 Di Appended logged on>> C:\\SF\\CALLERS.LOG\n"
+                    "echo + 14:01:30 Connect 14400>> C:\\SF\\NODE1\\FD.LOG\n");
   RUN_DOSBOX(append);
   ASSERT_TRUE(session.WaitForText("FD:       + 14:01:30 Connect 14400")) << session.ScreenText();
   session.Settle();

@@ -138,8 +138,8 @@ namespace {
 TEST(PortHolders, ALockFileThatIsADeviceOrALinkIsNeverOpened) {
   const std::string locks = "/tmp/orvantis-badlocks-" + std::to_string(getpid());
   std::filesystem::create_directories(locks);
-  // Were either opened, the read would find no digits in /dev/zero either;
-  // what shows it is that a link to a real lock file is not followed.
+  // A link is not followed, even to a lock file that names a process: the
+  // directory is anyone's to write, and a link may lead to a device.
   std::ofstream(locks + "/real") << "       123\n";
   std::filesystem::create_symlink(locks + "/real", locks + "/LCK..ttyS7");
   EXPECT_TRUE(LookForPortHolders("/dev/ttyS7", {"/nonexistent", {locks}}).Holders.empty());
