@@ -11,6 +11,7 @@
 
 #include <sys/ioctl.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -602,6 +603,50 @@ TEST_F(HostConsoleTest, AWakePipeTakenAtTheStartIsThereWhateverIsLeftLater) {
   EXPECT_EQ(ReadAvailable(errors[0]), "");
   EXPECT_NE(Shown().find("heard"), std::string::npos);
   close(errors[0]);
+}
+
+// A wait on a descriptor of the caller's own as well as the keys (--follow):
+// whichever comes first ends it, and an input at its end is no key.
+TEST(HostConsoleStreamTest, WaitingOnAnotherDescriptorEndsAtItsDataAKeyOrTheTime) {
+  int input[2];
+  int output[2];
+  int other[2];
+  ASSERT_EQ(pipe(input), 0);
+  ASSERT_EQ(pipe(output), 0);
+  ASSERT_EQ(pipe(other), 0);
+  {
+    HostConsole console(input[0], output[1]);
+    WriteAll(other[1], "x");
+    EXPECT_TRUE(console.WaitForKeyOr(other[0], -1)) << "the other descriptor is ready";
+    char byte = 0;
+    ASSERT_EQ(read(other[0], &byte, 1), 1);
+
+    WriteAll(input[1], "q");
+    EXPECT_FALSE(console.WaitForKeyOr(other[0], -1)) << "a key ends the wait";
+    EXPECT_TRUE(console.KeyWaiting());
+    EXPECT_EQ(console.GetKey(), 'q');
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(console.WaitForKeyOr(other[0], 60));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(60));
+
+    // At the end of the input the wait goes on until the other descriptor
+    // or the time, and KeyWaiting is simply false.
+    close(input[1]);
+    EXPECT_FALSE(console.WaitForKeyOr(other[0], 50));
+    EXPECT_FALSE(console.KeyWaiting());
+    const auto cpuMs = [] {
+      timespec now{};
+      clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+      return now.tv_sec * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+    };
+    const double cpuBefore = cpuMs();
+    EXPECT_FALSE(console.WaitForKeyOr(other[0], 200));
+    EXPECT_LT(cpuMs() - cpuBefore, 50.0) << "an ended input does not make the wait spin";
+    WriteAll(other[1], "y");
+    EXPECT_TRUE(console.WaitForKeyOr(other[0], -1));
+  }
+  for (const int fd : {input[0], output[0], output[1], other[0], other[1]}) close(fd);
 }
 
 TEST(HostConsoleClockTest, DateAndTimeFollowTheHostClockAndTimeZone) {
