@@ -638,7 +638,7 @@ TEST(HostConsoleStreamTest, WaitingOnAnotherDescriptorEndsAtItsDataAKeyOrTheTime
     const auto cpuMs = [] {
       timespec now{};
       clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-      return now.tv_sec * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+      return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
     };
     const double cpuBefore = cpuMs();
     EXPECT_FALSE(console.WaitForKeyOr(other[0], 200));
