@@ -1,5 +1,4 @@
 #include "app/Check.h"
-#include "app/CheckModem.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CheckModem.h"
 #include "bbsfiles/NodeConfig.h"
 #include "bbsfiles/NodeRecord.h"
 #include "bbsfiles/RecordFile.h"
