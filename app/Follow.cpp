@@ -348,10 +348,12 @@ class Follower {
         notified = false;
         continue;
       }
-      const std::string directory = WatchedDirectoryOf(file.HostPath);
-      if (std::find(directories.begin(), directories.end(), directory) == directories.end()) {
+      for (const std::string& directory : WatchedDirectoriesOf(file.HostPath)) {
+        if (std::find(directories.begin(), directories.end(), directory) != directories.end()) {
+          continue;
+        }
         directories.push_back(directory);
-        notified = notified && ChangesNotifiedHere(file.HostPath);
+        notified = notified && ChangesNotifiedHere(directory);
       }
     }
     return watch_.WatchDirectories(directories) && notified;

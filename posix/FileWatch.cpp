@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 
 namespace {
 
@@ -68,27 +70,25 @@ FileWatch::Changes FileWatch::Take() {
     const ssize_t got = read(fd_.Get(), buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return changes;
-    changes.Any = true;
     for (ssize_t at = 0; at < got;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
-      if ((event->mask & ~(kContentEvents | IN_ISDIR)) != 0) changes.Names = true;
-      if ((event->mask & IN_IGNORED) != 0) {
-        // The directory went away: watched afresh once it is back.
-        for (auto it = watches_.begin(); it != watches_.end(); ++it) {
-          if (it->second == event->wd) {
-            watches_.erase(it);
-            break;
-          }
-        }
-      }
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      auto watched = watches_.begin();
+      while (watched != watches_.end() && watched->second != event->wd) ++watched;
+      // A watch let go meanwhile still reports its last events; only the
+      // kernel's own (a lost count) come without one.
+      if (event->wd >= 0 && watched == watches_.end()) continue;
+      changes.Any = true;
+      if ((event->mask & ~(kContentEvents | IN_ISDIR)) != 0) changes.Names = true;
+      // The directory went away: watched afresh once it is back.
+      if ((event->mask & IN_IGNORED) != 0 && watched != watches_.end()) watches_.erase(watched);
     }
   }
 }
 
-bool ChangesNotifiedHere(const std::string& path) {
+bool ChangesNotifiedHere(const std::string& directory) {
   struct statfs system {};
-  if (statfs(WatchedDirectoryOf(path).c_str(), &system) != 0) return false;
+  if (statfs(directory.c_str(), &system) != 0) return false;
   // Network file systems: another client's writes reach this kernel, if at
   // all, only when it looks.
   constexpr std::array<unsigned long, 9> kRemote = {
@@ -114,6 +114,16 @@ std::string WatchedDirectoryOf(const std::string& path) {
     directory = ParentOf(directory);
   }
   return directory;
+}
+
+std::vector<std::string> WatchedDirectoriesOf(const std::string& path) {
+  std::vector<std::string> directories = {WatchedDirectoryOf(path)};
+  char resolved[PATH_MAX];
+  if (realpath(path.c_str(), resolved) != nullptr) {
+    const std::string real = WatchedDirectoryOf(resolved);
+    if (real != directories[0]) directories.push_back(real);
+  }
+  return directories;
 }
 
 NamedEntry LookAtHostPath(const std::string& path) {

@@ -41,14 +41,18 @@ class FileWatch {
   std::map<std::string, int> watches_;  // directory -> watch descriptor
 };
 
-// True when the file system holding `path` reports every change to it here:
+// True when the file system holding `directory` reports every change here:
 // false for network file systems, whose other clients' writes are never
 // notified, and when it cannot be told.
-bool ChangesNotifiedHere(const std::string& path);
+bool ChangesNotifiedHere(const std::string& directory);
 
 // The directory whose entries decide what `path` names: its parent, or the
 // nearest ancestor that exists when the parent does not (yet).
 std::string WatchedDirectoryOf(const std::string& path);
+// The directories to watch for `path`: WatchedDirectoryOf it, and where it
+// is a link, the directory of the file it leads to, which is where a write
+// through the file's own name is reported.
+std::vector<std::string> WatchedDirectoriesOf(const std::string& path);
 
 // What the host path leads to, links followed; looked at with stat only.
 NamedEntry LookAtHostPath(const std::string& path);

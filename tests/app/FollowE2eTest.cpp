@@ -193,6 +193,20 @@ TEST(FollowOnAPipe, WaitsForAFileThatIsNotThereYetAndShowsGlyphsAsUtf8) {
   EXPECT_NE(follow.Err.find("there now; reading it from its start"), std::string::npos);
 }
 
+TEST(FollowOnAPipe, ALogLinkedFromElsewhereShowsWhatIsWrittenToItsFile) {
+  const TempBoard board;
+  std::filesystem::create_directories(board.Root() + "/real");
+  const std::string real = board.Root() + "/real/fd.log";
+  Append(real, "first\r\n");
+  std::filesystem::create_symlink(real, board.NodeDirectory() + "/FD.LOG");
+  PipedFollow follow({"FD.LOG"}, board.NodeDirectory(), {{"ORVANTIS_DRIVE_C", board.Root()}});
+  ASSERT_TRUE(follow.WaitFor("first\n")) << follow.Out << follow.Err;
+  // The board writes by the file's own name: the kernel reports it where
+  // the file lies, not where the link is.
+  Append(real, "second\r\n");
+  EXPECT_TRUE(follow.WaitFor("first\nsecond\n", false, 2000)) << follow.Out;
+}
+
 // --- in a pseudo-terminal ---------------------------------------------------------
 
 struct ScreenBoard {

@@ -1,0 +1,112 @@
+// The kernel's notifications as --follow waits on them, and the looks at
+// followed files: a write, a rename and a file that is not there yet each
+// reach the watch of the directory that decides the name.
+#include "posix/FileWatch.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+class FileWatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/orvantis-watch-XXXXXX";
+    root_ = mkdtemp(pattern);
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+
+  // What the watch reports once its descriptor is ready (or after 1 s).
+  static FileWatch::Changes Next(FileWatch& watch) {
+    pollfd ready{watch.Fd(), POLLIN, 0};
+    poll(&ready, 1, 1000);
+    return watch.Take();
+  }
+
+  std::string root_;
+};
+
+TEST_F(FileWatchTest, AWriteIsAChangeAndARenameOrANewEntryAChangeOfNames) {
+  FileWatch watch;
+  ASSERT_GE(watch.Fd(), 0) << "inotify on this host";
+  const std::string log = root_ + "/FD.LOG";
+  std::ofstream(log) << "one\r\n";
+  ASSERT_TRUE(watch.WatchDirectories({root_}));
+  EXPECT_FALSE(watch.Take().Any) << "nothing since the watch began";
+
+  std::ofstream(log, std::ios::app) << "two\r\n";
+  FileWatch::Changes changes = Next(watch);
+  EXPECT_TRUE(changes.Any);
+  EXPECT_FALSE(changes.Names) << "a write changes no name";
+
+  std::filesystem::rename(log, root_ + "/FD.OLD");
+  changes = Next(watch);
+  EXPECT_TRUE(changes.Any);
+  EXPECT_TRUE(changes.Names);
+
+  std::ofstream(root_ + "/fd.log") << "new\r\n";
+  EXPECT_TRUE(Next(watch).Names);
+}
+
+TEST_F(FileWatchTest, ADirectoryNotThereYetIsWatchedThroughTheNearestOneThatIs) {
+  const std::string log = root_ + "/logs/node1/FD.LOG";
+  EXPECT_EQ(WatchedDirectoryOf(log), root_);
+  FileWatch watch;
+  ASSERT_TRUE(watch.WatchDirectories({WatchedDirectoryOf(log)}));
+  std::filesystem::create_directories(root_ + "/logs");
+  EXPECT_TRUE(Next(watch).Names);
+  EXPECT_EQ(WatchedDirectoryOf(log), root_ + "/logs");
+  // The watch moves down as the directories come; the old one is dropped.
+  ASSERT_TRUE(watch.WatchDirectories({WatchedDirectoryOf(log)}));
+  std::ofstream(root_ + "/elsewhere") << "x";
+  EXPECT_FALSE(Next(watch).Any) << "the old directory is no longer watched";
+  EXPECT_FALSE(watch.WatchDirectories({root_ + "/missing"})) << "a watch that cannot be had";
+}
+
+TEST_F(FileWatchTest, ALinkedLogIsWatchedWhereItsFileLies) {
+  std::filesystem::create_directories(root_ + "/real");
+  std::filesystem::create_directories(root_ + "/links");
+  std::ofstream(root_ + "/real/FD.LOG") << "x\r\n";
+  std::filesystem::create_symlink(root_ + "/real/FD.LOG", root_ + "/links/FD.LOG");
+  EXPECT_EQ(WatchedDirectoriesOf(root_ + "/links/FD.LOG"),
+            (std::vector<std::string>{root_ + "/links", root_ + "/real"}));
+  EXPECT_EQ(WatchedDirectoriesOf(root_ + "/real/FD.LOG"),
+            std::vector<std::string>{root_ + "/real"});
+  EXPECT_TRUE(ChangesNotifiedHere(root_)) << "/tmp is a local file system";
+}
+
+TEST_F(FileWatchTest, OnlyRegularFilesAreOpenedAndLookedAt) {
+  const std::string file = root_ + "/FD.LOG";
+  std::ofstream(file) << "12345";
+  NamedEntry::Kind what = NamedEntry::Kind::kMissing;
+  UniqueFd opened = OpenFollowedFile(file, what);
+  ASSERT_TRUE(opened.Valid());
+  EXPECT_EQ(what, NamedEntry::Kind::kFile);
+  FileIdentity identity;
+  ASSERT_TRUE(IdentityOf(opened.Get(), identity));
+  EXPECT_EQ(identity.Size, 5U);
+  EXPECT_TRUE(identity.SameFile(LookAtHostPath(file).Identity));
+  char buffer[8] = {};
+  EXPECT_EQ(ReadFollowedFile(opened.Get(), 2, buffer, sizeof buffer), 3);
+  EXPECT_EQ(std::string(buffer), "345");
+
+  // A FIFO where the log was would hold an open waiting for a writer.
+  const std::string fifo = root_ + "/FIFO.LOG";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(OpenFollowedFile(fifo, what).Valid());
+  EXPECT_EQ(what, NamedEntry::Kind::kNotAFile);
+  EXPECT_FALSE(OpenFollowedFile(root_, what).Valid());
+  EXPECT_EQ(what, NamedEntry::Kind::kNotAFile);
+  EXPECT_FALSE(OpenFollowedFile(root_ + "/NONE.LOG", what).Valid());
+  EXPECT_EQ(what, NamedEntry::Kind::kMissing);
+  EXPECT_FALSE(OpenFollowedFile("/dev/null", what).Valid()) << "a device is never opened";
+}
+
+}  // namespace
