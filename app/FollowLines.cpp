@@ -70,7 +70,10 @@ std::uint64_t TailStart(std::uint64_t size, std::size_t lines, const ReadAt& rea
     if (readAt(from, block, length) != length) return end;  // what could be read counts
     for (std::size_t i = length; i-- > 0;) {
       const char byte = block[i];
-      if (byte == kEndOfFile) continue;
+      if (byte == kEndOfFile) {
+        lineFeedAfter = false;  // a Ctrl-Z between CR and LF parts them, as it does ahead
+        continue;
+      }
       const bool lineEnd = byte == kLineFeed || (byte == kCarriageReturn && !lineFeedAfter);
       const bool pairHalf = byte == kCarriageReturn && lineFeedAfter;
       lineFeedAfter = byte == kLineFeed;

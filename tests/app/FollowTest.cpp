@@ -114,6 +114,7 @@ TEST(TailStart, FindsTheLastLinesAsTheAssemblerCutsThem) {
       {"CR lines", "a\rb\rc\r", 2, "b\rc\r"},
       {"an empty line is a line", "a\r\n\r\nb\r\n", 2, "\r\nb\r\n"},
       {"a trailing Ctrl-Z is no line", "a\r\nb\r\n\x1a", 1, "b\r\n\x1a"},
+      {"a Ctrl-Z between CR and LF makes them two ends", "a\r\x1a\nb\n", 2, "\x1a\nb\n"},
       {"an empty file", "", 3, ""},
       {"over block boundaries", big, 2, std::string(70000, 'b') + "\r\nlast\r\n"},
   };
