@@ -76,6 +76,7 @@ namespace {
 // this often.
 constexpr int kPollMs = 250;
 constexpr std::size_t kReadBlock = 64 * 1024;
+constexpr std::size_t kStreamFlushBytes = 64 * 1024;
 constexpr std::uint8_t kLineColour = 7;
 constexpr std::uint8_t kTagColour = 3;    // cyan
 constexpr std::uint8_t kNoteColour = 14;  // yellow
@@ -136,22 +137,27 @@ class StreamSink final : public FollowSink {
  public:
   StreamSink() : charset_(StreamCharset()) {}
   void Tag(std::string_view tag) override { charset_.AppendStream(tag, out_); }
-  void Text(std::string_view text) override { charset_.AppendStream(text, out_); }
+  void Text(std::string_view text) override {
+    charset_.AppendStream(text, out_);
+    if (out_.size() >= kStreamFlushBytes) Flush();  // a large append: memory stays small
+  }
   void EndLine() override { out_ += '\n'; }
   void Note(std::string_view line) override {
     const std::string text = "orvantis: " + PrintableText(line) + "\n";
     WriteOut(STDERR_FILENO, text);
   }
   bool NotesAmongLines() const override { return false; }
+  // False once a write has failed.
   bool Flush() {
-    const bool written = WriteOut(STDOUT_FILENO, out_);
+    if (!failed_ && !WriteOut(STDOUT_FILENO, out_)) failed_ = true;
     out_.clear();
-    return written;
+    return !failed_;
   }
 
  private:
   Charset charset_;
   std::string out_;
+  bool failed_ = false;
 };
 
 struct Followed {
