@@ -179,10 +179,17 @@ class Follower {
   // Runs until Q or Escape (true) or a failed output (false).
   bool Run(StreamSink* stream) {
     for (std::size_t i = 0; i < files_.size() && !quit_; ++i) Look(i, true, true);
-    bool polling = false;
     while (!quit_) {
+      const FileWatch::Watched watched = Rewatch();
+      if (watched.Added) {
+        // What changed between the last look and the new watch is seen by
+        // no notification: one more look at everything (which may lead to
+        // yet other directories).
+        for (std::size_t i = 0; i < files_.size() && !quit_; ++i) Look(i, true, false);
+        continue;
+      }
+      const bool polling = !watched.All;
       if (stream != nullptr && !stream->Flush()) return false;
-      polling = !Rewatch();
       int timeoutMs = polling ? kPollMs : -1;
       const std::uint64_t now = NowMs();
       for (const Followed& file : files_) {
@@ -344,9 +351,10 @@ class Follower {
     return true;
   }
 
-  // Watches the directories that decide each name; false when the host will
-  // not say of every change (the names are then looked at every kPollMs).
-  bool Rewatch() {
+  // Watches the directories that decide each name; All is false when the
+  // host will not say of every change (the names are then looked at every
+  // kPollMs).
+  FileWatch::Watched Rewatch() {
     std::vector<std::string> directories;
     bool notified = watch_.Fd() >= 0;
     for (const Followed& file : files_) {
@@ -362,7 +370,9 @@ class Follower {
         notified = notified && ChangesNotifiedHere(directory);
       }
     }
-    return watch_.WatchDirectories(directories) && notified;
+    FileWatch::Watched watched = watch_.WatchDirectories(directories);
+    watched.All = watched.All && notified;
+    return watched;
   }
 
   HostConsole& console_;

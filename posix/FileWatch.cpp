@@ -36,8 +36,8 @@ bool IsDirectory(const std::string& path) {
 
 FileWatch::FileWatch() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
 
-bool FileWatch::WatchDirectories(const std::vector<std::string>& directories) {
-  bool all = fd_.Valid();
+FileWatch::Watched FileWatch::WatchDirectories(const std::vector<std::string>& directories) {
+  Watched watched{fd_.Valid(), false};
   for (auto it = watches_.begin(); it != watches_.end();) {
     bool wanted = false;
     for (const std::string& directory : directories) wanted = wanted || directory == it->first;
@@ -48,18 +48,19 @@ bool FileWatch::WatchDirectories(const std::vector<std::string>& directories) {
     inotify_rm_watch(fd_.Get(), it->second);
     it = watches_.erase(it);
   }
-  if (!fd_.Valid()) return false;
+  if (!fd_.Valid()) return watched;
   for (const std::string& directory : directories) {
     if (watches_.contains(directory)) continue;
     const int watch =
         inotify_add_watch(fd_.Get(), directory.c_str(), kDirectoryEvents | IN_ONLYDIR);
     if (watch < 0) {
-      all = false;
+      watched.All = false;
       continue;
     }
     watches_[directory] = watch;
+    watched.Added = true;
   }
-  return all;
+  return watched;
 }
 
 FileWatch::Changes FileWatch::Take() {

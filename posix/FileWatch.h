@@ -21,11 +21,16 @@ class FileWatch {
   // the host gives no notifications.
   int Fd() const { return fd_.Get(); }
 
-  // Watches these directories and no others from now on. False when one of
-  // them could not be watched (gone meanwhile, the host's limit of watches
-  // reached, no notifications at all): its changes are then seen only by
-  // looking again from time to time.
-  bool WatchDirectories(const std::vector<std::string>& directories);
+  // Watches these directories and no others from now on. All is false when
+  // one of them could not be watched (gone meanwhile, the host's limit of
+  // watches reached, no notifications at all): its changes are then seen
+  // only by looking again from time to time. Added: a watch began now, so
+  // what changed before it is to be looked at once more.
+  struct Watched {
+    bool All = false;
+    bool Added = false;
+  };
+  Watched WatchDirectories(const std::vector<std::string>& directories);
 
   struct Changes {
     bool Any = false;

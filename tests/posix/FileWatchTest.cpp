@@ -38,7 +38,7 @@ TEST_F(FileWatchTest, AWriteIsAChangeAndARenameOrANewEntryAChangeOfNames) {
   ASSERT_GE(watch.Fd(), 0) << "inotify on this host";
   const std::string log = root_ + "/FD.LOG";
   std::ofstream(log) << "one\r\n";
-  ASSERT_TRUE(watch.WatchDirectories({root_}));
+  ASSERT_TRUE(watch.WatchDirectories({root_}).All);
   EXPECT_FALSE(watch.Take().Any) << "nothing since the watch began";
 
   std::ofstream(log, std::ios::app) << "two\r\n";
@@ -59,15 +59,18 @@ TEST_F(FileWatchTest, ADirectoryNotThereYetIsWatchedThroughTheNearestOneThatIs) 
   const std::string log = root_ + "/logs/node1/FD.LOG";
   EXPECT_EQ(WatchedDirectoryOf(log), root_);
   FileWatch watch;
-  ASSERT_TRUE(watch.WatchDirectories({WatchedDirectoryOf(log)}));
+  ASSERT_TRUE(watch.WatchDirectories({WatchedDirectoryOf(log)}).All);
   std::filesystem::create_directories(root_ + "/logs");
   EXPECT_TRUE(Next(watch).Names);
   EXPECT_EQ(WatchedDirectoryOf(log), root_ + "/logs");
   // The watch moves down as the directories come; the old one is dropped.
-  ASSERT_TRUE(watch.WatchDirectories({WatchedDirectoryOf(log)}));
+  const FileWatch::Watched moved = watch.WatchDirectories({WatchedDirectoryOf(log)});
+  EXPECT_TRUE(moved.All);
+  EXPECT_TRUE(moved.Added) << "a new watch: what changed before it is looked at";
+  EXPECT_FALSE(watch.WatchDirectories({WatchedDirectoryOf(log)}).Added) << "the same again";
   std::ofstream(root_ + "/elsewhere") << "x";
   EXPECT_FALSE(Next(watch).Any) << "the old directory is no longer watched";
-  EXPECT_FALSE(watch.WatchDirectories({root_ + "/missing"})) << "a watch that cannot be had";
+  EXPECT_FALSE(watch.WatchDirectories({root_ + "/missing"}).All) << "a watch that cannot be had";
 }
 
 TEST_F(FileWatchTest, ALinkedLogIsWatchedWhereItsFileLies) {
