@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/e2e/Harness.h"
+#include "tests/e2e/RunCommand.h"
 #include "tests/e2e/TempBoard.h"
 
 namespace {
@@ -205,6 +206,18 @@ TEST(FollowOnAPipe, ALogLinkedFromElsewhereShowsWhatIsWrittenToItsFile) {
   // the file lies, not where the link is.
   Append(real, "second\r\n");
   EXPECT_TRUE(follow.WaitFor("first\nsecond\n", false, 2000)) << follow.Out;
+}
+
+TEST(FollowOnAPipe, AFailedWriteIsRuntimeError101) {
+  const TempBoard board;
+  Append(board.NodeDirectory() + "/FD.LOG", "one\r\n");
+  // /dev/full refuses every write, as a full disk does.
+  const Finished run =
+      RunCommand({"sh", "-c", "exec \"$0\" --follow FD.LOG > /dev/full", OrvantisBinary()},
+                 {{"ORVANTIS_DRIVE_C", board.Root()}}, board.NodeDirectory());
+  EXPECT_FALSE(run.TimedOut);
+  EXPECT_EQ(run.ExitCode, 101) << run.Err;
+  EXPECT_TRUE(run.Err.starts_with("Runtime error 101 at ")) << run.Err;
 }
 
 // --- in a pseudo-terminal ---------------------------------------------------------
