@@ -88,13 +88,6 @@ std::uint64_t NowMs() {
          static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
 }
 
-// The stream's set: UTF-8 whatever the locale, unless ORVANTIS_CHARSET says.
-Charset StreamCharset() {
-  const auto setting = ParseCharsetSetting(std::getenv("ORVANTIS_CHARSET"));
-  if (!setting || *setting == CharsetSetting::kLocale) return Charset::Utf8();
-  return ChooseCharset(*setting, "");
-}
-
 bool WriteOut(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = write(fd, bytes.data(), bytes.size());
@@ -135,7 +128,7 @@ class ScreenSink final : public FollowSink {
 // the lines.
 class StreamSink final : public FollowSink {
  public:
-  StreamSink() : charset_(StreamCharset()) {}
+  StreamSink() : charset_(HostCharset(CharsetUse::kStream)) {}
   void Tag(std::string_view tag) override { charset_.AppendStream(tag, out_); }
   void Text(std::string_view text) override {
     charset_.AppendStream(text, out_);
