@@ -11,6 +11,8 @@
 #include "glyphs/Charset.h"
 #include "posix/PosixDos.h"
 #include "screenfile/AnsiScreen.h"
+#include "screenfile/ScreenReport.h"
+#include "screenfile/ScreenWriters.h"
 #include "terminal/HostConsole.h"
 
 namespace {
@@ -74,8 +76,18 @@ struct Drawn {
   bool Quit = false;
 };
 
+// How a file is drawn besides its pauses: a sink for a drawing as tall as
+// it draws, notes for the report, and what the file's end held.
+struct DrawSetup {
+  std::optional<bool> Ice;
+  RowSink* Sink = nullptr;
+  ScreenNotes* Notes = nullptr;
+  Look AfterBlock = Look();  // after each block; false ends it all
+  ScreenFacts* Facts = nullptr;
+};
+
 Drawn DrawFile(Dos& dos, std::string_view name, ScreenModel& model, const Pause& pause,
-               const Look& look = Look()) {
+               const DrawSetup& setup = DrawSetup()) {
   ScreenFile file(dos);
   if (const DosError error = file.Open(name)) return {error};
   const DosResult<std::uint64_t> size = file.Size();
@@ -88,12 +100,15 @@ Drawn DrawFile(Dos& dos, std::string_view name, ScreenModel& model, const Pause&
   const DosResult<std::size_t> tailRead = file.ReadFully(tail.data(), tail.size());
   if (!tailRead.Ok()) return {tailRead.Error};
   tail.resize(tailRead.Value);
-  std::uint64_t left = ScreenDataEnd(size.Value, tail);
+  SauceFound sauce = FindSauce(size.Value, tail);
+  std::uint64_t left = sauce.DataEnd;
   if (const DosError error = file.Seek(0)) return {error};
 
   model.SetWindow(1, 1, ScreenModel::kColumns, ScreenModel::kRows);
   model.ClearWindow(kPlain);
-  AnsiScreen screen(model);
+  const bool ice = setup.Ice.value_or(sauce.Record && sauce.Record->IceColours());
+  model.SetBrightBackgrounds(ice);
+  AnsiScreen screen(model, setup.Sink, setup.Notes);
   char block[kBlockBytes];
   while (left > 0 && !screen.Ended()) {
     const DosResult<std::size_t> read =
@@ -106,9 +121,15 @@ Drawn DrawFile(Dos& dos, std::string_view name, ScreenModel& model, const Pause&
       rest.remove_prefix(screen.Draw(rest));
       if (screen.Full() && !pause(screen, false)) return {DosErrors::kNone, true};
     }
-    if (look && !look()) return {DosErrors::kNone, true};
+    if (setup.AfterBlock && !setup.AfterBlock()) return {DosErrors::kNone, true};
   }
   screen.EndOfFile();
+  if (setup.Facts != nullptr) {
+    setup.Facts->FileSize = size.Value;
+    setup.Facts->Sauce = std::move(sauce);
+    setup.Facts->Ice = ice;
+    setup.Facts->Rows = screen.RowsOut() + static_cast<std::uint64_t>(LastShownRow(model) + 1);
+  }
   return {DosErrors::kNone, !pause(screen, true)};
 }
 
@@ -229,82 +250,31 @@ bool PromptOnScreen(ScreenConsole& console, std::string_view name, bool atEnd, b
   return on;
 }
 
-// --- as a stream --------------------------------------------------------------
-
-bool BlankGlyph(const Cell& cell) {
-  return cell.Glyph == ' ' || cell.Glyph == 0 || cell.Glyph == 255;
-}
-
-// The cells of a row that show something: up to the last that is not blank
-// (in the ANSI form a blank on a colour shows).
-int RowLength(const ScreenModel& model, int row, bool ansi) {
-  int length = ScreenModel::kColumns;
-  while (length > 0) {
-    const Cell& cell = model.At(row, length - 1);
-    if (ansi ? !BlankCell(cell) : !BlankGlyph(cell)) break;
-    --length;
-  }
-  return length;
-}
-
-void AppendAttribute(std::uint8_t attribute, std::string& out) {
-  // PC colour bits (blue 1, green 2, red 4) to ANSI's order, and back: the
-  // same exchange of 1 with 4 and 3 with 6.
-  static constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
-  out += "\x1b[0";
-  if (attribute != kPlain) {
-    if ((attribute & 0x08) != 0) out += ";1";
-    if ((attribute & 0x80) != 0) out += ";5";
-    out += ";3";
-    out += kAnsiDigit[attribute & 0x07];
-    out += ";4";
-    out += kAnsiDigit[(attribute >> 4) & 0x07];
-  }
-  out += 'm';
-}
-
-void AppendRow(const ScreenModel& model, int row, bool ansi, const Charset& charset,
-               std::string& out) {
-  const int length = RowLength(model, row, ansi);
-  std::uint8_t current = kPlain;
-  for (int column = 0; column < length; ++column) {
-    const Cell& cell = model.At(row, column);
-    if (ansi && cell.Attribute != current) {
-      AppendAttribute(cell.Attribute, out);
-      current = cell.Attribute;
-    }
-    out += charset.Glyph(cell.Glyph);
-  }
-  // Each line stands on its own: plain again before its end.
-  if (current != kPlain) AppendAttribute(kPlain, out);
-  out += '\n';
-}
-
-// What the screen holds that has not been given out yet. At a full screen
-// every row down to the bottom (blank lines of the file are lines); at a
-// clear and at the end, trailing rows that show nothing are dropped.
-std::string UnseenText(const ScreenModel& model, const AnsiScreen& screen, bool atEnd, bool ansi,
-                       const Charset& charset) {
-  const int from = screen.FirstUnseenRow();
-  int to = ScreenModel::kRows - 1;
-  if (atEnd || screen.Clearing()) {
-    while (to >= from && RowLength(model, to, ansi) == 0) --to;
-  }
-  std::string out;
-  for (int row = from; row <= to; ++row) AppendRow(model, row, ansi, charset, out);
-  return out;
-}
-
 }  // namespace
 
 std::optional<ShowRequest> ParseShowArguments(const std::vector<std::string>& arguments) {
   ShowRequest request;
   bool options = true;
+  bool formNamed = false;
   for (const std::string& argument : arguments) {
+    std::optional<ShowForm> form;
+    std::optional<bool> ice;
     if (options && argument == "--") {
       options = false;
-    } else if (options && argument == "--ansi") {
-      request.Ansi = true;
+      continue;
+    }
+    if (options && argument == "--ansi") form = ShowForm::Ansi;
+    if (options && argument == "--html") form = ShowForm::Html;
+    if (options && argument == "--info") form = ShowForm::Info;
+    if (options && argument == "--ice") ice = true;
+    if (options && argument == "--blink") ice = false;
+    if (form) {
+      if (formNamed && request.Form != *form) return std::nullopt;
+      request.Form = *form;
+      formNamed = true;
+    } else if (ice) {
+      if (request.Ice && request.Ice != ice) return std::nullopt;
+      request.Ice = ice;
     } else {
       request.Files.push_back(argument);
     }
@@ -326,7 +296,7 @@ ShowErrors ShowOnScreen(ScreenConsole& console, Dos& dos, const ShowRequest& req
           if (!atEnd) screen.Seen(screen.Clearing() ? ScreenModel::kRows : ScreenModel::kRows - 1);
           return on;
         },
-        look);
+        DrawSetup{request.Ice, nullptr, nullptr, look});
   });
 }
 
@@ -334,14 +304,66 @@ ShowErrors ShowAsStream(Dos& dos, const ShowRequest& request, const Charset& cha
                         const std::function<bool(std::string_view)>& write, bool& writeFailed) {
   writeFailed = false;
   ScreenModel model;
-  return ShowEach(request, [&](std::string_view name, bool) {
-    return DrawFile(dos, name, model, [&](AnsiScreen& screen, bool atEnd) {
-      const std::string text = UnseenText(model, screen, atEnd, request.Ansi, charset);
-      screen.Seen(ScreenModel::kRows);
-      if (!text.empty() && !write(text)) writeFailed = true;
-      return !writeFailed;
+  std::string out;
+  std::uint64_t drains = 0;
+  // Hands on what is written; false once a write failed.
+  const auto drain = [&] {
+    if (!writeFailed && !out.empty()) {
+      ++drains;
+      if (!write(out)) writeFailed = true;
+    }
+    out.clear();
+    return !writeFailed;
+  };
+  if (request.Form == ShowForm::Info) {
+    return ShowEach(request, [&](std::string_view name, bool) {
+      RowSink nowhere;
+      ScreenNotes notes{};
+      ScreenFacts facts;
+      DrawSetup setup{request.Ice, &nowhere, &notes};
+      setup.Facts = &facts;
+      const Drawn drawn = DrawFile(
+          dos, name, model, [](AnsiScreen&, bool) { return true; }, setup);
+      if (drawn.Error == DosErrors::kNone) AppendScreenReport(name, facts, notes, charset, out);
+      return Drawn{drawn.Error, !drain()};
     });
+  }
+  const ScreenFormat format = request.Form == ShowForm::Html   ? ScreenFormat::Html
+                              : request.Form == ShowForm::Ansi ? ScreenFormat::Ansi
+                                                               : ScreenFormat::Text;
+  ScreenWriter writer(format, charset, out);
+  const bool html = format == ScreenFormat::Html;
+  if (html) {
+    std::string title;
+    for (const std::string& file : request.Files) title += (title.empty() ? "" : ", ") + file;
+    AppendHtmlHead(title, out);
+  }
+  ShowErrors errors = ShowEach(request, [&](std::string_view name, bool) {
+    const std::size_t screenStart = out.size();
+    const std::uint64_t drainsBefore = drains;
+    if (html) AppendHtmlScreenStart(name, out);
+    DrawSetup setup{request.Ice, &writer};
+    setup.AfterBlock = drain;
+    const Drawn drawn = DrawFile(
+        dos, name, model,
+        [&](AnsiScreen&, bool atEnd) {
+          if (atEnd) writer.Finish(model);
+          if (atEnd && html) AppendHtmlScreenEnd(out);
+          return drain();
+        },
+        setup);
+    // A file that could not be opened leaves no screen on the page; one that
+    // failed part of the way keeps what was drawn.
+    if (drawn.Error != DosErrors::kNone && drains == drainsBefore) {
+      out.resize(screenStart);
+    } else if (drawn.Error != DosErrors::kNone && html) {
+      AppendHtmlScreenEnd(out);
+    }
+    return drawn;
   });
+  if (html) AppendHtmlEnd(out);
+  drain();
+  return errors;
 }
 
 namespace {
@@ -367,7 +389,7 @@ int ShowScreensOnHost(const std::vector<std::string>& arguments) {
   PosixDos dos;
   ShowErrors errors;
   bool onScreen = false;
-  if (!request->Ansi && isatty(STDOUT_FILENO) == 1) {
+  if (request->Form == ShowForm::Screen && isatty(STDOUT_FILENO) == 1) {
     // Left before the error lines are written, so that they follow the screen.
     const std::unique_ptr<HostConsole> console = OpenHostConsole();
     if (console->ShowsScreen()) {

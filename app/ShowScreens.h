@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,13 +13,23 @@
 
 // `orvantis --show FILE...`: screen files drawn as a caller's ANSI terminal
 // drew them, through the screen interpreter and never straight to the host.
-struct ShowRequest {
-  std::vector<std::string> Files;
-  bool Ansi = false;  // the stream form re-encoded as ANSI of our own
+enum class ShowForm : std::uint8_t {
+  Screen,  // on a terminal the screen, else the text stream
+  Ansi,    // the stream re-encoded as ANSI of our own
+  Html,    // one standalone HTML page
+  Info,    // the SAUCE record and what a DOS terminal would not understand
 };
 
-// The arguments after --show: files, and --ansi anywhere before "--".
-// Nothing when no file is named.
+struct ShowRequest {
+  std::vector<std::string> Files;
+  ShowForm Form = ShowForm::Screen;
+  // Bit 7 of an attribute: nullopt as the file's SAUCE record says (blink
+  // unless it sets iCE colours), true a bright background, false blink.
+  std::optional<bool> Ice;
+};
+
+// The arguments after --show: files, and the options anywhere before "--".
+// Nothing when no file is named, or two forms (or --ice and --blink) are.
 std::optional<ShowRequest> ParseShowArguments(const std::vector<std::string>& arguments);
 
 // One line for each file that could not be shown, e.g. "SFMAIN9.ANS: file
@@ -31,10 +42,11 @@ using ShowErrors = std::vector<std::string>;
 // is erased before drawing goes on.
 ShowErrors ShowOnScreen(ScreenConsole& console, Dos& dos, const ShowRequest& request);
 
-// Without a screen: each file drawn off screen and its finished screens
-// handed to `write` as text (the glyphs in `charset`, "\n" line ends) or,
-// with Ansi, as ANSI that holds only colour changes we generate. A false
-// from `write` stops everything; `writeFailed` then says so.
+// Without a screen: each file drawn off screen, as tall as it draws, and its
+// rows handed to `write` once each as they are final: as text (the glyphs in
+// `charset`, "\n" line ends), as ANSI that holds only colour changes we
+// generate, or as one HTML page. With Info, a report on each file instead. A
+// false from `write` stops everything; `writeFailed` then says so.
 ShowErrors ShowAsStream(Dos& dos, const ShowRequest& request, const Charset& charset,
                         const std::function<bool(std::string_view)>& write, bool& writeFailed);
 
@@ -43,4 +55,5 @@ ShowErrors ShowAsStream(Dos& dos, const ShowRequest& request, const Charset& cha
 // a file could not be shown, 2 on a usage error, 101 when output failed.
 int ShowScreensOnHost(const std::vector<std::string>& arguments);
 
-inline constexpr std::string_view kShowUsage = "usage: orvantis --show [--ansi] FILE [FILE...]\n";
+inline constexpr std::string_view kShowUsage =
+    "usage: orvantis --show [--ansi | --html | --info] [--ice | --blink] FILE [FILE...]\n";

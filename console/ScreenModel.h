@@ -67,6 +67,15 @@ class ScreenModel {
     return bells_;
   }
 
+  // What an attribute's bit 7 means on this display: blink, as DOS starts
+  // it, or a bright background (the adapter's blink switched off, as art
+  // drawn in "iCE colours" wants). A change makes every row new.
+  bool BrightBackgrounds() const { return brightBackgrounds_; }
+  void SetBrightBackgrounds(bool bright) {
+    if (bright != brightBackgrounds_) dirty_.set();
+    brightBackgrounds_ = bright;
+  }
+
   // Rows changed since the presenter last took them.
   std::bitset<kRows> TakeDirtyRows();
   void MarkAllDirty() { dirty_.set(); }
@@ -98,6 +107,7 @@ class ScreenModel {
   int cursorColumn_ = 0;
   std::uint64_t bells_ = 0;
   std::bitset<kRows> dirty_;
+  bool brightBackgrounds_ = false;
   std::string pending_;
   std::uint8_t pendingAttribute_ = 0;
 };

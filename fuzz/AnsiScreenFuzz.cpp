@@ -1,13 +1,57 @@
 // Any bytes, drawn in any pieces with the screen seen at any moment: the
 // interpreter never crashes, the cursor stays on the screen, no cell outside
 // the model is written (the target is built with checked arrays), and once
-// the screen is seen whole the drawing always goes on.
+// the screen is seen whole the drawing always goes on. Drawn whole into an
+// HTML page, nothing of the file is markup: every "<" and quote is one of
+// our tags', every "&" one of our references.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "screenfile/AnsiScreen.h"
+#include "screenfile/ScreenWriters.h"
+
+namespace {
+
+bool OurTag(std::string_view tag) {
+  if (tag == "</span>") return true;
+  if (!tag.starts_with("<span class=\"f")) return false;
+  for (const char c : tag) {
+    const bool allowed = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '=' ||
+                         c == '"' || c == ':' || c == '<' || c == '>';
+    if (!allowed) return false;
+  }
+  return true;
+}
+
+// Every '<' opens a tag of ours; '>' and '"' stand only inside them; every
+// '&' starts a reference we write.
+void CheckPage(std::string_view page) {
+  std::size_t at = 0;
+  while (at < page.size()) {
+    const char c = page[at];
+    if (c == '<') {
+      const std::size_t end = page.find('>', at);
+      if (end == std::string_view::npos || !OurTag(page.substr(at, end - at + 1))) std::abort();
+      at = end + 1;
+      continue;
+    }
+    if (c == '>' || c == '"') std::abort();
+    if (c == '&') {
+      const std::string_view rest = page.substr(at);
+      if (!rest.starts_with("&amp;") && !rest.starts_with("&lt;") && !rest.starts_with("&gt;") &&
+          !rest.starts_with("&quot;") && !rest.starts_with("&#39;")) {
+        std::abort();
+      }
+    }
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\n') std::abort();
+    ++at;
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
@@ -43,6 +87,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   screen.EndOfFile();
   screen.FreeBottomRow();
   if (screen.Draw("x") != 0) std::abort();  // nothing after the end
+
+  // The whole drawing as page rows, bit 7 either way.
+  for (const bool bright : {false, true}) {
+    ScreenModel canvas;
+    canvas.SetBrightBackgrounds(bright);
+    std::string page;
+    ScreenWriter writer(ScreenFormat::Html, Charset::Utf8(), page);
+    AnsiScreen whole(canvas, &writer);
+    if (whole.Draw(bytes) != bytes.size() && !whole.Ended()) std::abort();
+    whole.EndOfFile();
+    writer.Finish(canvas);
+    CheckPage(page);
+  }
 
   if (ScreenDataEnd(bytes.size(),
                     bytes.substr(bytes.size() - std::min(bytes.size(), kSauceTailBytes))) >

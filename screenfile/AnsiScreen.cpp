@@ -26,14 +26,32 @@ bool Final(std::uint8_t byte) {
   return byte >= 0x40 && byte <= 0x7E;
 }
 
-}  // namespace
-
-bool BlankCell(const Cell& cell) {
-  return (cell.Glyph == ' ' || cell.Glyph == 0 || cell.Glyph == 255) &&
-         (cell.Attribute & 0x70) == 0;
+// Every byte but these is a glyph in the text state.
+constexpr std::uint32_t kActingControls = 1U << kBell | 1U << kBackspace | 1U << kTab |
+                                          1U << kLineFeed | 1U << kCarriageReturn |
+                                          1U << kEndOfFile | 1U << kEscape;
+constexpr bool GlyphByte(std::uint8_t byte) {
+  return byte >= 32 || ((kActingControls >> byte) & 1U) == 0;
 }
 
-AnsiScreen::AnsiScreen(ScreenModel& model) : model_(model) {
+}  // namespace
+
+bool BlankCell(const Cell& cell, bool brightBackgrounds) {
+  return (cell.Glyph == ' ' || cell.Glyph == 0 || cell.Glyph == 255) &&
+         (cell.Attribute & (brightBackgrounds ? 0xF0 : 0x70)) == 0;
+}
+
+int LastShownRow(const ScreenModel& model) {
+  for (int row = kLastRow; row >= 0; --row) {
+    for (int column = 0; column < ScreenModel::kColumns; ++column) {
+      if (!BlankCell(model.At(row, column), model.BrightBackgrounds())) return row;
+    }
+  }
+  return -1;
+}
+
+AnsiScreen::AnsiScreen(ScreenModel& model, RowSink* sink, ScreenNotes* notes)
+    : model_(model), sink_(sink), notes_(notes) {
   const int row = model_.CursorRow();
   const int column = model_.CursorColumn();
   model_.SetWindow(1, 1, ScreenModel::kColumns, ScreenModel::kRows);
@@ -43,8 +61,38 @@ AnsiScreen::AnsiScreen(ScreenModel& model) : model_(model) {
 std::uint8_t AnsiScreen::Attribute() const {
   const std::uint8_t shownForeground = reverse_ ? background_ : foreground_;
   const std::uint8_t shownBackground = reverse_ ? foreground_ : background_;
+  const std::uint8_t blink = blink_ ? 0x80 : 0;
+  if (concealed_) {
+    // The foreground drawn as the background, bright where that is.
+    const bool brightBackground = blink_ && model_.BrightBackgrounds();
+    return static_cast<std::uint8_t>(shownBackground | (brightBackground ? 0x08 : 0) |
+                                     shownBackground << 4 | blink);
+  }
   return static_cast<std::uint8_t>(shownForeground | (bright_ ? 0x08 : 0) | shownBackground << 4 |
-                                   (blink_ ? 0x80 : 0));
+                                   blink);
+}
+
+void AnsiScreen::Note(ScreenNote note, std::uint64_t row, int column) {
+  NoteCount& count = (*notes_)[static_cast<std::size_t>(note)];
+  if (count.Count++ == 0) {
+    count.Row = row;
+    count.Column = column;
+  }
+}
+
+void AnsiScreen::Note(ScreenNote note) {
+  if (notes_ != nullptr) {
+    Note(note, rowsOut_ + static_cast<std::uint64_t>(model_.CursorRow()) + 1,
+         model_.CursorColumn() + 1);
+  }
+}
+
+void AnsiScreen::AfterWrap(bool dependsOnTheCursor) {
+  if (!wrapped_) return;
+  wrapped_ = false;
+  if (dependsOnTheCursor && notes_ != nullptr) {
+    Note(ScreenNote::WrapDependent, wrappedRow_, ScreenModel::kColumns);
+  }
 }
 
 std::size_t AnsiScreen::Draw(std::string_view bytes) {
@@ -52,13 +100,25 @@ std::size_t AnsiScreen::Draw(std::string_view bytes) {
   clearing_ = false;
   std::size_t taken = 0;
   while (!ended_ && taken < bytes.size()) {
-    // The scroll a last line end owes is made only once more comes, so a
-    // screen that ends on its bottom row keeps its top row.
-    if (scrollOwed_) {
+    const auto byte = static_cast<std::uint8_t>(bytes[taken]);
+    // The scroll a last line end owes is made only once more comes (and
+    // not for the end of the file), so a screen that ends on its bottom row
+    // keeps its top row.
+    if (scrollOwed_ && byte != kEndOfFile) {
       if (!MayScroll()) break;
       Scroll();
     }
-    const Step step = Take(static_cast<std::uint8_t>(bytes[taken]));
+    if (bareFeed_) {
+      bareFeed_ = false;
+      if (byte != kCarriageReturn && notes_ != nullptr) {
+        Note(ScreenNote::BareLineFeed, bareFeedRow_, bareFeedColumn_);
+      }
+    }
+    if (state_ == State::Text && GlyphByte(byte)) {
+      taken += PutRun(bytes.substr(taken));
+      continue;
+    }
+    const Step step = Take(byte);
     if (step == Step::Wait) break;
     ++taken;
     if (step == Step::End) ended_ = true;
@@ -117,19 +177,29 @@ AnsiScreen::Step AnsiScreen::TakeText(std::uint8_t byte) {
       model_.Write("\a", Attribute());
       break;
     case kBackspace:
+      AfterWrap(true);
       model_.SetCursor(model_.CursorRow(), model_.CursorColumn() - 1);
       break;
     case kTab:
+      AfterWrap(true);
       // To the next tab stop, over what is there; never past the edge.
       model_.SetCursor(model_.CursorRow(), (model_.CursorColumn() / 8 + 1) * 8);
       break;
     case kLineFeed:
+      AfterWrap(true);
+      if (notes_ != nullptr && model_.CursorColumn() != 0) {
+        bareFeed_ = true;
+        bareFeedRow_ = rowsOut_ + static_cast<std::uint64_t>(model_.CursorRow()) + 1;
+        bareFeedColumn_ = model_.CursorColumn() + 1;
+      }
       LineFeed();
       break;
     case kCarriageReturn:
+      AfterWrap(true);
       model_.SetCursor(model_.CursorRow(), 0);
       break;
     default:
+      AfterWrap(true);
       Put(byte);
       break;
   }
@@ -145,12 +215,14 @@ AnsiScreen::Step AnsiScreen::TakeEscape(std::uint8_t byte) {
   } else if (first && byte == '[') {
     StartCsi();
   } else if (first && (byte == ']' || byte == 'P' || byte == 'X' || byte == '^' || byte == '_')) {
+    Note(ScreenNote::StringSequence);
     state_ = State::String;
     oscString_ = byte == ']';
     stringLength_ = 0;
   } else if (Intermediate(byte)) {
     state_ = State::EscapeIntermediate;
   } else if (byte >= 0x30 && byte <= 0x7E) {
+    Note(ScreenNote::OtherSequence);
     state_ = State::Text;  // a sequence of its own, dropped
   } else {
     // A control or an eight-bit byte cuts the sequence off; it is text.
@@ -166,16 +238,18 @@ void AnsiScreen::StartCsi() {
   std::fill(std::begin(parameters_), std::end(parameters_), std::uint16_t{0});
   privateMarker_ = false;
   dropSequence_ = false;
+  subParameter_ = false;
 }
 
 AnsiScreen::Step AnsiScreen::TakeCsi(std::uint8_t byte) {
   if (byte >= '0' && byte <= '9') {
     if (parameterCount_ == 0) parameterCount_ = 1;
-    if (parameterCount_ <= kParameterCount) {
+    if (parameterCount_ <= kParameterCount && !subParameter_) {
       std::uint16_t& value = parameters_[parameterCount_ - 1];
       value = static_cast<std::uint16_t>(std::min(value * 10 + (byte - '0'), kParameterLimit));
     }
   } else if (byte == ';') {
+    subParameter_ = false;
     if (parameterCount_ == 0) parameterCount_ = 1;  // ";5H": the first is missing
     ++parameterCount_;
     if (parameterCount_ <= kParameterCount) parameters_[parameterCount_ - 1] = 0;
@@ -189,6 +263,7 @@ AnsiScreen::Step AnsiScreen::TakeCsi(std::uint8_t byte) {
     }
   } else if (byte == ':' || Intermediate(byte)) {
     dropSequence_ = true;  // sub-parameters and intermediates: not ours
+    subParameter_ = subParameter_ || byte == ':';
   } else if (Final(byte)) {
     return Execute(byte);
   } else if (byte == kEndOfFile) {
@@ -235,45 +310,75 @@ int AnsiScreen::Count() const {
 
 AnsiScreen::Step AnsiScreen::Execute(std::uint8_t final) {
   if (privateMarker_ || dropSequence_) {
+    const int first = Parameter(0, 0);
+    if (privateMarker_) {
+      Note(ScreenNote::PrivateMode);
+    } else if (final == 'm' && (first == 38 || first == 48)) {
+      Note(ScreenNote::XtermColour);  // the colon form, 38:5:n
+    } else {
+      Note(ScreenNote::OtherSequence);
+    }
     state_ = State::Text;
     return Step::Taken;
   }
   const int row = model_.CursorRow();
   const int column = model_.CursorColumn();
+  // Where a move is stopped at the edge, a terminal that is not 80 x 25 (or
+  // that scrolls) would have gone elsewhere.
+  const auto move = [&](int toRow, int toColumn) {
+    if (toRow < 0 || toRow > kLastRow || toColumn < 0 || toColumn > kLastColumn) {
+      Note(ScreenNote::ClippedMove);
+    }
+    model_.SetCursor(toRow, toColumn);
+  };
   switch (final) {
     case 'H':
     case 'f':
-      model_.SetCursor(std::max(Parameter(0, 1), 1) - 1, std::max(Parameter(1, 1), 1) - 1);
+      AfterWrap(false);
+      move(std::max(Parameter(0, 1), 1) - 1, std::max(Parameter(1, 1), 1) - 1);
       break;
     case 'A':
-      model_.SetCursor(row - Count(), column);
+      AfterWrap(true);
+      move(row - Count(), column);
       break;
     case 'B':
-      model_.SetCursor(row + Count(), column);
+      AfterWrap(true);
+      move(row + Count(), column);
       break;
     case 'C':
-      model_.SetCursor(row, column + Count());
+      AfterWrap(true);
+      move(row, column + Count());
       break;
     case 'D':
-      model_.SetCursor(row, column - Count());
+      AfterWrap(true);
+      move(row, column - Count());
       break;
     case 's':
+      AfterWrap(true);
       savedRow_ = row;
       savedColumn_ = column;
       break;
     case 'u':
+      AfterWrap(false);
       model_.SetCursor(savedRow_, savedColumn_);
       break;
     case 'J':
-      // Clearing the screen loses what it holds: it waits until that is seen.
-      if (Parameter(0, 0) == 2 && UnseenShown()) {
-        clearing_ = true;
-        return Step::Wait;
+      // Clearing the screen loses what it holds: it waits until that is
+      // seen, or hands it to the sink.
+      if (Parameter(0, 0) == 2) {
+        if (sink_ == nullptr && UnseenShown()) {
+          clearing_ = true;
+          return Step::Wait;
+        }
+        if (sink_ != nullptr) sink_->Cleared(model_);
+        rowsOut_ += static_cast<std::uint64_t>(LastShownRow(model_) + 1);
       }
+      AfterWrap(Parameter(0, 0) != 2);
       clearing_ = false;
       EraseDisplay(Parameter(0, 0));
       break;
     case 'K':
+      AfterWrap(true);
       switch (Parameter(0, 0)) {
         case 0:
           Erase(row, column, kLastColumn);
@@ -291,7 +396,11 @@ AnsiScreen::Step AnsiScreen::Execute(std::uint8_t final) {
     case 'm':
       SelectGraphicRendition();
       break;
+    case 't':
+      Note(ScreenNote::TrueColour);
+      break;
     default:
+      Note(ScreenNote::OtherSequence);
       break;  // any other sequence: consumed, dropped
   }
   state_ = State::Text;
@@ -305,19 +414,24 @@ void AnsiScreen::SelectGraphicRendition() {
     if (code == 0) {
       foreground_ = 7;
       background_ = 0;
-      bright_ = blink_ = reverse_ = false;
+      bright_ = blink_ = reverse_ = concealed_ = false;
     } else if (code == 1) {
       bright_ = true;
     } else if (code == 5) {
       blink_ = true;
+      Note(model_.BrightBackgrounds() ? ScreenNote::IceBackground : ScreenNote::BlinkNotIce);
     } else if (code == 7) {
       reverse_ = true;
+    } else if (code == 8) {
+      concealed_ = true;
     } else if (code == 22) {
       bright_ = false;
     } else if (code == 25) {
       blink_ = false;
     } else if (code == 27) {
       reverse_ = false;
+    } else if (code == 28) {
+      concealed_ = false;
     } else if (code >= 30 && code <= 37) {
       foreground_ = kPcColour[code - 30];
     } else if (code >= 40 && code <= 47) {
@@ -325,11 +439,35 @@ void AnsiScreen::SelectGraphicRendition() {
     } else if (code == 38 || code == 48) {
       // An extended colour: its numbers are not codes of their own ("5" is
       // not blink there). Skipped, since the PC has no such colours.
+      Note(ScreenNote::XtermColour);
       const int form = Parameter(i + 1, -1);
       if (form == 5) i += 2;
       if (form == 2) i += 4;
+    } else {
+      Note(ScreenNote::OtherRendition);
     }
   }
+}
+
+// A run of glyphs into the cursor's row at once, as far as the row holds it;
+// a glyph in the last column goes in on its own, as it wraps.
+std::size_t AnsiScreen::PutRun(std::string_view bytes) {
+  AfterWrap(true);
+  const int row = model_.CursorRow();
+  const int column = model_.CursorColumn();
+  const auto room = static_cast<std::size_t>(ScreenModel::kColumns - column);
+  const std::size_t most = std::min(bytes.size(), room);
+  std::size_t run = 1;
+  while (run < most && GlyphByte(static_cast<std::uint8_t>(bytes[run]))) ++run;
+  const std::size_t inRow = run == room ? run - 1 : run;
+  if (inRow > 0) {
+    // Written text: the model puts in the glyphs, none of them a control it
+    // acts on, and moves the cursor along the row.
+    model_.Write(bytes.substr(0, inRow), Attribute());
+    MarkChanged(row);
+  }
+  if (run == room) Put(static_cast<std::uint8_t>(bytes[run - 1]));
+  return run;
 }
 
 void AnsiScreen::Put(std::uint8_t glyph) {
@@ -341,6 +479,8 @@ void AnsiScreen::Put(std::uint8_t glyph) {
   if (column < kLastColumn) {
     model_.SetCursor(row, column + 1);
   } else {
+    wrapped_ = true;
+    wrappedRow_ = rowsOut_ + static_cast<std::uint64_t>(row) + 1;
     model_.SetCursor(row, 0);
     LineFeed();
   }
@@ -357,7 +497,7 @@ void AnsiScreen::LineFeed() {
 
 bool AnsiScreen::RowShows(int row) const {
   for (int column = 0; column < ScreenModel::kColumns; ++column) {
-    if (!BlankCell(model_.At(row, column))) return true;
+    if (!BlankCell(model_.At(row, column), model_.BrightBackgrounds())) return true;
   }
   return false;
 }
@@ -370,11 +510,13 @@ bool AnsiScreen::UnseenShown() const {
 }
 
 bool AnsiScreen::MayScroll() const {
-  return seen_.test(0) || !RowShows(0);
+  return sink_ != nullptr || seen_.test(0) || !RowShows(0);
 }
 
 void AnsiScreen::Scroll() {
   scrollOwed_ = false;
+  if (sink_ != nullptr) sink_->RowOut(model_);
+  ++rowsOut_;
   // The model scrolls its window (the whole screen) at a line feed on the
   // bottom row, filling the new row in the colour given.
   const int column = model_.CursorColumn();
@@ -410,19 +552,4 @@ void AnsiScreen::EraseDisplay(int mode) {
     default:
       break;
   }
-}
-
-std::uint64_t ScreenDataEnd(std::uint64_t fileSize, std::string_view tail) {
-  if (tail.size() < kSauceRecordBytes || tail.size() > fileSize) return fileSize;
-  const std::string_view record = tail.substr(tail.size() - kSauceRecordBytes);
-  if (!record.starts_with("SAUCE00")) return fileSize;
-  std::uint64_t end = fileSize - kSauceRecordBytes;
-  // The comment block before it: "COMNT" and 64 bytes a line.
-  const std::size_t lines = static_cast<std::uint8_t>(record[104]);
-  const std::size_t comments = 5 + 64 * lines;
-  if (lines > 0 && tail.size() >= kSauceRecordBytes + comments &&
-      tail.substr(tail.size() - kSauceRecordBytes - comments).starts_with("COMNT")) {
-    end -= comments;
-  }
-  return end;
 }

@@ -1,11 +1,50 @@
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "console/ScreenModel.h"
+#include "screenfile/Sauce.h"
+
+// Where the rows of a drawing go once they are final, for an output that
+// shows the whole file as one tall page: a row is final once it scrolls out
+// of the top of the screen, and the whole screen is final when it is cleared
+// (and, for the caller, at the end of the file). With a sink the drawing
+// never waits.
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  // The model's top row, just before it scrolls away.
+  virtual void RowOut(const ScreenModel& /*model*/) {}
+  // The screen, just before a clear of the whole of it.
+  virtual void Cleared(const ScreenModel& /*model*/) {}
+};
+
+// What the interpreter met that a DOS caller's terminal would not
+// understand, or would draw otherwise than a terminal of today.
+enum class ScreenNote : std::uint8_t {
+  XtermColour,     // SGR 38 and 48, dropped
+  TrueColour,      // CSI ... t (24-bit colour), dropped
+  StringSequence,  // OSC, DCS, SOS, PM, APC, dropped
+  PrivateMode,     // CSI ? ... and the like, dropped
+  OtherRendition,  // an SGR code a DOS terminal lacks, dropped
+  OtherSequence,   // any other escape or control sequence, dropped
+  ClippedMove,     // a cursor move beyond the screen's edge, stopped there
+  WrapDependent,   // a row that goes on past column 80 by the wrap
+  BlinkNotIce,     // blink, where the file does not ask for iCE colours
+  IceBackground,   // a bright background, which a DOS terminal blinks
+  BareLineFeed,    // a line end without a carriage return
+  Count,
+};
+struct NoteCount {
+  std::uint64_t Count = 0;
+  std::uint64_t Row = 0;  // of the first, in the whole drawing, from 1
+  int Column = 0;         // from 1
+};
+using ScreenNotes = std::array<NoteCount, static_cast<std::size_t>(ScreenNote::Count)>;
 
 // Draws a screen file into the screen model as a DOS caller's ANSI terminal
 // drew it: code page 437 glyphs with the console's wrap and scroll, and the
@@ -18,8 +57,12 @@
 // holds something not yet seen, and goes on once told the rows were seen.
 class AnsiScreen {
  public:
-  // Uses the whole screen as its window; the cells stay as they are.
-  explicit AnsiScreen(ScreenModel& model);
+  // Uses the whole screen as its window; the cells stay as they are. An
+  // attribute's bit 7 means what the model's display makes it mean (blink,
+  // or a bright background). With a sink, rows go to it as they become
+  // final and nothing waits; with notes, what a DOS terminal would not
+  // understand is counted there.
+  explicit AnsiScreen(ScreenModel& model, RowSink* sink = nullptr, ScreenNotes* notes = nullptr);
 
   // Takes bytes from the front of `bytes` until they run out, the file ends
   // (Ctrl-Z) or the screen is full; returns how many it took.
@@ -45,6 +88,8 @@ class AnsiScreen {
 
   // The attribute that text is drawn in now.
   std::uint8_t Attribute() const;
+  // Rows that have left the screen so far, by a scroll or a clear.
+  std::uint64_t RowsOut() const { return rowsOut_; }
 
   // A string sequence (OSC, DCS, SOS, PM, APC) longer than this without its
   // terminator ends there, and what follows is text again.
@@ -74,7 +119,11 @@ class AnsiScreen {
   int Parameter(int index, int fallback) const;
   int Count() const;  // a cursor move's count: 1 when missing or 0
   void SelectGraphicRendition();
+  std::size_t PutRun(std::string_view bytes);
   void Put(std::uint8_t glyph);
+  void Note(ScreenNote note, std::uint64_t row, int column);
+  void Note(ScreenNote note);  // at the cursor
+  void AfterWrap(bool dependsOnTheCursor);
   void LineFeed();
   bool RowShows(int row) const;
   bool UnseenShown() const;
@@ -92,6 +141,7 @@ class AnsiScreen {
   int parameterCount_ = 0;  // parameters begun; 0 before the first
   bool privateMarker_ = false;
   bool dropSequence_ = false;  // an intermediate, a colon or a late marker
+  bool subParameter_ = false;  // after a colon: digits not of the parameter
   bool oscString_ = false;     // BEL ends an OSC string, not the others
   std::size_t stringLength_ = 0;
 
@@ -101,6 +151,7 @@ class AnsiScreen {
   bool bright_ = false;
   bool blink_ = false;
   bool reverse_ = false;
+  bool concealed_ = false;
 
   int savedRow_ = 0;
   int savedColumn_ = 0;
@@ -109,14 +160,23 @@ class AnsiScreen {
   bool full_ = false;
   bool clearing_ = false;
   bool ended_ = false;
+
+  RowSink* sink_;
+  ScreenNotes* notes_;
+  std::uint64_t rowsOut_ = 0;
+  // The right edge was written and the cursor wrapped: the next step that
+  // depends on where the cursor is depends on the wrap (in the drawing's rows).
+  bool wrapped_ = false;
+  std::uint64_t wrappedRow_ = 0;
+  // A line feed left the cursor off the left edge: a line end without a
+  // carriage return, unless one comes next.
+  bool bareFeed_ = false;
+  std::uint64_t bareFeedRow_ = 0;
+  int bareFeedColumn_ = 0;
 };
 
-// A cell that shows nothing: a blank (or code 0 or 255) on black.
-bool BlankCell(const Cell& cell);
-
-// Where the drawing of a screen file of `fileSize` bytes ends: before its
-// SAUCE record and comment block, if it has them. `tail` holds the file's
-// last bytes (kSauceTailBytes of them, or the whole file if shorter).
-std::uint64_t ScreenDataEnd(std::uint64_t fileSize, std::string_view tail);
-inline constexpr std::size_t kSauceRecordBytes = 128;
-inline constexpr std::size_t kSauceTailBytes = kSauceRecordBytes + 5 + std::size_t{64} * 255;
+// A cell that shows nothing: a blank (or code 0 or 255) on black. Where bit 7
+// is a bright background, a cell with it set shows (on dark grey).
+bool BlankCell(const Cell& cell, bool brightBackgrounds = false);
+// The last row of the screen that shows something, or -1.
+int LastShownRow(const ScreenModel& model);

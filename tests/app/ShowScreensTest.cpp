@@ -29,10 +29,12 @@ std::string Sauce() {
   return record;
 }
 
-ShowRequest Request(std::vector<std::string> files, bool ansi = false) {
+ShowRequest Request(std::vector<std::string> files, ShowForm form = ShowForm::Screen,
+                    std::optional<bool> ice = std::nullopt) {
   ShowRequest request;
   request.Files = std::move(files);
-  request.Ansi = ansi;
+  request.Form = form;
+  request.Ice = ice;
   return request;
 }
 
@@ -225,9 +227,10 @@ class ShowAsStreamTest : public ::testing::Test {
   std::string out;
   bool failed = false;
 
-  ShowErrors Show(std::vector<std::string> files, bool ansi = false) {
+  ShowErrors Show(std::vector<std::string> files, ShowForm form = ShowForm::Screen,
+                  std::optional<bool> ice = std::nullopt) {
     return ShowAsStream(
-        dos, Request(std::move(files), ansi), Charset::Utf8(),
+        dos, Request(std::move(files), form, ice), Charset::Utf8(),
         [&](std::string_view text) {
           out += text;
           return true;
@@ -280,6 +283,75 @@ TEST_F(ShowAsStreamTest, ALongFileGivesEachLineOnce) {
   EXPECT_EQ(out, expected);
 }
 
+// Each row of a drawing once, in its final state: a row is final once it
+// scrolls out of the screen, the rest at the end. The same rows in every
+// form of the stream.
+std::vector<std::string> RowsOf(const std::string& out, ShowForm form) {
+  std::string body = out;
+  if (form == ShowForm::Html) {
+    const std::size_t start = body.find("\">\n", body.find("<pre"));
+    const std::size_t end = body.find("</pre>");
+    body = body.substr(start + 3, end - start - 3);
+    body = std::regex_replace(body, std::regex("<[^>]*>"), "");
+  } else if (form == ShowForm::Ansi) {
+    body = std::regex_replace(body, std::regex("\x1b\\[[0-9;]*m"), "");
+  }
+  std::vector<std::string> rows;
+  std::size_t at = 0;
+  while (at < body.size()) {
+    const std::size_t end = body.find('\n', at);
+    std::string row = body.substr(at, end - at);
+    row.erase(row.find_last_not_of(' ') + 1);
+    rows.push_back(row);
+    at = end + 1;
+  }
+  return rows;
+}
+
+TEST_F(ShowAsStreamTest, EachRowOnceInItsFinalState) {
+  const std::string line25 = "line 25" + std::string(72, ' ') + "X";
+  struct {
+    const char* What;
+    std::string File;
+    std::size_t Rows;
+    std::vector<std::pair<std::size_t, std::string>> Checks;  // row (from 0), text
+  } const cases[] = {
+      {"a blank first row stays",
+       "\r\n" + Lines(1, 30),
+       31,
+       {{0, ""}, {1, "line 1"}, {30, "line 30"}}},
+      {"24 lines and a line end", Lines(1, 24) + "\r\n", 24, {{23, "line 24"}}},
+      {"the same with Ctrl-Z after them",
+       Lines(1, 24) + "\r\n\x1a",
+       24,
+       {{0, "line 1"}, {23, "line 24"}}},
+      {"25 lines with Ctrl-Z", Lines(1, 25) + "\x1a", 25, {{0, "line 1"}, {24, "line 25"}}},
+      {"a row changed after the next scroll is written once, changed",
+       Lines(1, 25) + "\x1b[A\x1b[79CX",
+       25,
+       {{0, "line 1"}, {23, "line 24"}, {24, line25}}},
+      {"rows changed on the screen before they scroll out",
+       Lines(1, 30) + "\x1b[1;1HTOP\r\n" + Lines(31, 31),
+       30,
+       {{5, "line 6"}, {6, "TOPe 7"}, {7, "line 31"}, {8, "line 9"}, {29, "line 30"}}},
+      {"each screen before a clear, then the next below it",
+       "one\x1b[2J\x1b[2;1Htwo\r\n",
+       3,
+       {{0, "one"}, {1, ""}, {2, "two"}}},
+  };
+  for (const ShowForm form : {ShowForm::Screen, ShowForm::Ansi, ShowForm::Html}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.What) + ", form " + std::to_string(static_cast<int>(form)));
+      out.clear();
+      dos.AddFile("ROWS.ANS", c.File);
+      EXPECT_TRUE(Show({"ROWS.ANS"}, form).empty());
+      const std::vector<std::string> rows = RowsOf(out, form);
+      ASSERT_EQ(rows.size(), c.Rows) << out;
+      for (const auto& [row, text] : c.Checks) EXPECT_EQ(rows[row], text) << "row " << row;
+    }
+  }
+}
+
 TEST_F(ShowAsStreamTest, BlankLinesInAFullScreenStay) {
   dos.AddFile("GAPS.ANS", "top\r\n" + std::string(30, '\n') + "end\r\n");
   Show({"GAPS.ANS"});
@@ -301,7 +373,7 @@ TEST_F(ShowAsStreamTest, FilesFollowEachOtherAndSauceIsNotDrawn) {
 
 TEST_F(ShowAsStreamTest, AnsiHoldsOnlyOurColourChanges) {
   dos.AddFile("COLOURS.ANS", "\x1b[1;31mRed\x1b[0m plain \x1b[44m  \x1b[0m  \r\n\x1b[5;7mX");
-  Show({"COLOURS.ANS"}, true);
+  Show({"COLOURS.ANS"}, ShowForm::Ansi);
   EXPECT_EQ(out,
             "\x1b[0;1;31;40mRed\x1b[0m plain \x1b[0;37;44m  \x1b[0m\n"
             "\x1b[0;5;30;47mX\x1b[0m\n")
@@ -316,7 +388,7 @@ TEST_F(ShowAsStreamTest, NoByteOfAForeignSequenceIsPassedOn) {
   for (const bool ansi : {false, true}) {
     SCOPED_TRACE(ansi);
     out.clear();
-    Show({"HOSTILE.ANS"}, ansi);
+    Show({"HOSTILE.ANS"}, ansi ? ShowForm::Ansi : ShowForm::Screen);
     EXPECT_EQ(out.find("pwned"), std::string::npos);
     EXPECT_EQ(out.find("ZXZpbA"), std::string::npos);
     EXPECT_EQ(out.find("544e"), std::string::npos);
@@ -414,27 +486,191 @@ TEST_F(ShowAsStreamTest, TheExampleScreenGivesItsCapture) {
   EXPECT_EQ(out.find("title"), std::string::npos);
 }
 
-TEST(ParseShowArguments, FilesAndAnsiAnywhereBeforeTheEndOfOptions) {
+// --- --info ---------------------------------------------------------------------
+
+// A SAUCE record: title, date, flags and comment lines as given.
+std::string SauceWith(std::string_view title, std::string_view date, std::uint8_t flags,
+                      int commentLines, bool withBlock) {
+  std::string record = "SAUCE00";
+  record.resize(128, ' ');
+  record.replace(7, title.size(), title);
+  record.replace(42, 5, "Sysop");
+  record.replace(82, date.size(), date);
+  std::fill(record.begin() + 90, record.begin() + 94, '\0');  // the file's size: none given
+  record[94] = 1;  // character
+  record[95] = 1;  // ANSi
+  record[96] = 80;
+  record[97] = 0;
+  record[98] = 25;
+  record[99] = 0;
+  record[104] = static_cast<char>(commentLines);
+  record[105] = static_cast<char>(flags);
+  std::fill(record.begin() + 106, record.end(), '\0');
+  std::string block;
+  if (withBlock) {
+    block = "COMNT";
+    for (int line = 0; line < commentLines; ++line) {
+      std::string text = "comment " + std::to_string(line + 1);
+      text.resize(64, ' ');
+      block += text;
+    }
+  }
+  return block + record;
+}
+
+TEST_F(ShowAsStreamTest, InfoGivesTheSauceFieldsAndWhatADosTerminalLacks) {
+  dos.AddFile("ICE.ANS", "\x1b[5;44mbright\x1b[0m\r\n\x1a" +
+                             SauceWith("Ice \x1b]0;pwned\x07", "19940612", 0x01 | 0x04, 2, true));
+  dos.AddFile("PLAIN.ANS", "\x1b[38;5;200mx\x1b]0;t\x07\nnext\x1b[?25l\x1b[99;1H" +
+                               std::string(81, '#'));
+  EXPECT_TRUE(Show({"ICE.ANS", "PLAIN.ANS"}, ShowForm::Info).empty());
+  for (const char* expected : {
+           "ICE.ANS\n  SAUCE record, version 00\n",
+           "    title          Ice ←]0;pwned•\n",
+           "    author         Sysop\n",
+           "    group          (none)\n",
+           "    date           1994-06-12\n",
+           "    data type      1, character\n",
+           "    file type      1, ANSi\n",
+           "    width          80 columns\n",
+           "    lines          25\n",
+           "    iCE colours    yes: bit 7 is a bright background\n",
+           "    letter space   9 pixels\n",
+           "    aspect         legacy\n",
+           "    comments       2\n      comment 1\n      comment 2\n",
+           "  drawn: 1 row, bit 7 a bright background\n",
+           "bright backgrounds (iCE), which a DOS terminal blinks",
+           "PLAIN.ANS\n  no SAUCE record\n  drawn: 26 rows, bit 7 blinks\n",
+           "    file size      0 bytes (the file holds 20 before the record)\n",
+       }) {
+    EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
+  }
+  const std::regex kinds(
+      "xterm colours \\(SGR 38 and 48\\), dropped +1, first at row 1, column 1\n"
+      "    OSC, DCS, APC, PM and SOS strings, dropped +1, first at row 1, column 2\n"
+      "    private modes \\(CSI \\? ... and the like\\), dropped +1, first at row 2, column 6\n"
+      "    cursor moves stopped at the screen's edge +1, first at row 2, column 6\n"
+      "    rows that go on past column 80 by the wrap +1, first at row 25, column 80\n"
+      "    line ends without a carriage return \\(stairs on DOS\\) +1, first at row 1, column 2\n");
+  EXPECT_TRUE(std::regex_search(out, kinds)) << out;
+  for (const char c : out) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 32) << int(c);
+}
+
+TEST_F(ShowAsStreamTest, InfoOnShortAndDamagedRecords) {
+  struct {
+    const char* What;
+    std::string File;
+    std::vector<std::string> Lines;
+  } const cases[] = {
+      {"a record cut short",
+       "art\x1a" + SauceWith("T", "19940612", 0, 0, false).substr(0, 60),
+       {"  SAUCE record cut short: 60 of 128 bytes; drawn as part of the file\n"}},
+      {"comments announced without their block",
+       "art\x1a" + SauceWith("T", "1994061", 0x1E, 3, false),
+       {"    comments       3 announced, but no comment block before the record\n",
+        "    date           1994061 (not a date)\n", "    letter space   invalid (3)\n",
+        "    aspect         invalid (3)\n", "  what a DOS caller's terminal would not understand: nothing\n"}},
+      {"a file shorter than a record", "SAUCE00", {"  SAUCE record cut short: 7 of 128 bytes"}},
+      {"an empty file", "", {"  no SAUCE record\n  drawn: 0 rows"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    out.clear();
+    dos.AddFile("DAMAGED.ANS", c.File);
+    EXPECT_TRUE(Show({"DAMAGED.ANS"}, ShowForm::Info).empty());
+    for (const std::string& line : c.Lines) EXPECT_NE(out.find(line), std::string::npos) << line << out;
+  }
+}
+
+TEST_F(ShowAsStreamTest, IceAndBlinkOverrideTheFile) {
+  dos.AddFile("ICE.ANS", "\x1b[5;41mX\x1a" + SauceWith("T", "", 0x01, 0, false));
+  dos.AddFile("BLINK.ANS", "\x1b[5;41mX");
+  struct {
+    const char* File;
+    std::optional<bool> Ice;
+    std::string Ansi;
+  } const cases[] = {
+      {"ICE.ANS", std::nullopt, "\x1b[0;37;101mX\x1b[0m\n"},
+      {"ICE.ANS", false, "\x1b[0;5;37;41mX\x1b[0m\n"},
+      {"BLINK.ANS", std::nullopt, "\x1b[0;5;37;41mX\x1b[0m\n"},
+      {"BLINK.ANS", true, "\x1b[0;37;101mX\x1b[0m\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.File) + " " + ::testing::PrintToString(c.Ice));
+    out.clear();
+    Show({c.File}, ShowForm::Ansi, c.Ice);
+    EXPECT_EQ(out, c.Ansi);
+  }
+}
+
+// --- --html -----------------------------------------------------------------------
+
+TEST_F(ShowAsStreamTest, HtmlIsOnePageWithAScreenForEachFile) {
+  dos.AddFile("ONE.ANS", "\x1b[1;31mone");
+  dos.AddFile("TWO.ANS", "two");
+  EXPECT_EQ(Show({"ONE.ANS", "NOPE.ANS", "TWO.ANS"}, ShowForm::Html),
+            (ShowErrors{"NOPE.ANS: file not found"}));
+  EXPECT_TRUE(out.starts_with("<!DOCTYPE html>\n"));
+  EXPECT_TRUE(out.ends_with("</body>\n</html>\n"));
+  EXPECT_NE(out.find("<title>ONE.ANS, NOPE.ANS, TWO.ANS</title>"), std::string::npos);
+  EXPECT_NE(out.find("<pre title=\"ONE.ANS\">\n<span class=\"f12 b0\" style=\"width:3ch\">one</span>\n"
+                     "</pre>\n<pre title=\"TWO.ANS\">\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("NOPE.ANS\">"), std::string::npos) << "no screen for a file not read";
+}
+
+TEST_F(ShowAsStreamTest, AHostileFileGetsNoMarkupScriptOrLinkIntoThePage) {
+  dos.AddFile("EVIL.ANS",
+              "</pre><script>alert('x')</script><a href=\"http://evil/\">x</a>&amp;\r\n"
+              "\x1b]8;;http://evil/\x07link\x1b]8;;\x07<img src=x onerror=alert(1)>\r\n"
+              "<!-- -->\x1b[31m\"'<style>@import url(http://evil/)</style>\x1a" +
+                  SauceWith("<script>", "", 0, 0, false));
+  Show({"EVIL.ANS"}, ShowForm::Html);
+  for (const char* absent : {"<script", "</script", "<a ", "<img", "<!--", "<style>@",
+                             "]8;;", "\x1b", "\x07"}) {
+    EXPECT_EQ(out.find(absent), std::string::npos) << absent;
+  }
+  // The file's text is there, escaped.
+  EXPECT_NE(out.find("&lt;/pre&gt;&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("&amp;amp;"), std::string::npos);
+  const std::size_t body = out.find("<body>");
+  const std::string rest = std::regex_replace(out.substr(body), std::regex("</?(span|pre|body|html)[^<>]*>"), "");
+  EXPECT_EQ(rest.find_first_of("<>"), std::string::npos) << rest;
+}
+
+TEST(ParseShowArguments, FilesAndOptionsAnywhereBeforeTheEndOfOptions) {
   struct {
     std::vector<std::string> Arguments;
     std::vector<std::string> Files;
-    bool Ansi;
+    ShowForm Form;
+    std::optional<bool> Ice;
   } const cases[] = {
-      {{"A.ANS"}, {"A.ANS"}, false},
-      {{"--ansi", "A.ANS", "B.ANS"}, {"A.ANS", "B.ANS"}, true},
-      {{"A.ANS", "--ansi"}, {"A.ANS"}, true},
-      {{"--", "--ansi"}, {"--ansi"}, false},
-      {{"my screen.ans"}, {"my screen.ans"}, false},
+      {{"A.ANS"}, {"A.ANS"}, ShowForm::Screen, std::nullopt},
+      {{"--ansi", "A.ANS", "B.ANS"}, {"A.ANS", "B.ANS"}, ShowForm::Ansi, std::nullopt},
+      {{"A.ANS", "--ansi"}, {"A.ANS"}, ShowForm::Ansi, std::nullopt},
+      {{"--", "--ansi"}, {"--ansi"}, ShowForm::Screen, std::nullopt},
+      {{"my screen.ans"}, {"my screen.ans"}, ShowForm::Screen, std::nullopt},
+      {{"--html", "A.ANS", "--ice"}, {"A.ANS"}, ShowForm::Html, true},
+      {{"--info", "--blink", "A.ANS"}, {"A.ANS"}, ShowForm::Info, false},
+      {{"--html", "--html", "--ice", "--ice", "A"}, {"A"}, ShowForm::Html, true},
+      {{"--ice", "--", "--blink"}, {"--blink"}, ShowForm::Screen, true},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Arguments));
     const auto request = ParseShowArguments(c.Arguments);
     ASSERT_TRUE(request);
     EXPECT_EQ(request->Files, c.Files);
-    EXPECT_EQ(request->Ansi, c.Ansi);
+    EXPECT_EQ(request->Form, c.Form);
+    EXPECT_EQ(request->Ice, c.Ice);
   }
   EXPECT_FALSE(ParseShowArguments({}));
   EXPECT_FALSE(ParseShowArguments({"--ansi"}));
   EXPECT_FALSE(ParseShowArguments({"--"}));
+  EXPECT_FALSE(ParseShowArguments({"--ansi", "--html", "A.ANS"})) << "two forms";
+  EXPECT_FALSE(ParseShowArguments({"--info", "--ansi", "A.ANS"})) << "two forms";
+  EXPECT_FALSE(ParseShowArguments({"--ice", "--blink", "A.ANS"})) << "both meanings of bit 7";
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ struct Case {
   int CursorRow;
   int CursorColumn;
   std::vector<CellCheck> Cells = {};
+  bool Ice = false;  // the display takes bit 7 for a bright background
 };
 
 // Draws everything, as if each full screen were seen whole at once.
@@ -48,6 +49,7 @@ struct Drawing {
 void Check(const Case& c) {
   SCOPED_TRACE(c.What);
   Drawing drawing;
+  drawing.model.SetBrightBackgrounds(c.Ice);
   drawing.DrawAll(c.Input);
   drawing.screen.EndOfFile();
   for (const RowCheck& row : c.Rows) {
@@ -134,11 +136,49 @@ TEST(AnsiScreen, SelectGraphicRenditionGivesThePcAttribute) {
       {"no parameter is 0", "\x1b[1;31m\x1b[mA", {}, 0, 1, {{0, 0, 'A', 0x07}}},
       {"an empty parameter is 0", "\x1b[1;31m\x1b[;32mA", {}, 0, 1, {{0, 0, 'A', 0x02}}},
       {"codes a DOS terminal lacks change nothing",
-       "\x1b[4;3;8;90;100;39;49;32mA",
+       "\x1b[4;3;90;100;39;49;32mA",
        {},
        0,
        1,
        {{0, 0, 'A', 0x02}}},
+      {"8 conceals: the foreground drawn as the background, not bright",
+       "\x1b[1;33;44;8mA",
+       {},
+       0,
+       1,
+       {{0, 0, 'A', 0x11}}},
+      {"concealed with reverse: the shown background",
+       "\x1b[31;42;7;8mA",
+       {},
+       0,
+       1,
+       {{0, 0, 'A', 0x44}}},
+      {"28 and 0 reveal",
+       "\x1b[31;8mA\x1b[28mB\x1b[8m\x1b[0mC",
+       {},
+       0,
+       3,
+       {{0, 0, 'A', 0x00}, {0, 1, 'B', 0x04}, {0, 2, 'C', 0x07}}},
+      {"iCE: 5 sets the same bit 7, a bright background on this display",
+       "\x1b[5;44;33mA",
+       {},
+       0,
+       1,
+       {{0, 0, 'A', 0x96}},
+       true},
+      {"iCE: concealed on a bright background is drawn bright",
+       "\x1b[5;44;33;8mA\x1b[25mB",
+       {},
+       0,
+       2,
+       {{0, 0, 'A', 0x99}, {0, 1, 'B', 0x11}},
+       true},
+      {"blink: concealed keeps the blink bit but not bright",
+       "\x1b[5;44;33;8mA",
+       {},
+       0,
+       1,
+       {{0, 0, 'A', 0x91}}},
       {"38;5;n: neither 5 nor n is a code", "\x1b[38;5;1mA", {}, 0, 1, {{0, 0, 'A', 0x07}}},
       {"48;2;r;g;b: none of them is a code", "\x1b[48;2;1;5;7;32mA", {}, 0, 1, {{0, 0, 'A', 0x02}}},
       {"sub-parameters drop the whole sequence", "\x1b[38:5:1;31mA", {}, 0, 1, {{0, 0, 'A', 0x07}}},
@@ -509,6 +549,97 @@ TEST(AnsiScreen, DrawsFromTheCursorAndCellsOfTheModelAsTheyAre) {
   EXPECT_EQ(model.Text(), "keep!\n");
   EXPECT_EQ(model.At(0, 0), (Cell{'k', 0x1F}));
   EXPECT_EQ(model.At(0, 4), (Cell{'!', 0x07}));
+}
+
+// --- A sink: the drawing as tall as it draws, nothing waits ---
+
+struct Collected : RowSink {
+  std::vector<std::string> Out;
+  int Clears = 0;
+  void RowOut(const ScreenModel& model) override { Out.push_back(model.RowText(0)); }
+  void Cleared(const ScreenModel& model) override {
+    ++Clears;
+    for (int row = 0; row <= LastShownRow(model); ++row) Out.push_back(model.RowText(row));
+  }
+};
+
+TEST(AnsiScreen, WithASinkRowsGoOutAsTheyScrollAndNothingWaits) {
+  ScreenModel model;
+  Collected sink;
+  AnsiScreen screen(model, &sink);
+  const std::string input = Lines(1, 30) + "\x1b[2Jnext";
+  EXPECT_EQ(screen.Draw(input), input.size());
+  EXPECT_FALSE(screen.Full());
+  ASSERT_EQ(sink.Out.size(), 30u) << "6 rows scrolled out, 24 at the clear (the blank one dropped)";
+  EXPECT_EQ(sink.Out[0], "line 1");
+  EXPECT_EQ(sink.Out[29], "line 30");
+  EXPECT_EQ(sink.Clears, 1);
+  EXPECT_EQ(screen.RowsOut(), 30u);
+  EXPECT_EQ(model.Text(), "next\n");
+}
+
+TEST(AnsiScreen, CtrlZMakesNoScrollThatALastLineEndOwes) {
+  ScreenModel model;
+  AnsiScreen screen(model);
+  const std::string input = Lines(1, 25) + "\x1a";
+  EXPECT_EQ(screen.Draw(input), input.size());
+  EXPECT_TRUE(screen.Ended());
+  EXPECT_EQ(model.RowText(0), "line 1");
+  EXPECT_EQ(model.RowText(24), "line 25");
+}
+
+// --- Notes: what a DOS caller's terminal would not understand ---
+
+TEST(AnsiScreen, NotesCountEachKindWithItsFirstPlace) {
+  struct {
+    const char* What;
+    std::string Input;
+    ScreenNote Note;
+    std::uint64_t Count;
+    std::uint64_t Row;
+    int Column;
+    bool Ice = false;
+  } const cases[] = {
+      {"xterm colours", "ab\x1b[38;5;1m\x1b[48;2;1;2;3m\x1b[38:5:1m", ScreenNote::XtermColour, 3, 1,
+       3},
+      {"24-bit colours", "\r\n\x1b[1;255;0;0t", ScreenNote::TrueColour, 1, 2, 1},
+      {"OSC and DCS", "\x1b[3;5H\x1b]0;t\x07\x1bPq\x1b\\", ScreenNote::StringSequence, 2, 3, 5},
+      {"private modes", "\x1b[?7l\x1b[?25h", ScreenNote::PrivateMode, 2, 1, 1},
+      {"SGR codes a DOS terminal lacks", "\x1b[1;91;4m", ScreenNote::OtherRendition, 2, 1, 1},
+      {"other sequences", "x\x1b[6n\x1b" "7\x1b[2S", ScreenNote::OtherSequence, 3, 1, 2},
+      {"cursor moves stopped at the edge", "\x1b[30;1H\x1b[2;90H\x1b[5A\x1b[80C\x1b[25;80H",
+       ScreenNote::ClippedMove, 4, 1, 1},
+      {"no move is clipped within the screen", "\x1b[25;80H\x1b[24A\x1b[79D\x1b[79C",
+       ScreenNote::ClippedMove, 0, 0, 0},
+      {"a row that goes on by the wrap", Lines(1, 2) + std::string(81, 'x'), ScreenNote::WrapDependent,
+       1, 3, 80},
+      {"a line end after the 80th column", std::string(80, 'x') + "\r\n" + std::string(80, 'y') + "\r\n",
+       ScreenNote::WrapDependent, 2, 1, 80},
+      {"a cursor move from the wrap's row", std::string(80, 'x') + "\x1b[A", ScreenNote::WrapDependent,
+       1, 1, 80},
+      {"no dependence: a move to a place, or the end", std::string(80, 'x') + "\x1b[5;5Hy" +
+       std::string(75, 'z'), ScreenNote::WrapDependent, 0, 0, 0},
+      {"blink without iCE", "\x1b[5mA\x1b[5m", ScreenNote::BlinkNotIce, 2, 1, 1},
+      {"bright backgrounds in iCE", "ab\x1b[5;44mA", ScreenNote::IceBackground, 1, 1, 3, true},
+      {"line ends without a carriage return", "one\ntwo\n\rthree\n\nfour\n",
+       ScreenNote::BareLineFeed, 3, 1, 4},
+      {"the drawing's rows count past the screen", Lines(1, 40) + "\x1b[1mok\x1b[2m",
+       ScreenNote::OtherRendition, 1, 41, 3},
+      {"and past a clear", Lines(1, 3) + "\x1b[2J\r\n\x1b[2m", ScreenNote::OtherRendition, 1, 5, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    ScreenModel model;
+    model.SetBrightBackgrounds(c.Ice);
+    RowSink nowhere;
+    ScreenNotes notes{};
+    AnsiScreen screen(model, &nowhere, &notes);
+    EXPECT_EQ(screen.Draw(c.Input), c.Input.size());
+    const NoteCount& got = notes[static_cast<std::size_t>(c.Note)];
+    EXPECT_EQ(got.Count, c.Count);
+    EXPECT_EQ(got.Row, c.Row);
+    EXPECT_EQ(got.Column, c.Column);
+  }
 }
 
 // --- SAUCE: the record at the end is not drawn ---

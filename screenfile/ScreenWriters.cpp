@@ -1,0 +1,214 @@
+#include "screenfile/ScreenWriters.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr std::uint8_t kPlain = 7;
+
+bool BlankGlyph(const Cell& cell) {
+  return cell.Glyph == ' ' || cell.Glyph == 0 || cell.Glyph == 255;
+}
+
+// PC colour bits (blue 1, green 2, red 4) to ANSI's order, and back: the
+// same exchange of 1 with 4 and 3 with 6.
+constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+
+void AppendAttribute(std::uint8_t attribute, bool brightBackgrounds, std::string& out) {
+  out += "\x1b[0";
+  if (attribute != kPlain) {
+    const bool bit7 = (attribute & 0x80) != 0;
+    if ((attribute & 0x08) != 0) out += ";1";
+    if (bit7 && !brightBackgrounds) out += ";5";
+    out += ";3";
+    out += kAnsiDigit[attribute & 0x07];
+    out += bit7 && brightBackgrounds ? ";10" : ";4";
+    out += kAnsiDigit[(attribute >> 4) & 0x07];
+  }
+  out += 'm';
+}
+
+void AppendNumber(unsigned value, std::string& out) {
+  char digits[12];
+  const int length = std::snprintf(digits, sizeof digits, "%u", value);
+  out.append(digits, static_cast<std::size_t>(length));
+}
+
+void AppendHexColour(std::uint32_t colour, std::string& out) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(colour & 0xFFFFFF));
+  out += text;
+}
+
+// One glyph as page text: its Unicode character, the five that mean
+// something to HTML as references.
+void AppendHtmlGlyph(std::uint8_t code, std::string& out) {
+  switch (code) {
+    case '&':
+      out += "&amp;";
+      return;
+    case '<':
+      out += "&lt;";
+      return;
+    case '>':
+      out += "&gt;";
+      return;
+    case '"':
+      out += "&quot;";
+      return;
+    case '\'':
+      out += "&#39;";
+      return;
+    default:
+      out += Charset::Utf8().Glyph(code);
+      return;
+  }
+}
+
+}  // namespace
+
+int ShownLength(CellRow row, ScreenFormat format, bool brightBackgrounds) {
+  int length = ScreenModel::kColumns;
+  while (length > 0) {
+    const Cell& cell = row[static_cast<std::size_t>(length - 1)];
+    if (format == ScreenFormat::Text ? !BlankGlyph(cell) : !BlankCell(cell, brightBackgrounds)) {
+      break;
+    }
+    --length;
+  }
+  return length;
+}
+
+void AppendTextRow(CellRow row, const Charset& charset, std::string& out) {
+  const int length = ShownLength(row, ScreenFormat::Text, false);
+  for (int column = 0; column < length; ++column) {
+    out += charset.Glyph(row[static_cast<std::size_t>(column)].Glyph);
+  }
+  out += '\n';
+}
+
+void AppendAnsiRow(CellRow row, bool brightBackgrounds, const Charset& charset, std::string& out) {
+  const int length = ShownLength(row, ScreenFormat::Ansi, brightBackgrounds);
+  std::uint8_t current = kPlain;
+  for (int column = 0; column < length; ++column) {
+    const Cell& cell = row[static_cast<std::size_t>(column)];
+    if (cell.Attribute != current) {
+      AppendAttribute(cell.Attribute, brightBackgrounds, out);
+      current = cell.Attribute;
+    }
+    out += charset.Glyph(cell.Glyph);
+  }
+  // Each line stands on its own: plain again before its end.
+  if (current != kPlain) AppendAttribute(kPlain, brightBackgrounds, out);
+  out += '\n';
+}
+
+void AppendHtmlText(std::string_view text, std::string& out) {
+  for (const char c : PrintableText(text)) AppendHtmlGlyph(static_cast<std::uint8_t>(c), out);
+}
+
+void AppendHtmlHead(std::string_view title, std::string& out) {
+  // No script and nothing fetched; the policy says so to the browser too,
+  // so that even markup that got in could neither run nor load anything.
+  out +=
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+      "style-src 'unsafe-inline'\">\n<title>";
+  AppendHtmlText(title, out);
+  out += "</title>\n<style>\nbody{margin:";
+  AppendNumber(kHtmlMarginPixels, out);
+  out += "px;background:";
+  AppendHexColour(kHtmlPageColour, out);
+  out += "}\n";
+  // Each cell is one "ch" wide and each row a fixed height, so that the 80
+  // columns line up whatever font draws a glyph; the fonts first named
+  // hold the box and block glyphs.
+  out += "pre{margin:0 0 ";
+  AppendNumber(kHtmlMarginPixels, out);
+  out += "px;padding:0;width:80ch;background:#000000;color:#AAAAAA;font:";
+  AppendNumber(kHtmlFontPixels, out);
+  out += "px/";
+  AppendNumber(kHtmlRowPixels, out);
+  out +=
+      "px \"DejaVu Sans Mono\",\"Cascadia Mono\",\"Liberation Mono\",Menlo,Consolas,"
+      "\"Courier New\",monospace;font-variant-ligatures:none;font-kerning:none;"
+      "white-space:pre}\npre span{display:inline-block;vertical-align:top;height:";
+  AppendNumber(kHtmlRowPixels, out);
+  out += "px;overflow:visible}\n";
+  for (int colour = 0; colour < 16; ++colour) {
+    out += ".f";
+    AppendNumber(static_cast<unsigned>(colour), out);
+    out += "{color:";
+    AppendHexColour(kVgaPalette[colour], out);
+    out += "}.b";
+    AppendNumber(static_cast<unsigned>(colour), out);
+    out += "{background:";
+    AppendHexColour(kVgaPalette[colour], out);
+    out += "}\n";
+  }
+  // Blink as the VGA blinks: the glyph gone for half of about a second.
+  out +=
+      ".k{animation:k 1.07s step-end infinite}\n@keyframes k{50%{color:transparent}}\n"
+      "@media (prefers-reduced-motion:reduce){.k{animation:none}}\n</style>\n</head>\n<body>\n";
+}
+
+void AppendHtmlScreenStart(std::string_view name, std::string& out) {
+  out += "<pre title=\"";
+  AppendHtmlText(name, out);
+  // The line end after the tag is the parser's, so a blank first row stays.
+  out += "\">\n";
+}
+
+void AppendHtmlRow(CellRow row, bool brightBackgrounds, std::string& out) {
+  const int length = ShownLength(row, ScreenFormat::Html, brightBackgrounds);
+  int column = 0;
+  while (column < length) {
+    const std::uint8_t attribute = row[static_cast<std::size_t>(column)].Attribute;
+    int end = column + 1;
+    while (end < length && row[static_cast<std::size_t>(end)].Attribute == attribute) ++end;
+    const bool bit7 = (attribute & 0x80) != 0;
+    const unsigned background = (attribute >> 4 & 0x07) + (bit7 && brightBackgrounds ? 8 : 0);
+    out += "<span class=\"f";
+    AppendNumber(attribute & 0x0FU, out);
+    out += " b";
+    AppendNumber(background, out);
+    if (bit7 && !brightBackgrounds) out += " k";
+    out += "\" style=\"width:";
+    AppendNumber(static_cast<unsigned>(end - column), out);
+    out += "ch\">";
+    for (; column < end; ++column)
+      AppendHtmlGlyph(row[static_cast<std::size_t>(column)].Glyph, out);
+    out += "</span>";
+  }
+  out += '\n';
+}
+
+void AppendHtmlScreenEnd(std::string& out) {
+  out += "</pre>\n";
+}
+
+void AppendHtmlEnd(std::string& out) {
+  out += "</body>\n</html>\n";
+}
+
+void ScreenWriter::AppendRow(CellRow row, const ScreenModel& model) {
+  switch (format_) {
+    case ScreenFormat::Text:
+      AppendTextRow(row, charset_, out_);
+      break;
+    case ScreenFormat::Ansi:
+      AppendAnsiRow(row, model.BrightBackgrounds(), charset_, out_);
+      break;
+    case ScreenFormat::Html:
+      AppendHtmlRow(row, model.BrightBackgrounds(), out_);
+      break;
+  }
+}
+
+void ScreenWriter::AppendScreen(const ScreenModel& model) {
+  int last = ScreenModel::kRows - 1;
+  while (last >= 0 && ShownLength(RowOf(model, last), format_, model.BrightBackgrounds()) == 0) {
+    --last;
+  }
+  for (int row = 0; row <= last; ++row) AppendRow(RowOf(model, row), model);
+}

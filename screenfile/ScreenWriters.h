@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "console/ScreenModel.h"
+#include "glyphs/Charset.h"
+#include "screenfile/AnsiScreen.h"
+
+// The outputs of a drawn screen file, a row of cells at a time, with no
+// descriptor: plain text, ANSI of our own making, and a standalone HTML page.
+using CellRow = std::span<const Cell, ScreenModel::kColumns>;
+
+// A row of the model (its cells lie side by side).
+inline CellRow RowOf(const ScreenModel& model, int row) {
+  return CellRow(&model.At(row, 0), ScreenModel::kColumns);
+}
+
+enum class ScreenFormat : std::uint8_t { Text, Ansi, Html };
+
+// The cells of a row that show something in a format: up to the last glyph
+// that is not blank in text, up to the last cell that is not a blank on black
+// in the others (a blank on a colour shows).
+int ShownLength(CellRow row, ScreenFormat format, bool brightBackgrounds);
+
+// The glyphs in `charset`, then "\n".
+void AppendTextRow(CellRow row, const Charset& charset, std::string& out);
+// The glyphs with SGR sequences of ours (plain again before the line end);
+// bit 7 is blink (5) or a bright background (100-107).
+void AppendAnsiRow(CellRow row, bool brightBackgrounds, const Charset& charset, std::string& out);
+
+// The HTML page: its head (inline CSS, the VGA palette, no script, nothing
+// fetched), then a block for each screen file and its rows, then its end.
+// Every text of the file, and each name, is escaped.
+void AppendHtmlHead(std::string_view title, std::string& out);
+void AppendHtmlScreenStart(std::string_view name, std::string& out);
+void AppendHtmlRow(CellRow row, bool brightBackgrounds, std::string& out);
+void AppendHtmlScreenEnd(std::string& out);
+void AppendHtmlEnd(std::string& out);
+// Text as HTML character data or an attribute's value: & < > " ' escaped,
+// and bytes that are not printable ASCII as their code page 437 glyphs.
+void AppendHtmlText(std::string_view text, std::string& out);
+
+// The VGA's 16 colours, by the PC's colour number, as 0xRRGGBB.
+inline constexpr std::uint32_t kVgaPalette[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+// The page's cell geometry: each row this many pixels high, each cell one
+// "ch" of the font wide, the screen this far from the page's top left.
+inline constexpr int kHtmlRowPixels = 16;
+inline constexpr int kHtmlFontPixels = 16;
+inline constexpr int kHtmlMarginPixels = 16;
+// The page around the screens: no colour of the palette.
+inline constexpr std::uint32_t kHtmlPageColour = 0x303038;
+
+// A drawing written out as its rows become final: each row that scrolls
+// out, the screen before each clear and at the end (down to its last row
+// that shows).
+class ScreenWriter : public RowSink {
+ public:
+  ScreenWriter(ScreenFormat format, const Charset& charset, std::string& out)
+      : format_(format), charset_(charset), out_(out) {}
+
+  void RowOut(const ScreenModel& model) override { AppendRow(RowOf(model, 0), model); }
+  void Cleared(const ScreenModel& model) override { AppendScreen(model); }
+  // The file ended: the screen as it stands.
+  void Finish(const ScreenModel& model) { AppendScreen(model); }
+
+ private:
+  void AppendRow(CellRow row, const ScreenModel& model);
+  void AppendScreen(const ScreenModel& model);
+
+  ScreenFormat format_;
+  const Charset& charset_;
+  std::string& out_;
+};

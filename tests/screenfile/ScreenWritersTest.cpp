@@ -1,0 +1,103 @@
+// The outputs of a drawing, a row of cells at a time: text, ANSI of ours
+// and HTML, with bit 7 as blink or as a bright background.
+#include "screenfile/ScreenWriters.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <regex>
+#include <string>
+
+namespace {
+
+using Row = std::array<Cell, ScreenModel::kColumns>;
+
+// A row that starts with `glyphs` in one attribute; the rest blank on black.
+Row MakeRow(std::string_view glyphs, std::uint8_t attribute) {
+  Row row{};
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    row[i] = Cell{static_cast<std::uint8_t>(glyphs[i]), attribute};
+  }
+  return row;
+}
+
+TEST(ScreenWriters, AnsiGivesBitSevenAsBlinkOrABrightBackground) {
+  struct {
+    const char* What;
+    std::uint8_t Attribute;
+    bool Bright;
+    std::string Expected;
+  } const cases[] = {
+      {"plain needs nothing", 0x07, false, "ab\n"},
+      {"bright red on blue", 0x1C, false, "\x1b[0;1;31;44mab\x1b[0m\n"},
+      {"blink", 0x9E, false, "\x1b[0;1;5;33;44mab\x1b[0m\n"},
+      {"iCE: bright blue background", 0x9E, true, "\x1b[0;1;33;104mab\x1b[0m\n"},
+      {"iCE: dark grey background", 0x87, true, "\x1b[0;37;100mab\x1b[0m\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const Row row = MakeRow("ab", c.Attribute);
+    std::string out;
+    AppendAnsiRow(row, c.Bright, Charset::Utf8(), out);
+    EXPECT_EQ(out, c.Expected);
+  }
+}
+
+TEST(ScreenWriters, ShownLengthOfARow) {
+  Row row = MakeRow("ab", 0x07);
+  row[10] = Cell{' ', 0x10};  // a blank on blue
+  row[12] = Cell{' ', 0x80};  // a blank with bit 7: dark grey in iCE only
+  EXPECT_EQ(ShownLength(row, ScreenFormat::Text, false), 2);
+  EXPECT_EQ(ShownLength(row, ScreenFormat::Ansi, false), 11);
+  EXPECT_EQ(ShownLength(row, ScreenFormat::Html, true), 13);
+  EXPECT_EQ(ShownLength(Row{}, ScreenFormat::Html, true), 0);
+}
+
+TEST(ScreenWriters, HtmlCellsAreRunsOfOneAttributeAndExactWidth) {
+  Row row = MakeRow("\xdb\xdb", 0x1E);
+  row[2] = Cell{'x', 0x9E};
+  std::string plain;
+  AppendHtmlRow(row, false, plain);
+  EXPECT_EQ(plain,
+            "<span class=\"f14 b1\" style=\"width:2ch\">██</span>"
+            "<span class=\"f14 b1 k\" style=\"width:1ch\">x</span>\n");
+  std::string ice;
+  AppendHtmlRow(row, true, ice);
+  EXPECT_NE(ice.find("<span class=\"f14 b9\" style=\"width:1ch\">x</span>"), std::string::npos)
+      << ice;
+}
+
+TEST(ScreenWriters, HtmlEscapesEveryGlyphAndName) {
+  std::string glyphs;
+  for (int code = 0; code < 80; ++code) glyphs += static_cast<char>("<&>\"'\x01\x1b\x7f\x9b"[code % 9]);
+  const Row row = MakeRow(glyphs, 0x07);
+  std::string out;
+  AppendHtmlScreenStart("\"><script>alert(1)</script>\x1b.ANS", out);
+  AppendHtmlRow(row, false, out);
+  EXPECT_EQ(out.find("<script"), std::string::npos);
+  EXPECT_EQ(out.find('\x1b'), std::string::npos);
+  EXPECT_NE(out.find("&lt;&amp;&gt;&quot;&#39;☺←⌂¢"), std::string::npos) << out;
+  EXPECT_NE(out.find("title=\"&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;\\x1B.ANS\""),
+            std::string::npos)
+      << out;
+  // Outside our own tags, no markup character is left.
+  const std::string text = std::regex_replace(out, std::regex("<(/?span|pre)[^<>]*>"), "");
+  EXPECT_EQ(text.find_first_of("<>\""), std::string::npos) << text;
+}
+
+TEST(ScreenWriters, TheHeadHoldsThePaletteAndNothingThatRunsOrFetches) {
+  std::string out;
+  AppendHtmlHead("<b>x</b>", out);
+  for (const std::uint32_t colour : kVgaPalette) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "#%06X", static_cast<unsigned>(colour));
+    EXPECT_NE(out.find(hex), std::string::npos) << hex;
+  }
+  EXPECT_NE(out.find("<title>&lt;b&gt;x&lt;/b&gt;</title>"), std::string::npos);
+  for (const char* absent : {"<script", "<link", "url(", "@import", "http:", "https:", "//", "<img", " src="}) {
+    EXPECT_EQ(out.find(absent), std::string::npos) << absent;
+  }
+  EXPECT_NE(out.find("default-src 'none'"), std::string::npos);
+}
+
+}  // namespace
