@@ -109,10 +109,9 @@ std::optional<TerminalCapabilities> LoadTerminalCapabilities(const char* termTyp
     }
   }
   if (const char* setab = Raw("setab")) {
-    if (caps.Colours >= 8) {
-      for (int colour = 0; colour < 8; ++colour) {
-        caps.Background[colour] = Expand(tiparm(setab, kAnsiOfPc[colour]));
-      }
+    const int count = caps.Colours >= 16 ? 16 : (caps.Colours >= 8 ? 8 : 0);
+    for (int colour = 0; colour < count; ++colour) {
+      caps.Background[colour] = Expand(tiparm(setab, kAnsiOfPc[colour & 7] + (colour & 8)));
     }
   }
   if (const char* cup = Raw("cup")) {

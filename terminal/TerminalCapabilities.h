@@ -30,9 +30,10 @@ struct TerminalCapabilities {
   std::string KeypadOn;
   std::string KeypadOff;
   // By the PC's colour number (an attribute's bits: blue 1, green 2, red 4,
-  // bright 8); empty where the terminal has none.
+  // bright 8); empty where the terminal has none. The bright backgrounds
+  // only where it has 16 colours (for bit 7 as iCE colours use it).
   std::array<std::string, 16> Foreground;
-  std::array<std::string, 8> Background;
+  std::array<std::string, 16> Background;
   std::vector<std::string> CursorTo;  // kCursorRows x kCursorColumns
 
   // Function and cursor keys with their scan codes, and the keypad's keys

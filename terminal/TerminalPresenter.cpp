@@ -13,14 +13,22 @@ TerminalPresenter::TerminalPresenter(const TerminalCapabilities& caps, bool colo
     : caps_(caps),
       colour_(colour && caps.Colours >= 8 && !caps.Foreground[7].empty() &&
               !caps.Background[7].empty()),
-      sixteenColours_(caps.Colours >= 16 && !caps.Foreground[15].empty()),
+      sixteenColours_(caps.Colours >= 16 && !caps.Foreground[15].empty() &&
+                      !caps.Background[15].empty()),
       charset_(charset) {}
 
 std::uint8_t TerminalPresenter::Visible(std::uint8_t attribute) const {
-  if (colour_) return static_cast<std::uint8_t>(attribute & 0x7F);  // blink bit ignored
+  // Bit 7 blinks (ignored here), or is a bright background: where the
+  // terminal has no bright backgrounds, the nearest it has, the same colour.
+  const bool brightBackground = brightBackgrounds_ && (attribute & 0x80) != 0;
+  if (colour_) {
+    return static_cast<std::uint8_t>((attribute & 0x7F) |
+                                     (brightBackground && sixteenColours_ ? 0x80 : 0));
+  }
   // Without colour, as a monochrome display: reverse video where the
   // background is brighter than the foreground (0x70), else normal.
-  const bool reverse = ((attribute >> 4) & 0x07) > (attribute & 0x0F);
+  const int background = ((attribute >> 4) & 0x07) + (brightBackground ? 8 : 0);
+  const bool reverse = background > (attribute & 0x0F);
   return reverse ? kMonochromeReverse : kMonochromeNormal;
 }
 
@@ -31,7 +39,7 @@ bool TerminalPresenter::SameLook(const Cell& a, const Cell& b) const {
 bool TerminalPresenter::BlankRow(const ScreenModel& model, int row) const {
   for (int column = 0; column < kColumns; ++column) {
     const Cell& cell = model.At(row, column);
-    if (!Blank(cell) || ((Visible(cell.Attribute) >> 4) & 0x07) != 0) return false;
+    if (!Blank(cell) || ((Visible(cell.Attribute) >> 4) & 0x0F) != 0) return false;
   }
   return true;
 }
@@ -65,11 +73,11 @@ void TerminalPresenter::SetAttribute(std::uint8_t attribute, std::string& out) {
     return;
   }
   const int foreground = visible & 0x0F;
-  const int background = (visible >> 4) & 0x07;
+  const int background = (visible >> 4) & 0x0F;
   bool known = attribute_ >= 0;
   if (sixteenColours_) {
     if (!known || (attribute_ & 0x0F) != foreground) out += caps_.Foreground[foreground];
-    if (!known || ((attribute_ >> 4) & 0x07) != background) out += caps_.Background[background];
+    if (!known || ((attribute_ >> 4) & 0x0F) != background) out += caps_.Background[background];
   } else {
     // Eight colours: bright is bold, and only sgr0 takes bold away.
     const bool bright = foreground >= 8;
@@ -101,6 +109,11 @@ void TerminalPresenter::Present(ScreenModel& model, int terminalRows, int termin
     // Bells come in bursts from listed data; one sounds for all of them.
     out += caps_.Bell;
     bellsSounded_ = model.Bells();
+  }
+  if (model.BrightBackgrounds() != brightBackgrounds_) {
+    // Every cell with bit 7 now looks otherwise.
+    brightBackgrounds_ = model.BrightBackgrounds();
+    shownValid_ = false;
   }
   if (terminalRows != shownRows_ || terminalColumns != shownColumns_) {
     // A terminal may move or cut what it shows when its size changes.

@@ -58,6 +58,7 @@ class TerminalPresenter {
   const TerminalCapabilities& caps_;
   bool colour_;
   bool sixteenColours_;
+  bool brightBackgrounds_ = false;  // as the model's display takes bit 7
   const Charset& charset_;
   ScreenView view_;
   std::array<Row, ScreenModel::kRows> shown_{};  // by the window's row

@@ -123,6 +123,55 @@ TEST_F(TerminalPresenterTest, ColoursComeFromTheAttributeWithoutTheBlinkBit) {
   EXPECT_EQ(terminal.Cell(0, 14).attrs.blink, 0u);
 }
 
+// iCE colours: bit 7 a bright background where the terminal has sixteen
+// background colours, else the same colour without its brightness.
+TEST_F(TerminalPresenterTest, BitSevenIsABrightBackgroundWhereTheDisplaySaysSo) {
+  auto eight = LoadTerminalCapabilities("xterm", -1);
+  ASSERT_TRUE(eight.has_value());
+  struct {
+    const char* What;
+    const TerminalCapabilities* Caps;
+    bool Bright;
+    int Background;
+  } const cases[] = {
+      {"blink: the bit is ignored", &caps, false, 4},
+      {"iCE on 256 colours: bright blue", &caps, true, 12},
+      {"iCE on 8 colours: the nearest, blue", &*eight, true, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    ScreenModel screen;
+    screen.SetBrightBackgrounds(c.Bright);
+    screen.Write("x", 0x9E);
+    TerminalPresenter presenter(*c.Caps, true);
+    FakeTerminal shown{25, 80};
+    std::string out;
+    presenter.Present(screen, 25, 80, out);
+    shown.Feed(out);
+    EXPECT_EQ(shown.Background(0, 0), c.Background);
+    EXPECT_EQ(shown.Cell(0, 0).attrs.blink, 0u);
+  }
+  // The display switched: the cells are drawn again in the other meaning.
+  model.Write("x", 0x9E);
+  TerminalPresenter presenter(caps, true);
+  Show(presenter);
+  EXPECT_EQ(terminal.Background(0, 0), 4);
+  model.SetBrightBackgrounds(true);
+  Show(presenter);
+  EXPECT_EQ(terminal.Background(0, 0), 12);
+  model.SetBrightBackgrounds(false);
+  Show(presenter);
+  EXPECT_EQ(terminal.Background(0, 0), 4);
+}
+
+TEST_F(TerminalPresenterTest, WithoutColourABrightBackgroundIsReverseVideo) {
+  model.SetBrightBackgrounds(true);
+  model.Write("x", 0x87);  // grey on dark grey: lighter than its foreground only in iCE
+  TerminalPresenter presenter(caps, false);
+  Show(presenter);
+  EXPECT_EQ(terminal.Cell(0, 0).attrs.reverse, 1u);
+}
+
 TEST_F(TerminalPresenterTest, WithoutColourNothingIsColoured) {
   model.Write("yellow on blue", 0x1E);
   TerminalPresenter presenter(caps, false);
