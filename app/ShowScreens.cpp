@@ -20,7 +20,8 @@ namespace {
 constexpr std::uint8_t kPlain = 7;
 constexpr std::uint8_t kPromptColour = 0x70;
 constexpr int kPromptRow = ScreenModel::kRows - 1;
-constexpr std::size_t kBlockBytes = 4096;
+// Read a block at a time: large, as a read costs more than drawing 4 KiB.
+constexpr std::size_t kBlockBytes = std::size_t{64} * 1024;
 constexpr std::size_t kFlushBytes = std::size_t{64} * 1024;
 
 // A screen file open for reading, closed on every way out. An absolute host
@@ -109,14 +110,14 @@ Drawn DrawFile(Dos& dos, std::string_view name, ScreenModel& model, const Pause&
   const bool ice = setup.Ice.value_or(sauce.Record && sauce.Record->IceColours());
   model.SetBrightBackgrounds(ice);
   AnsiScreen screen(model, setup.Sink, setup.Notes);
-  char block[kBlockBytes];
+  std::vector<char> block(kBlockBytes);
   while (left > 0 && !screen.Ended()) {
-    const DosResult<std::size_t> read =
-        file.Read(block, static_cast<std::size_t>(std::min<std::uint64_t>(sizeof block, left)));
+    const DosResult<std::size_t> read = file.Read(
+        block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), left)));
     if (!read.Ok()) return {read.Error};
     if (read.Value == 0) break;  // shorter than it was: the end is here
     left -= read.Value;
-    std::string_view rest(block, read.Value);
+    std::string_view rest(block.data(), read.Value);
     while (!rest.empty() && !screen.Ended()) {
       rest.remove_prefix(screen.Draw(rest));
       if (screen.Full() && !pause(screen, false)) return {DosErrors::kNone, true};

@@ -245,6 +245,13 @@ void ScreenModel::SetCell(int row, int column, Cell cell) {
   dirty_.set(row);
 }
 
+void ScreenModel::SetCells(int row, int column, std::string_view glyphs, std::uint8_t attribute) {
+  Settle();
+  const auto count = std::min(glyphs.size(), static_cast<std::size_t>(kColumns - column));
+  PutGlyphs(rows_[order_[row]].data() + column, glyphs.data(), count, attribute);
+  dirty_.set(row);
+}
+
 void ScreenModel::SetCursor(int row, int column) {
   Settle();
   cursorRow_ = std::clamp(row, 0, kRows - 1);

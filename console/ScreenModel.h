@@ -54,6 +54,9 @@ class ScreenModel {
   // For a screen drawn cell by cell (an ANSI screen file): one cell set, and
   // the cursor put anywhere on the screen, clamped to it.
   void SetCell(int row, int column, Cell cell);
+  // Cells of a row from `column` on, one for each glyph (whatever its code),
+  // as far as the row holds them; the cursor stays where it is.
+  void SetCells(int row, int column, std::string_view glyphs, std::uint8_t attribute);
   void SetCursor(int row, int column);
 
   // A row's glyphs with trailing blanks dropped, and the whole screen as such

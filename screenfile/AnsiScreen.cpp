@@ -118,6 +118,16 @@ std::size_t AnsiScreen::Draw(std::string_view bytes) {
       taken += PutRun(bytes.substr(taken));
       continue;
     }
+    if (state_ == State::Text && byte == kEscape) {
+      if (const std::size_t used = TakeRendition(bytes.substr(taken))) {
+        taken += used;
+        continue;
+      }
+    }
+    if (state_ == State::Csi && ((byte >= '0' && byte <= '9') || byte == ';')) {
+      taken += TakeParameters(bytes.substr(taken));
+      continue;
+    }
     const Step step = Take(byte);
     if (step == Step::Wait) break;
     ++taken;
@@ -239,6 +249,46 @@ void AnsiScreen::StartCsi() {
   privateMarker_ = false;
   dropSequence_ = false;
   subParameter_ = false;
+}
+
+// A whole colour change (ESC [ digits and separators m), the most of what a
+// screen file holds besides its glyphs, in one step; 0 for anything else,
+// or one cut short, which then goes through the states byte by byte.
+std::size_t AnsiScreen::TakeRendition(std::string_view bytes) {
+  if (bytes.size() < 3 || bytes[1] != '[') return 0;
+  StartCsi();
+  const std::size_t end = 2 + TakeParameters(bytes.substr(2));
+  if (end >= bytes.size() || bytes[end] != 'm') {
+    state_ = State::Text;  // as it was: the ESC is taken again
+    return 0;
+  }
+  SelectGraphicRendition();
+  state_ = State::Text;
+  return end + 1;
+}
+
+// The digits and separators of a sequence's parameters, as many as come;
+// each number is read in a local and stored once.
+std::size_t AnsiScreen::TakeParameters(std::string_view bytes) {
+  std::size_t at = 0;
+  const std::size_t size = bytes.size();
+  while (at < size) {
+    const auto byte = static_cast<std::uint8_t>(bytes[at]);
+    if (byte == ';') {
+      TakeCsi(byte);
+      ++at;
+      continue;
+    }
+    if (byte < '0' || byte > '9') break;
+    if (parameterCount_ == 0) parameterCount_ = 1;
+    const bool kept = parameterCount_ <= kParameterCount && !subParameter_;
+    int value = kept ? parameters_[parameterCount_ - 1] : 0;
+    for (; at < size && bytes[at] >= '0' && bytes[at] <= '9'; ++at) {
+      value = std::min(value * 10 + (bytes[at] - '0'), kParameterLimit);
+    }
+    if (kept) parameters_[parameterCount_ - 1] = static_cast<std::uint16_t>(value);
+  }
+  return at;
 }
 
 AnsiScreen::Step AnsiScreen::TakeCsi(std::uint8_t byte) {
@@ -461,9 +511,8 @@ std::size_t AnsiScreen::PutRun(std::string_view bytes) {
   while (run < most && GlyphByte(static_cast<std::uint8_t>(bytes[run]))) ++run;
   const std::size_t inRow = run == room ? run - 1 : run;
   if (inRow > 0) {
-    // Written text: the model puts in the glyphs, none of them a control it
-    // acts on, and moves the cursor along the row.
-    model_.Write(bytes.substr(0, inRow), Attribute());
+    model_.SetCells(row, column, bytes.substr(0, inRow), Attribute());
+    model_.SetCursor(row, column + static_cast<int>(inRow));
     MarkChanged(row);
   }
   if (run == room) Put(static_cast<std::uint8_t>(bytes[run - 1]));

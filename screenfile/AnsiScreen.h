@@ -113,6 +113,8 @@ class AnsiScreen {
   Step TakeText(std::uint8_t byte);
   Step TakeEscape(std::uint8_t byte);
   Step TakeCsi(std::uint8_t byte);
+  std::size_t TakeParameters(std::string_view bytes);
+  std::size_t TakeRendition(std::string_view bytes);
   Step TakeString(std::uint8_t byte);
   Step Execute(std::uint8_t final);
   void StartCsi();

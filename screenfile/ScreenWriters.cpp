@@ -79,24 +79,39 @@ int ShownLength(CellRow row, ScreenFormat format, bool brightBackgrounds) {
   return length;
 }
 
-void AppendTextRow(CellRow row, const Charset& charset, std::string& out) {
-  const int length = ShownLength(row, ScreenFormat::Text, false);
-  for (int column = 0; column < length; ++column) {
-    out += charset.Glyph(row[static_cast<std::size_t>(column)].Glyph);
+GlyphBytes::GlyphBytes(const Charset& charset) {
+  for (int code = 0; code < 256; ++code) {
+    const std::string_view glyph = charset.Glyph(static_cast<std::uint8_t>(code));
+    const std::size_t length = std::min<std::size_t>(glyph.size(), 4);
+    std::memcpy(bytes_[static_cast<std::size_t>(code)].data(), glyph.data(), length);
+    lengths_[static_cast<std::size_t>(code)] = static_cast<std::uint8_t>(length);
   }
-  out += '\n';
 }
 
-void AppendAnsiRow(CellRow row, bool brightBackgrounds, const Charset& charset, std::string& out) {
+void AppendTextRow(CellRow row, const GlyphBytes& glyphs, std::string& out) {
+  const int length = ShownLength(row, ScreenFormat::Text, false);
+  // Gathered on the stack, then appended once: a row costs one append.
+  char bytes[ScreenModel::kColumns * 4 + 4];
+  char* at = bytes;
+  for (int column = 0; column < length; ++column) {
+    at = glyphs.Put(row[static_cast<std::size_t>(column)].Glyph, at);
+  }
+  *at++ = '\n';
+  out.append(bytes, static_cast<std::size_t>(at - bytes));
+}
+
+void AppendAnsiRow(CellRow row, bool brightBackgrounds, const GlyphBytes& glyphs,
+                   std::string& out) {
   const int length = ShownLength(row, ScreenFormat::Ansi, brightBackgrounds);
   std::uint8_t current = kPlain;
+  char bytes[4];
   for (int column = 0; column < length; ++column) {
     const Cell& cell = row[static_cast<std::size_t>(column)];
     if (cell.Attribute != current) {
       AppendAttribute(cell.Attribute, brightBackgrounds, out);
       current = cell.Attribute;
     }
-    out += charset.Glyph(cell.Glyph);
+    out.append(bytes, static_cast<std::size_t>(glyphs.Put(cell.Glyph, bytes) - bytes));
   }
   // Each line stands on its own: plain again before its end.
   if (current != kPlain) AppendAttribute(kPlain, brightBackgrounds, out);
@@ -194,10 +209,10 @@ void AppendHtmlEnd(std::string& out) {
 void ScreenWriter::AppendRow(CellRow row, const ScreenModel& model) {
   switch (format_) {
     case ScreenFormat::Text:
-      AppendTextRow(row, charset_, out_);
+      AppendTextRow(row, glyphs_, out_);
       break;
     case ScreenFormat::Ansi:
-      AppendAnsiRow(row, model.BrightBackgrounds(), charset_, out_);
+      AppendAnsiRow(row, model.BrightBackgrounds(), glyphs_, out_);
       break;
     case ScreenFormat::Html:
       AppendHtmlRow(row, model.BrightBackgrounds(), out_);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,11 +27,28 @@ enum class ScreenFormat : std::uint8_t { Text, Ansi, Html };
 // in the others (a blank on a colour shows).
 int ShownLength(CellRow row, ScreenFormat format, bool brightBackgrounds);
 
-// The glyphs in `charset`, then "\n".
-void AppendTextRow(CellRow row, const Charset& charset, std::string& out);
+// Each glyph's bytes in a character set, packed four to an entry, so that a
+// row goes out a fixed-size copy a cell.
+class GlyphBytes {
+ public:
+  explicit GlyphBytes(const Charset& charset);
+  // Writes the glyph's bytes at `at` (four, of which the first Length count)
+  // and returns the end of them.
+  char* Put(std::uint8_t code, char* at) const {
+    std::memcpy(at, bytes_[code].data(), 4);
+    return at + lengths_[code];
+  }
+
+ private:
+  std::array<std::array<char, 4>, 256> bytes_{};
+  std::array<std::uint8_t, 256> lengths_{};
+};
+
+// The glyphs, then "\n".
+void AppendTextRow(CellRow row, const GlyphBytes& glyphs, std::string& out);
 // The glyphs with SGR sequences of ours (plain again before the line end);
 // bit 7 is blink (5) or a bright background (100-107).
-void AppendAnsiRow(CellRow row, bool brightBackgrounds, const Charset& charset, std::string& out);
+void AppendAnsiRow(CellRow row, bool brightBackgrounds, const GlyphBytes& glyphs, std::string& out);
 
 // The HTML page: its head (inline CSS, the VGA palette, no script, nothing
 // fetched), then a block for each screen file and its rows, then its end.
@@ -62,7 +81,7 @@ inline constexpr std::uint32_t kHtmlPageColour = 0x303038;
 class ScreenWriter : public RowSink {
  public:
   ScreenWriter(ScreenFormat format, const Charset& charset, std::string& out)
-      : format_(format), charset_(charset), out_(out) {}
+      : format_(format), glyphs_(charset), out_(out) {}
 
   void RowOut(const ScreenModel& model) override { AppendRow(RowOf(model, 0), model); }
   void Cleared(const ScreenModel& model) override { AppendScreen(model); }
@@ -74,6 +93,6 @@ class ScreenWriter : public RowSink {
   void AppendScreen(const ScreenModel& model);
 
   ScreenFormat format_;
-  const Charset& charset_;
+  GlyphBytes glyphs_;
   std::string& out_;
 };

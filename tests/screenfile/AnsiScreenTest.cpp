@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -588,6 +590,63 @@ TEST(AnsiScreen, CtrlZMakesNoScrollThatALastLineEndOwes) {
   EXPECT_EQ(model.RowText(24), "line 25");
 }
 
+// Glyphs go in a run at a time and whole colour changes in one step; the
+// same bytes handed over one at a time go through the states byte by byte.
+// Both must draw the same cells, cursor, rows out and notes.
+TEST(AnsiScreen, RunsAndOneByteAtATimeDrawTheSame) {
+  std::string mixed;
+  std::uint32_t seed = 1994;
+  const auto next = [&] {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 16) & 0x7FFF;
+  };
+  const char* const pieces[] = {"\x1b[1;31m",   "\x1b[0;5;44m", "\x1b[m",      "\x1b[38;5;9m",
+                                "\x1b[8m",      "\x1b[A",       "\x1b[12C",    "\x1b[2J",
+                                "\x1b[;7H",     "\r\n",         "\n",          "\t",
+                                "\x1b]0;t\x07", "\x1b[?25l",    "\x1b[1;2;3t", "\x1b[s",
+                                "\x1b[u",       "\x1b[K",       "\x08",        "\x1b[1;"};
+  for (int i = 0; i < 3000; ++i) {
+    if (next() % 3 == 0) {
+      mixed += pieces[next() % std::size(pieces)];
+    } else {
+      const int length = 1 + static_cast<int>(next() % 90);
+      for (int k = 0; k < length; ++k) mixed += static_cast<char>(0xB0 + next() % 40);
+    }
+  }
+  std::ifstream example(std::string(ORVANTIS_SOURCE_DIR) + "/examples/demo-screen.ans",
+                        std::ios::binary);
+  const std::string demo((std::istreambuf_iterator<char>(example)),
+                         std::istreambuf_iterator<char>());
+  ASSERT_FALSE(demo.empty());
+  for (const std::string& input : {mixed, demo}) {
+    ScreenModel whole;
+    Collected wholeRows;
+    ScreenNotes wholeNotes{};
+    AnsiScreen wholeScreen(whole, &wholeRows, &wholeNotes);
+    wholeScreen.Draw(input);
+    ScreenModel bytewise;
+    Collected bytewiseRows;
+    ScreenNotes bytewiseNotes{};
+    AnsiScreen bytewiseScreen(bytewise, &bytewiseRows, &bytewiseNotes);
+    for (std::size_t i = 0; i < input.size(); ++i) bytewiseScreen.Draw(input.substr(i, 1));
+    EXPECT_EQ(whole.Text(), bytewise.Text());
+    for (int row = 0; row < ScreenModel::kRows; ++row) {
+      for (int column = 0; column < ScreenModel::kColumns; ++column) {
+        ASSERT_EQ(whole.At(row, column), bytewise.At(row, column)) << row << "," << column;
+      }
+    }
+    EXPECT_EQ(whole.CursorRow(), bytewise.CursorRow());
+    EXPECT_EQ(whole.CursorColumn(), bytewise.CursorColumn());
+    EXPECT_EQ(wholeRows.Out, bytewiseRows.Out);
+    EXPECT_EQ(wholeScreen.Attribute(), bytewiseScreen.Attribute());
+    for (std::size_t kind = 0; kind < wholeNotes.size(); ++kind) {
+      EXPECT_EQ(wholeNotes[kind].Count, bytewiseNotes[kind].Count) << kind;
+      EXPECT_EQ(wholeNotes[kind].Row, bytewiseNotes[kind].Row) << kind;
+      EXPECT_EQ(wholeNotes[kind].Column, bytewiseNotes[kind].Column) << kind;
+    }
+  }
+}
+
 // --- Notes: what a DOS caller's terminal would not understand ---
 
 TEST(AnsiScreen, NotesCountEachKindWithItsFirstPlace) {
@@ -606,19 +665,24 @@ TEST(AnsiScreen, NotesCountEachKindWithItsFirstPlace) {
       {"OSC and DCS", "\x1b[3;5H\x1b]0;t\x07\x1bPq\x1b\\", ScreenNote::StringSequence, 2, 3, 5},
       {"private modes", "\x1b[?7l\x1b[?25h", ScreenNote::PrivateMode, 2, 1, 1},
       {"SGR codes a DOS terminal lacks", "\x1b[1;91;4m", ScreenNote::OtherRendition, 2, 1, 1},
-      {"other sequences", "x\x1b[6n\x1b" "7\x1b[2S", ScreenNote::OtherSequence, 3, 1, 2},
+      {"other sequences",
+       "x\x1b[6n\x1b"
+       "7\x1b[2S",
+       ScreenNote::OtherSequence, 3, 1, 2},
       {"cursor moves stopped at the edge", "\x1b[30;1H\x1b[2;90H\x1b[5A\x1b[80C\x1b[25;80H",
        ScreenNote::ClippedMove, 4, 1, 1},
       {"no move is clipped within the screen", "\x1b[25;80H\x1b[24A\x1b[79D\x1b[79C",
        ScreenNote::ClippedMove, 0, 0, 0},
-      {"a row that goes on by the wrap", Lines(1, 2) + std::string(81, 'x'), ScreenNote::WrapDependent,
-       1, 3, 80},
-      {"a line end after the 80th column", std::string(80, 'x') + "\r\n" + std::string(80, 'y') + "\r\n",
-       ScreenNote::WrapDependent, 2, 1, 80},
-      {"a cursor move from the wrap's row", std::string(80, 'x') + "\x1b[A", ScreenNote::WrapDependent,
-       1, 1, 80},
-      {"no dependence: a move to a place, or the end", std::string(80, 'x') + "\x1b[5;5Hy" +
-       std::string(75, 'z'), ScreenNote::WrapDependent, 0, 0, 0},
+      {"a row that goes on by the wrap", Lines(1, 2) + std::string(81, 'x'),
+       ScreenNote::WrapDependent, 1, 3, 80},
+      {"a line end after the 80th column",
+       std::string(80, 'x') + "\r\n" + std::string(80, 'y') + "\r\n", ScreenNote::WrapDependent, 2,
+       1, 80},
+      {"a cursor move from the wrap's row", std::string(80, 'x') + "\x1b[A",
+       ScreenNote::WrapDependent, 1, 1, 80},
+      {"no dependence: a move to a place, or the end",
+       std::string(80, 'x') + "\x1b[5;5Hy" + std::string(75, 'z'), ScreenNote::WrapDependent, 0, 0,
+       0},
       {"blink without iCE", "\x1b[5mA\x1b[5m", ScreenNote::BlinkNotIce, 2, 1, 1},
       {"bright backgrounds in iCE", "ab\x1b[5;44mA", ScreenNote::IceBackground, 1, 1, 3, true},
       {"line ends without a carriage return", "one\ntwo\n\rthree\n\nfour\n",

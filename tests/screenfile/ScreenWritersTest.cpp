@@ -38,7 +38,7 @@ TEST(ScreenWriters, AnsiGivesBitSevenAsBlinkOrABrightBackground) {
     SCOPED_TRACE(c.What);
     const Row row = MakeRow("ab", c.Attribute);
     std::string out;
-    AppendAnsiRow(row, c.Bright, Charset::Utf8(), out);
+    AppendAnsiRow(row, c.Bright, GlyphBytes(Charset::Utf8()), out);
     EXPECT_EQ(out, c.Expected);
   }
 }
@@ -69,7 +69,8 @@ TEST(ScreenWriters, HtmlCellsAreRunsOfOneAttributeAndExactWidth) {
 
 TEST(ScreenWriters, HtmlEscapesEveryGlyphAndName) {
   std::string glyphs;
-  for (int code = 0; code < 80; ++code) glyphs += static_cast<char>("<&>\"'\x01\x1b\x7f\x9b"[code % 9]);
+  for (int code = 0; code < 80; ++code)
+    glyphs += static_cast<char>("<&>\"'\x01\x1b\x7f\x9b"[code % 9]);
   const Row row = MakeRow(glyphs, 0x07);
   std::string out;
   AppendHtmlScreenStart("\"><script>alert(1)</script>\x1b.ANS", out);
@@ -94,7 +95,8 @@ TEST(ScreenWriters, TheHeadHoldsThePaletteAndNothingThatRunsOrFetches) {
     EXPECT_NE(out.find(hex), std::string::npos) << hex;
   }
   EXPECT_NE(out.find("<title>&lt;b&gt;x&lt;/b&gt;</title>"), std::string::npos);
-  for (const char* absent : {"<script", "<link", "url(", "@import", "http:", "https:", "//", "<img", " src="}) {
+  for (const char* absent :
+       {"<script", "<link", "url(", "@import", "http:", "https:", "//", "<img", " src="}) {
     EXPECT_EQ(out.find(absent), std::string::npos) << absent;
   }
   EXPECT_NE(out.find("default-src 'none'"), std::string::npos);
