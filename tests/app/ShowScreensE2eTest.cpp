@@ -205,4 +205,35 @@ TEST(ShowScreensEndToEnd, ToAPipeTheScreenIsTextOrCleanAnsi) {
   EXPECT_EQ(exitCode, 2);
 }
 
+// --info and --html write a report or a page even on a terminal; no byte of
+// a SAUCE record reaches the terminal as a control.
+TEST(ShowScreensEndToEnd, InfoAndHtmlGoOutAsTextOnATerminalToo) {
+  TempBoard board;
+  std::string record = "SAUCE00";
+  record.resize(128, ' ');
+  record.replace(7, 20, "\x1b]0;PWNED-TITLE\x07Menu");
+  std::fill(record.begin() + 90, record.end(), '\0');
+  record[94] = 1;
+  record[95] = 1;
+  board.Write("SF/SAUCED.ANS", "\x1b[1;32mok\r\n\x1a" + record);
+  TerminalSession session(ShowOnBoard(board, {"--info", "C:\\SF\\SAUCED.ANS", "C:\\SF\\NONE.ANS"}));
+  EXPECT_EQ(session.WaitForExit(), 1) << "a file not read";
+  session.Settle();
+  EXPECT_EQ(session.Title(), "");
+  EXPECT_EQ(session.RawOutput().find("\x1b]"), std::string::npos);
+  EXPECT_TRUE(session.WaitForText("title          ←]0;PWNED-TITLE•Menu")) << session.ScreenText();
+  EXPECT_TRUE(session.WaitForText("orvantis: C:\\SF\\NONE.ANS: file not found"));
+
+  int exitCode = -1;
+  const std::string page = RunToPipe(board, "--html 'C:\\SF\\SAUCED.ANS'", exitCode);
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(page.starts_with("<!DOCTYPE html>")) << page.substr(0, 40);
+  EXPECT_NE(page.find(">ok</span>"), std::string::npos);
+  EXPECT_EQ(RunToPipe(board, "--info 'C:\\SF\\SAUCED.ANS'", exitCode).find("no SAUCE"),
+            std::string::npos);
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(RunToPipe(board, "--ansi --html 'C:\\SF\\SAUCED.ANS'", exitCode), "");
+  EXPECT_EQ(exitCode, 2) << "two forms";
+}
+
 }  // namespace

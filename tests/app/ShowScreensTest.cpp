@@ -497,8 +497,8 @@ std::string SauceWith(std::string_view title, std::string_view date, std::uint8_
   record.replace(42, 5, "Sysop");
   record.replace(82, date.size(), date);
   std::fill(record.begin() + 90, record.begin() + 94, '\0');  // the file's size: none given
-  record[94] = 1;  // character
-  record[95] = 1;  // ANSi
+  record[94] = 1;                                             // character
+  record[95] = 1;                                             // ANSi
   record[96] = 80;
   record[97] = 0;
   record[98] = 25;
@@ -521,8 +521,8 @@ std::string SauceWith(std::string_view title, std::string_view date, std::uint8_
 TEST_F(ShowAsStreamTest, InfoGivesTheSauceFieldsAndWhatADosTerminalLacks) {
   dos.AddFile("ICE.ANS", "\x1b[5;44mbright\x1b[0m\r\n\x1a" +
                              SauceWith("Ice \x1b]0;pwned\x07", "19940612", 0x01 | 0x04, 2, true));
-  dos.AddFile("PLAIN.ANS", "\x1b[38;5;200mx\x1b]0;t\x07\nnext\x1b[?25l\x1b[99;1H" +
-                               std::string(81, '#'));
+  dos.AddFile("PLAIN.ANS",
+              "\x1b[38;5;200mx\x1b]0;t\x07\nnext\x1b[?25l\x1b[99;1H" + std::string(81, '#'));
   EXPECT_TRUE(Show({"ICE.ANS", "PLAIN.ANS"}, ShowForm::Info).empty());
   for (const char* expected : {
            "ICE.ANS\n  SAUCE record, version 00\n",
@@ -569,7 +569,8 @@ TEST_F(ShowAsStreamTest, InfoOnShortAndDamagedRecords) {
        "art\x1a" + SauceWith("T", "1994061", 0x1E, 3, false),
        {"    comments       3 announced, but no comment block before the record\n",
         "    date           1994061 (not a date)\n", "    letter space   invalid (3)\n",
-        "    aspect         invalid (3)\n", "  what a DOS caller's terminal would not understand: nothing\n"}},
+        "    aspect         invalid (3)\n",
+        "  what a DOS caller's terminal would not understand: nothing\n"}},
       {"a file shorter than a record", "SAUCE00", {"  SAUCE record cut short: 7 of 128 bytes"}},
       {"an empty file", "", {"  no SAUCE record\n  drawn: 0 rows"}},
   };
@@ -578,7 +579,35 @@ TEST_F(ShowAsStreamTest, InfoOnShortAndDamagedRecords) {
     out.clear();
     dos.AddFile("DAMAGED.ANS", c.File);
     EXPECT_TRUE(Show({"DAMAGED.ANS"}, ShowForm::Info).empty());
-    for (const std::string& line : c.Lines) EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    for (const std::string& line : c.Lines)
+      EXPECT_NE(out.find(line), std::string::npos) << line << out;
+  }
+}
+
+// On the screen the display takes bit 7 as the file's record says, or as
+// --ice and --blink say; each file its own.
+TEST(ShowOnScreen, TheDisplaysBitSevenFollowsTheFileOrTheOption) {
+  struct {
+    const char* File;
+    std::optional<bool> Ice;
+    bool Bright;
+  } const cases[] = {
+      {"ICE.ANS", std::nullopt, true},
+      {"ICE.ANS", false, false},
+      {"BLINK.ANS", std::nullopt, false},
+      {"BLINK.ANS", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.File) + " " + ::testing::PrintToString(c.Ice));
+    FakeClock clock;
+    TestConsole console{clock};
+    FakeDos dos{clock};
+    dos.AddFile("ICE.ANS", "\x1b[5;41mX\x1a" + SauceWith("T", "", 0x01, 0, false));
+    dos.AddFile("BLINK.ANS", "\x1b[5;41mX");
+    EXPECT_THROW(ShowOnScreen(console, dos, Request({c.File}, ShowForm::Screen, c.Ice)),
+                 KeysExhausted);
+    EXPECT_EQ(console.Screen().BrightBackgrounds(), c.Bright);
+    EXPECT_EQ(console.Screen().At(0, 0), (Cell{'X', 0xC7}));
   }
 }
 
@@ -613,9 +642,10 @@ TEST_F(ShowAsStreamTest, HtmlIsOnePageWithAScreenForEachFile) {
   EXPECT_TRUE(out.starts_with("<!DOCTYPE html>\n"));
   EXPECT_TRUE(out.ends_with("</body>\n</html>\n"));
   EXPECT_NE(out.find("<title>ONE.ANS, NOPE.ANS, TWO.ANS</title>"), std::string::npos);
-  EXPECT_NE(out.find("<pre title=\"ONE.ANS\">\n<span class=\"f12 b0\" style=\"width:3ch\">one</span>\n"
-                     "</pre>\n<pre title=\"TWO.ANS\">\n"),
-            std::string::npos)
+  EXPECT_NE(
+      out.find("<pre title=\"ONE.ANS\">\n<span class=\"f12 b0\" style=\"width:3ch\">one</span>\n"
+               "</pre>\n<pre title=\"TWO.ANS\">\n"),
+      std::string::npos)
       << out;
   EXPECT_EQ(out.find("NOPE.ANS\">"), std::string::npos) << "no screen for a file not read";
 }
@@ -627,16 +657,18 @@ TEST_F(ShowAsStreamTest, AHostileFileGetsNoMarkupScriptOrLinkIntoThePage) {
               "<!-- -->\x1b[31m\"'<style>@import url(http://evil/)</style>\x1a" +
                   SauceWith("<script>", "", 0, 0, false));
   Show({"EVIL.ANS"}, ShowForm::Html);
-  for (const char* absent : {"<script", "</script", "<a ", "<img", "<!--", "<style>@",
-                             "]8;;", "\x1b", "\x07"}) {
+  for (const char* absent :
+       {"<script", "</script", "<a ", "<img", "<!--", "<style>@", "]8;;", "\x1b", "\x07"}) {
     EXPECT_EQ(out.find(absent), std::string::npos) << absent;
   }
   // The file's text is there, escaped.
-  EXPECT_NE(out.find("&lt;/pre&gt;&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;"), std::string::npos)
+  EXPECT_NE(out.find("&lt;/pre&gt;&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;"),
+            std::string::npos)
       << out;
   EXPECT_NE(out.find("&amp;amp;"), std::string::npos);
   const std::size_t body = out.find("<body>");
-  const std::string rest = std::regex_replace(out.substr(body), std::regex("</?(span|pre|body|html)[^<>]*>"), "");
+  const std::string rest =
+      std::regex_replace(out.substr(body), std::regex("</?(span|pre|body|html)[^<>]*>"), "");
   EXPECT_EQ(rest.find_first_of("<>"), std::string::npos) << rest;
 }
 
