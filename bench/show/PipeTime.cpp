@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
   }
   const int runs = std::max(1, std::atoi(argv[1]));
   std::vector<double> times;
+  times.reserve(static_cast<std::size_t>(runs));
   for (int run = 0; run < runs; ++run) times.push_back(Once(argv + 2));
   std::sort(times.begin(), times.end());
   std::printf("%.2f %.2f\n", times[times.size() / 2], times.front());
