@@ -126,7 +126,6 @@ Drawn DrawFile(Dos& dos, std::string_view name, ScreenModel& model, const Pause&
   }
   screen.EndOfFile();
   if (setup.Facts != nullptr) {
-    setup.Facts->FileSize = size.Value;
     setup.Facts->Sauce = std::move(sauce);
     setup.Facts->Ice = ice;
     setup.Facts->Rows = screen.RowsOut() + static_cast<std::uint64_t>(LastShownRow(model) + 1);

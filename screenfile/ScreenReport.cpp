@@ -45,8 +45,7 @@ std::string Named(unsigned value, const char* const (&names)[N]) {
   return Number(value) + (value < N ? std::string(", ") + names[value] : std::string(", unknown"));
 }
 
-void AppendSauce(const SauceFound& found, std::uint64_t fileSize, const Charset& charset,
-                 std::string& out) {
+void AppendSauce(const SauceFound& found, const Charset& charset, std::string& out) {
   if (!found.Record) {
     if (found.CutShortBytes > 0) {
       out += "  SAUCE record cut short: " + Number(found.CutShortBytes) + " of " +
@@ -119,7 +118,6 @@ void AppendSauce(const SauceFound& found, std::uint64_t fileSize, const Charset&
       out += '\n';
     }
   }
-  (void)fileSize;
 }
 
 struct NoteName {
@@ -147,7 +145,7 @@ void AppendScreenReport(std::string_view name, const ScreenFacts& facts, const S
                         const Charset& charset, std::string& out) {
   out += PrintableText(name);
   out += '\n';
-  AppendSauce(facts.Sauce, facts.FileSize, charset, out);
+  AppendSauce(facts.Sauce, charset, out);
   out += "  drawn: " + Number(facts.Rows) + (facts.Rows == 1 ? " row" : " rows") + ", bit 7 " +
          (facts.Ice ? "a bright background" : "blinks") + "\n";
   out += "  what a DOS caller's terminal would not understand:";

@@ -10,7 +10,6 @@
 
 // What --info tells of a screen file once it is drawn.
 struct ScreenFacts {
-  std::uint64_t FileSize = 0;
   SauceFound Sauce;
   bool Ice = false;        // bit 7 drawn as a bright background
   std::uint64_t Rows = 0;  // the drawing's rows, as tall as it draws
