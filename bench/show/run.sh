@@ -1,9 +1,11 @@
 #!/bin/sh
-# --show of a 1 MB screen file to a pipe, beside less -R and cat of the same
-# file to the same kind of pipe: the median wall time of each over a number of
-# runs, in one table. The file is made here: colour changes, cursor moves,
-# blocks and shades of code page 437, lines of 80 cells with CR LF, as
-# drawing programs save them.
+# --show of 1 MB screen files to a pipe, beside less -R and cat of the same
+# files to the same kind of pipe: the median and fastest wall time of each
+# over a number of runs, in one table. The files are made here: ANSI art
+# (colour changes, cursor moves, blocks and shades of code page 437, rows of
+# 80 cells with CR LF, as drawing programs save them), and lines of text with
+# a colour each (a bulletin). less reads code page 437 as Latin-1: in a
+# UTF-8 locale it would stop at once at its "may be a binary file" question.
 #
 #   bench/show/run.sh [RUNS]
 set -eu
@@ -44,21 +46,35 @@ LC_ALL=C awk 'BEGIN {
     size += length(line);
   }
 }' >"$file"
-bytes=$(wc -c <"$file")
+# A bulletin or a log kept as a screen: lines of words, a colour a line.
+text="$work/text.ans"
+LC_ALL=C awk 'BEGIN {
+  srand(1992);
+  size = 0;
+  while (size < 1048576) {
+    line = sprintf("\033[%d;3%dm", int(rand() * 2), 1 + int(rand() * 7));
+    length_ = 20 + int(rand() * 59);
+    for (i = 0; i < length_; i++) line = line substr("abcdefghij klmnop", 1 + int(rand() * 17), 1);
+    line = line "\r\n";
+    printf "%s", line;
+    size += length(line);
+  }
+}' >"$text"
 : >"$work/empty.ans"
 
 time_of() {
   build/release/bench/show/pipe_time "$runs" "$@"
 }
 
-ours=$(time_of "$orvantis" --show "$file")
-ansi=$(time_of "$orvantis" --show --ansi "$file")
-html=$(time_of "$orvantis" --show --html "$file")
-less=$(time_of less -R "$file")
-cat=$(time_of cat "$file")
-empty=$(time_of "$orvantis" --show "$work/empty.ans")
-printf 'a %s-byte screen file to a pipe: ms, median and fastest of %s runs\n' "$bytes" "$runs"
-for row in "orvantis --show:$ours" "orvantis --show --ansi:$ansi" "orvantis --show --html:$html" \
-  "less -R:$less" "cat:$cat" "orvantis --show, empty file:$empty"; do
-  printf '%-30s %8s %8s\n' "${row%%:*}" ${row#*:}
+printf '1 MB screen files to a pipe: ms, median and fastest of %s runs\n' "$runs"
+printf '%-30s %17s %17s\n' "" "ANSI art" "lines of text" "" "median fastest" "median fastest"
+for row in "orvantis --show:--show" "orvantis --show --ansi:--show --ansi" \
+  "orvantis --show --html:--show --html"; do
+  # shellcheck disable=SC2086 # the options split at blanks
+  printf '%-30s %8s %8s %8s %8s\n' "${row%%:*}" $(time_of "$orvantis" ${row#*:} "$file") \
+    $(time_of "$orvantis" ${row#*:} "$text")
 done
+export LESSCHARSET=latin1
+printf '%-30s %8s %8s %8s %8s\n' "less -R" $(time_of less -R "$file") $(time_of less -R "$text")
+printf '%-30s %8s %8s %8s %8s\n' "cat" $(time_of cat "$file") $(time_of cat "$text")
+printf '%-30s %8s %8s\n' "orvantis --show, empty file" $(time_of "$orvantis" --show "$work/empty.ans")
