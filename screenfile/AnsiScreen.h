@@ -52,9 +52,10 @@ using ScreenNotes = std::array<NoteCount, static_cast<std::size_t>(ScreenNote::C
 // Every other sequence is consumed and dropped, so nothing of the file can
 // act on the host's terminal: it only ever changes cells of the model.
 //
-// Bytes in, cells out; no descriptor. The caller paces the drawing: the
-// interpreter stops before a step would scroll away, or clear, a row that
-// holds something not yet seen, and goes on once told the rows were seen.
+// Bytes in, cells out; no descriptor. Without a sink the caller paces the
+// drawing: the interpreter stops before a step would scroll away, or clear,
+// a row that holds something not yet seen, and goes on once told the rows
+// were seen.
 class AnsiScreen {
  public:
   // Uses the whole screen as its window; the cells stay as they are. An

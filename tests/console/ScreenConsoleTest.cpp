@@ -522,6 +522,45 @@ TEST(ScreenModelRuns, AScrollBlanksTheFreedRowInTheTextColour) {
   }
 }
 
+// Cells set a run at a time: each glyph whatever its code (controls too),
+// cut at the row's end, written text put in first, the cursor left alone.
+TEST(ScreenModelRuns, SetCellsPutsARunIntoOneRow) {
+  struct {
+    const char* What;
+    int Column;
+    std::string Glyphs;
+    int Last;  // the last column set
+  } const cases[] = {
+      {"a short run", 3, "abc", 5},
+      {"controls are glyphs", 0, std::string("\a\b\n\r\x1b", 5), 4},
+      {"thirty-three, past the sixteen done at once", 10, std::string(33, 'z'), 42},
+      {"cut at the row's end", 75, "0123456789", 79},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    ScreenModel model;
+    model.TakeDirtyRows();
+    model.Write("ww", 0x07);  // pending until looked at: put in before the run
+    model.SetCells(0, 1, "R", 0x70);
+    EXPECT_EQ(model.At(0, 0), (Cell{'w', 0x07}));
+    EXPECT_EQ(model.At(0, 1), (Cell{'R', 0x70}));
+    model.SetCells(7, c.Column, c.Glyphs, 0x1E);
+    for (int column = 0; column < ScreenModel::kColumns; ++column) {
+      const bool set = column >= c.Column && column <= c.Last;
+      const Cell expected = set ? Cell{static_cast<std::uint8_t>(
+                                           c.Glyphs[static_cast<std::size_t>(column - c.Column)]),
+                                       0x1E}
+                                : Cell{};
+      EXPECT_EQ(model.At(7, column), expected) << column;
+    }
+    EXPECT_EQ(model.CursorRow(), 0);
+    EXPECT_EQ(model.CursorColumn(), 2);
+    const auto dirty = model.TakeDirtyRows();
+    EXPECT_TRUE(dirty.test(7));
+    EXPECT_EQ(dirty.count(), 2u) << "row 7 and row 0";
+  }
+}
+
 // A stream takes runs of printable ASCII whole where the character set shows
 // them as they are; every set must give each byte's glyph all the same.
 TEST(ScreenModelRuns, AStreamInOnePieceGivesEachBytesGlyph) {
