@@ -6,6 +6,7 @@ orvantis_fuzz(AnsiScreenFuzz
           ${PROJECT_SOURCE_DIR}/screenfile/AnsiScreen.cpp
           ${PROJECT_SOURCE_DIR}/screenfile/Sauce.cpp
           ${PROJECT_SOURCE_DIR}/screenfile/ScreenWriters.cpp
+          ${PROJECT_SOURCE_DIR}/screenfile/ScreenReport.cpp
           ${PROJECT_SOURCE_DIR}/console/ScreenModel.cpp
           ${PROJECT_SOURCE_DIR}/glyphs/Charset.cpp
           ${PROJECT_SOURCE_DIR}/glyphs/Cp437.cpp

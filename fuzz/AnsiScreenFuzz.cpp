@@ -3,7 +3,8 @@
 // the model is written (the target is built with checked arrays), and once
 // the screen is seen whole the drawing always goes on. Drawn whole into an
 // HTML page, nothing of the file is markup: every "<" and quote is one of
-// our tags', every "&" one of our references.
+// our tags', every "&" one of our references; its SAUCE report holds no
+// control byte.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "screenfile/AnsiScreen.h"
+#include "screenfile/ScreenReport.h"
 #include "screenfile/ScreenWriters.h"
 
 namespace {
@@ -99,6 +101,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     whole.EndOfFile();
     writer.Finish(canvas);
     CheckPage(page);
+  }
+
+  // The file's end read as a SAUCE record and reported: no byte of it is a
+  // control on the way out.
+  ScreenFacts facts;
+  facts.Sauce =
+      FindSauce(bytes.size(), bytes.substr(bytes.size() - std::min(bytes.size(), kSauceTailBytes)));
+  ScreenNotes notes{};
+  std::string report;
+  AppendScreenReport("fuzz.ans", facts, notes, Charset::Utf8(), report);
+  for (const char c : report) {
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\n') std::abort();
   }
 
   if (ScreenDataEnd(bytes.size(),
