@@ -15,12 +15,14 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/AsciiCase.h"
 #include "base/UniqueFd.h"
 #include "dos/DosNames.h"
+#include "posix/ChildCommand.h"
 #include "posix/PosixDos.h"
 
 extern char** environ;
@@ -35,22 +37,6 @@ constexpr std::size_t kValueLimit = 255;
 // As the host's shells report a command they could not find or start.
 constexpr std::uint16_t kNotFound = 127;
 constexpr std::uint16_t kCannotRun = 126;
-// The interpreter's descriptor for telling its last working directory: one
-// that commands hardly ever use, and that every POSIX shell can still name.
-constexpr int kReportFd = 9;
-// Put before a POSIX shell's line: at its end the shell writes a NUL and then
-// its directory, whatever bytes the name holds, to the report pipe; nothing
-// when the line has put something other than a pipe on descriptor 9.
-constexpr std::string_view kReportTrap =
-    "trap '[ -p /dev/fd/9 ] && { printf \"\\0\"; pwd -P; } 2>/dev/null >&9' EXIT; ";
-// A batch file read by a POSIX shell in the shell itself, so that its CDs
-// can be reported as a line's are; $0 is the file, and its arguments follow.
-constexpr std::string_view kReadBatch = ". \"$0\"";
-// The interpreters that speak the POSIX shell's language, by the name of
-// their file (a busybox or any other multi-call binary takes its language
-// from the name of the link it is run through).
-constexpr std::array<std::string_view, 12> kPosixShells = {
-    "sh", "ash", "dash", "bash", "ksh", "ksh93", "mksh", "lksh", "pdksh", "oksh", "zsh", "yash"};
 // The signals the keyboard sends to every process of the terminal.
 constexpr std::array kKeyboardSignals = {SIGINT, SIGQUIT};
 
@@ -64,79 +50,12 @@ bool IsDirectory(const std::string& hostPath) {
   return stat(hostPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-std::string_view BaseName(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-// "bash", and also "bash5" or "zsh-5.9" as distributions install them.
-bool IsPosixShellName(std::string_view name) {
-  for (const std::string_view shell : kPosixShells) {
-    if (!name.starts_with(shell)) continue;
-    const std::string_view version = name.substr(shell.size());
-    if (version.empty()) return true;
-    if (version.find_first_not_of("0123456789.-") == std::string_view::npos &&
-        version.find_first_of("0123456789") != std::string_view::npos) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // By the interpreter's own name, or by the file its links lead to (/bin/sh
 // is often a link to dash).
 bool IsPosixShell(const std::string& hostPath) {
-  if (IsPosixShellName(BaseName(hostPath))) return true;
+  if (IsPosixShellName(hostPath)) return true;
   char real[PATH_MAX];
-  return realpath(hostPath.c_str(), real) != nullptr && IsPosixShellName(BaseName(real));
-}
-
-// The line of a tail "/C line" (or a bare "/C"), as DOS's interpreters take it.
-bool InterpreterLine(std::string_view tail, std::string_view& line) {
-  if (tail.size() < 2 || tail[0] != '/' || UpperCaseChar(tail[1]) != 'C') return false;
-  if (tail.size() > 2 && tail[2] != ' ') return false;
-  line = tail.substr(std::min<std::size_t>(3, tail.size()));
-  return true;
-}
-
-bool StartsWithFullDosName(std::string_view line) {
-  const char drive = UpperCaseChar(line.empty() ? '\0' : line[0]);
-  return line.size() >= 3 && drive >= 'A' && drive <= 'Z' && line[1] == ':' && line[2] == '\\';
-}
-
-bool IsBatchName(std::string_view dosName) {
-  constexpr std::string_view kBatch = ".BAT";
-  return dosName.size() > kBatch.size() &&
-         EqualIgnoringCase(dosName.substr(dosName.size() - kBatch.size()), kBatch);
-}
-
-std::vector<std::string> SplitAtBlanks(std::string_view tail) {
-  std::vector<std::string> words;
-  std::size_t start = 0;
-  while (start < tail.size()) {
-    if (tail[start] == ' ' || tail[start] == '\t') {
-      ++start;
-      continue;
-    }
-    std::size_t end = start;
-    while (end < tail.size() && tail[end] != ' ' && tail[end] != '\t') ++end;
-    words.emplace_back(tail.substr(start, end - start));
-    start = end;
-  }
-  return words;
-}
-
-std::string ShellQuoted(std::string_view text) {
-  std::string quoted = "'";
-  for (const char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  quoted += '\'';
-  return quoted;
+  return realpath(hostPath.c_str(), real) != nullptr && IsPosixShellName(real);
 }
 
 std::uint16_t ExitCodeOf(int status) {
@@ -355,56 +274,29 @@ std::size_t PosixDos::LeadingProgramFile(std::string_view line, std::string& hos
 
 void PosixDos::RunProgram(std::string_view programPath, std::string_view commandTail) {
   programPath = programPath.substr(0, kPathLimit);
-  commandTail = commandTail.substr(0, kTailLimit);
-  const bool interpreter =
+  ChildRun run;
+  run.Tail = commandTail.substr(0, kTailLimit);
+  run.Interpreter =
       programPath == std::string_view(EnvironmentValue("COMSPEC")).substr(0, kPathLimit);
-  std::string_view line;
-  const bool runsLine = interpreter && InterpreterLine(commandTail, line);
+  const std::optional<std::string_view> line =
+      run.Interpreter ? InterpreterLine(run.Tail) : std::nullopt;
 
   const DosResult<std::string> file = ProgramFile(programPath);
   if (!file.Ok() || !IsRegularFile(file.Value)) {
     lastExitCode_ = kNotFound;
     return;
   }
+  run.ProgramFile = file.Value;
 
   SpawnAttributes spawn;
   ReportPipe report;
   // Only a POSIX shell is asked for its last directory: any other
   // interpreter gets the line as typed.
-  const bool posixShell = runsLine && IsPosixShell(file.Value);
-  const bool reports = posixShell && report.Open();
-  if (reports) spawn.Place(report.WriteEnd(), kReportFd);
-  std::vector<std::string> arguments{file.Value};
-  std::string leading;
-  const std::size_t leadingLength = runsLine ? LeadingProgramFile(line, leading) : 0;
-  if (leadingLength != 0 && IsBatchName(line.substr(0, leadingLength))) {
-    // A batch file (the shell's own batch run): a script for the interpreter
-    // to read, its path one argument whatever it holds, its execute bit
-    // never asked for.
-    if (reports) {
-      arguments.insert(arguments.end(), {"-c", std::string(kReportTrap) + std::string(kReadBatch)});
-    }
-    arguments.push_back(leading);
-    for (std::string& word : SplitAtBlanks(line.substr(leadingLength))) {
-      arguments.push_back(std::move(word));
-    }
-  } else if (runsLine) {
-    // Any other line runs as typed. Only a POSIX shell learns what a full
-    // DOS file name at its start stands for: the host file, quoted.
-    std::string script;
-    if (reports) script = kReportTrap;
-    if (posixShell) {
-      if (leadingLength != 0) {
-        script += ShellQuoted(leading);
-        if (leadingLength < line.size() && line[leadingLength] == '/') script += ' ';
-        line.remove_prefix(leadingLength);
-      }
-    }
-    script += line;
-    arguments.insert(arguments.end(), {"-c", std::move(script)});
-  } else {
-    for (std::string& word : SplitAtBlanks(commandTail)) arguments.push_back(std::move(word));
-  }
+  run.PosixShell = line.has_value() && IsPosixShell(file.Value);
+  run.Reports = run.PosixShell && report.Open();
+  if (run.Reports) spawn.Place(report.WriteEnd(), kReportFd);
+  if (line) run.LeadingLength = LeadingProgramFile(*line, run.LeadingHostPath);
+  std::vector<std::string> arguments = ChildArguments(run);
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 1);
   for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -430,7 +322,7 @@ void PosixDos::RunProgram(std::string_view programPath, std::string_view command
     if (childTerminal_ != nullptr) childTerminal_->AfterChild();
   }
 
-  if (reports) {
+  if (run.Reports) {
     // The interpreter ends in a directory of its own; DOS has one for the
     // whole machine, so the program takes it over.
     const std::string directory = report.Directory();

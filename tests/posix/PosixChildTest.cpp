@@ -255,14 +255,16 @@ TEST_F(PosixChildTest, APosixShellIsKnownByItsNameOrByTheFileItsLinkLeadsTo) {
   EXPECT_EQ(Line("cd sub"), 0);
   EXPECT_EQ(WorkingDirectory(), (root_ / "sub").string());
 
-  // Named as a shell: the line with the report before it.
+  // Named as a shell: the reporting script, its $0, and the line.
   WriteRecordingInterpreter(root_ / "bash5", record);
   setenv("COMSPEC", (root_ / "bash5").c_str(), 1);
   EXPECT_EQ(Line("cd deeper"), 0);
   const std::vector<std::string> arguments = RecordedArguments(record);
-  ASSERT_EQ(arguments.size(), 2u);
+  ASSERT_EQ(arguments.size(), 4u);
   EXPECT_EQ(arguments[0], "-c");
-  EXPECT_TRUE(arguments[1].ends_with("; cd deeper")) << arguments[1];
+  EXPECT_NE(arguments[1].find("trap "), std::string::npos) << arguments[1];
+  EXPECT_EQ(arguments[2], (root_ / "bash5").string());
+  EXPECT_EQ(arguments[3], "cd deeper");
   EXPECT_EQ(WorkingDirectory(), (root_ / "sub").string());  // it reported nothing
 }
 
@@ -277,6 +279,50 @@ TEST_F(PosixChildTest, TheLastDirectoryIsTakenWholeWhateverItsNameHolds) {
   // A line that puts its own file on descriptor 9 gets nothing written to it.
   EXPECT_EQ(Line("cd " + root_.string() + "; exec 9>own.txt"), 0);
   EXPECT_EQ(fs::file_size(root_ / "own.txt"), 0u);
+}
+
+TEST_F(PosixChildTest, ALineKeepsItsDirectoryWhateverItDoesWithTheTrapOrDescriptor9) {
+  // Each line ends in sub; a trap of its own still runs, and its status is
+  // the line's.
+  fs::create_directories(root_ / "sub");
+  const std::string ran = (root_ / "trap.ran").string();
+  const struct {
+    std::string Line;
+    std::uint16_t ExitCode;
+    bool TrapRuns;
+  } rows[] = {
+      {"trap 'echo >" + ran + "' EXIT; cd sub", 0, true},          // its own trap, set first
+      {"cd sub; trap 'echo >" + ran + "; exit 5' EXIT", 5, true},  // its trap's exit counts
+      {"trap - EXIT; cd sub", 0, false},                           // the trap reset
+      {"cd sub; trap '' EXIT; false", 1, false},                   // an empty trap
+      {"exec 9>&-; cd sub", 0, false},                             // descriptor 9 closed
+      {"exec 9>/dev/null; cd sub && exit 3", 3, false},            // ... or taken, then exit
+      {"cd sub; set -e; false; echo not reached", 1, false},       // an error ends it
+      {"exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; cd sub", 0, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Line);
+    fs::current_path(root_);
+    fs::remove(ran);
+    EXPECT_EQ(Line(row.Line), row.ExitCode);
+    EXPECT_EQ(WorkingDirectory(), (root_ / "sub").string());
+    EXPECT_EQ(fs::exists(ran), row.TrapRuns);
+  }
+
+  // A batch file that resets the trap, read by the shell: its CD still counts.
+  fs::current_path(root_);
+  WriteFile(root_ / "RESET.BAT", "trap - EXIT\ncd sub\n");
+  EXPECT_EQ(Line(dos.FullPathName("reset.bat")), 0);
+  EXPECT_EQ(WorkingDirectory(), (root_ / "sub").string());
+}
+
+TEST_F(PosixChildTest, ALineThatReplacesOrKillsTheInterpreterLeavesTheDirectory) {
+  // The cases the manual names: nothing is left to report.
+  fs::create_directories(root_ / "sub");
+  EXPECT_EQ(Line("exec /bin/sh -c 'cd sub'"), 0);
+  EXPECT_EQ(WorkingDirectory(), root_.string());
+  EXPECT_EQ(Line("cd sub; kill -KILL $$"), 128 + SIGKILL);
+  EXPECT_EQ(WorkingDirectory(), root_.string());
 }
 
 TEST_F(PosixChildTest, TheTailIsCutAt126Characters) {
