@@ -12,6 +12,7 @@
 #include "app/Driver.h"
 #include "app/Follow.h"
 #include "app/ShowScreens.h"
+#include "console/RuntimeError.h"
 #include "glyphs/Charset.h"
 #include "posix/DosboxConfig.h"
 #include "posix/PosixDos.h"
@@ -21,7 +22,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: orvantis [FD-LOG-PATH]\n"
-    "       orvantis --check [FD-LOG-PATH]\n";
+    "       orvantis --check [FD-LOG-PATH]\n"
+    "       orvantis --help | --version\n";
 
 constexpr const char* kHelp =
     "usage: orvantis [FD-LOG-PATH]\n"
@@ -35,7 +37,9 @@ constexpr const char* kHelp =
     "\n"
     "Start it in the node directory, where SFNODE.DAT lies. FD-LOG-PATH is the\n"
     "Front Door log (a DOS name); without it the program asks, FD.LOG by default.\n"
+    "A path that begins with \"-\" follows \"--\": orvantis -- -NODE1.LOG\n"
     "\n"
+    "-h, --help      this text; -V, --version: the version.\n"
     "--check         reports how the board resolves on this host (drives, files,\n"
     "                ports, shell, terminal) without a screen; exit 0 when\n"
     "                SFNODE.DAT and the Front Door log resolve. Run it first\n"
@@ -87,6 +91,16 @@ bool OpenClosedStandardDescriptors() {
   return outputClosed;
 }
 
+// The exit code of a mode that writes its text with stdio: a write that
+// failed (a full disk, a closed output) is an incomplete write, whatever
+// the mode would have said.
+int WrittenOut(int exitCode, bool outputClosed, CallSite site = CallSite::Here()) {
+  const bool flushed = std::fflush(stdout) == 0;
+  if (flushed && std::ferror(stdout) == 0 && !outputClosed) return exitCode;
+  std::fprintf(stderr, "%s\n", RuntimeErrorLine(101, site).c_str());
+  return 101;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,23 +108,22 @@ int main(int argc, char** argv) {
   // terminal needs, or a program that would not hear a resize ends here.
   const bool outputClosed = OpenClosedStandardDescriptors();
   ReserveHostConsoleDescriptors();
-  // --show takes its arguments as the host gives them: host paths may hold blanks.
-  const bool show = argc >= 2 && std::string_view(argv[1]) == "--show";
-  // So does --follow: its names are DOS names or host paths.
-  const bool follow = argc >= 2 && std::string_view(argv[1]) == "--follow";
-  const std::vector<std::string> arguments = SplitArguments(argc, argv);
-  if (!show && !follow && arguments.size() == 1 && arguments[0] == "--help") {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
-  if (!show && !follow && arguments.size() == 1 && arguments[0] == "--version") {
-    std::printf("%.*s\n", static_cast<int>(kVersionText.size()), kVersionText.data());
-    return 0;
-  }
-  const bool check = !show && !follow && !arguments.empty() && arguments[0] == "--check";
-  if (!show && !follow && arguments.size() >= (check ? 3U : 2U)) {
-    std::fputs(kUsage, stderr);
-    return 2;
+  const CommandLine line = ParseCommandLine(argc, argv);
+  switch (line.Mode) {
+    case RunMode::kHelp:
+      std::fputs(kHelp, stdout);
+      return WrittenOut(0, outputClosed);
+    case RunMode::kVersion:
+      std::printf("%.*s\n", static_cast<int>(kVersionText.size()), kVersionText.data());
+      return WrittenOut(0, outputClosed);
+    case RunMode::kUsage:
+      std::fputs(kUsage, stderr);
+      return 2;
+    case RunMode::kProgram:
+    case RunMode::kCheck:
+    case RunMode::kShow:
+    case RunMode::kFollow:
+      break;
   }
 
   // A setting the program cannot use is refused before the screen is touched.
@@ -123,9 +136,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "orvantis: ORVANTIS_DOSBOX_CONF: %s\n", dosbox.Problem.c_str());
     return 2;
   }
-  if (check) return RunCheck(arguments.size() == 2 ? arguments[1] : std::string_view(), stdout);
-  if (show) return ShowScreensOnHost(std::vector<std::string>(argv + 2, argv + argc));
-  if (follow) return FollowOnHost(std::vector<std::string>(argv + 2, argv + argc));
+  const std::string_view operand =
+      line.Operands.empty() ? std::string_view() : std::string_view(line.Operands[0]);
+  if (line.Mode == RunMode::kCheck) return WrittenOut(RunCheck(operand, stdout), outputClosed);
+  if (line.Mode == RunMode::kShow) return ShowScreensOnHost(line.Operands);
+  if (line.Mode == RunMode::kFollow) return FollowOnHost(line.Operands);
 
   auto console = OpenHostConsole(outputClosed);
   // Static, so that the exit from anywhere (Ctrl-Break, a runtime error)
@@ -133,6 +148,5 @@ int main(int argc, char** argv) {
   static PosixDos dos;
   dos.SetChildTerminal(console.get());
   Program program(*console, dos);
-  RunDriver(program, static_cast<int>(arguments.size()),
-            arguments.empty() ? std::string_view() : std::string_view(arguments[0]));
+  RunDriver(program, static_cast<int>(line.Operands.size()), operand);
 }

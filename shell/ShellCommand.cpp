@@ -19,6 +19,13 @@ std::size_t PositionOf(std::string_view text, char c) {
   return index == std::string_view::npos ? 0 : index + 1;
 }
 
+// The shell's batch-file rule: ".BAT" anywhere in the found name, as typed
+// (the search appends it in upper case). The host's run decides for itself
+// by the name's ending, in any case.
+bool ContainsBatExtension(std::string_view foundName) {
+  return foundName.find(".BAT") != std::string_view::npos;
+}
+
 void RunThroughInterpreter(Program& program, std::string_view line, std::string_view args) {
   const LongString interpreter = std::string_view(program.dos.EnvironmentValue("COMSPEC"));
   program.dos.RunProgram(interpreter, Join("/C ", line, args));
@@ -36,7 +43,7 @@ void RunFoundProgram(Program& program, ShellState& shell) {
 
   shell.ShellLine = FindProgram(program, shell);
   if (shell.ShellLine.Empty()) return;
-  if (shell.ShellLine.View().find(".BAT") != std::string_view::npos) {
+  if (ContainsBatExtension(shell.ShellLine)) {
     RunThroughInterpreter(program, shell.ShellLine, shell.ShellArgs);
   } else {
     program.dos.RunProgram(shell.ShellLine, shell.ShellArgs);

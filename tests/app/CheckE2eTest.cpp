@@ -729,3 +729,30 @@ TEST(CheckCommandLine, CheckTakesOnePathAtMost) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandLineOutput, AFailedWriteIsRuntimeError101InEveryModeThatWritesText) {
+  // A ready board: --check would say 0, and --help and --version always do.
+  TempBoard board;
+  board.Write("SF/NODE1/FD.LOG", "  Tue 22 Dec 26, FrontDoor\r\n");
+  const char* outputs[] = {">/dev/full", ">&-"};
+  for (const char* mode : {"--check", "--help", "-h", "--version", "-V"}) {
+    for (const char* output : outputs) {
+      SCOPED_TRACE(std::string(mode) + " " + output);
+      const Finished run = RunCommand(
+          {"/bin/sh", "-c", std::string("exec \"$0\" \"$1\" ") + output, OrvantisBinary(), mode},
+          {{"ORVANTIS_DRIVE_C", board.Root()}}, board.NodeDirectory());
+      EXPECT_EQ(run.ExitCode, 101) << run.Err;
+      EXPECT_TRUE(std::regex_match(run.Err,
+                                   std::regex("Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")))
+          << run.Err;
+    }
+  }
+  // Written whole, the same check is ready.
+  const Finished ready = RunCommand({OrvantisBinary(), "--check"},
+                                    {{"ORVANTIS_DRIVE_C", board.Root()}}, board.NodeDirectory());
+  EXPECT_EQ(ready.ExitCode, 0) << ready.Out;
+}
+
+}  // namespace

@@ -163,12 +163,36 @@ TEST(DriverEndToEnd, CommandLineMistakesAreRefusedBeforeTheScreen) {
     EXPECT_EQ(session.WaitForExit(), 0);
     EXPECT_NE(session.RawOutput().find("ORVANTIS 1.0"), std::string::npos);
   }
-  {
-    TerminalSession session(OnBoard(board, {"--help"}));
-    EXPECT_EQ(session.WaitForExit(), 0);
-    EXPECT_NE(session.RawOutput().find("ORVANTIS_DRIVE_<L>"), std::string::npos);
+  // Help and version, long and short; an unknown option is a mistake, never
+  // a log name: the title screen and the modem question never come up.
+  const struct {
+    std::vector<std::string> Arguments;
+    int ExitCode;
+    const char* Shown;
+  } rows[] = {
+      {{"--help"}, 0, "ORVANTIS_DRIVE_<L>"},
+      {{"-h"}, 0, "ORVANTIS_DRIVE_<L>"},
+      {{"-V"}, 0, "ORVANTIS 1.0"},
+      {{"-x"}, 2, "usage: orvantis [FD-LOG-PATH]"},
+      {{"--offhook"}, 2, "usage: orvantis [FD-LOG-PATH]"},
+      {{"-h", "FD.LOG"}, 2, "usage: orvantis [FD-LOG-PATH]"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Arguments[0]);
+    TerminalSession session(OnBoard(board, row.Arguments));
+    EXPECT_EQ(session.WaitForExit(), row.ExitCode);
+    EXPECT_NE(session.RawOutput().find(row.Shown), std::string::npos) << session.RawOutput();
     EXPECT_EQ(session.RawOutput().find("Quillmere"), std::string::npos) << "no title screen";
   }
+}
+
+TEST(DriverEndToEnd, ALogNamedWithALeadingDashFollowsTheEndOfTheOptions) {
+  TempBoard board;
+  TerminalSession session(OnBoard(board, {"--", "-NODE1.LOG"}));
+  session.Type("nf");
+  EXPECT_TRUE(session.WaitForText("-NODE1.LOG not Found !!")) << session.ScreenText();
+  session.Type("q");
+  EXPECT_EQ(session.WaitForExit(), 0);
 }
 
 }  // namespace
