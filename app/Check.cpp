@@ -1,12 +1,8 @@
 #include "app/Check.h"
 
-#include <fcntl.h>
-#include <grp.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/BackslashHint.h"
 #include "app/CheckModem.h"
+#include "base/EscapedText.h"
 #include "bbsfiles/NodeConfig.h"
 #include "bbsfiles/NodeRecord.h"
 #include "bbsfiles/RecordFile.h"
@@ -25,6 +23,7 @@
 #include "logview/OpenLog.h"
 #include "logview/ViewLogMenu.h"
 #include "posix/DosboxConfig.h"
+#include "posix/HostProbe.h"
 #include "posix/PosixDos.h"
 #include "terminal/TerminalCapabilities.h"
 
@@ -67,27 +66,7 @@ struct Report {
   // No byte of a name or a record reaches the terminal as a control byte:
   // each that is not printable here is shown as \xNN.
   std::string Shown(std::string_view text, Source source = Source::kHost) const {
-    std::string shown;
-    while (!text.empty()) {
-      const auto c = static_cast<unsigned char>(text[0]);
-      std::size_t length = 0;
-      if (c >= 0x20 && c < 0x7F) {
-        length = 1;
-      } else if (c >= 0x80 && Utf8 && source == Source::kHost) {
-        length = PrintableUtf8Length(text);
-      }
-      if (length > 0) {
-        shown.append(text.substr(0, length));
-      } else {
-        static constexpr char kHex[] = "0123456789ABCDEF";
-        shown += "\\x";
-        shown += kHex[c >> 4];
-        shown += kHex[c & 0xF];
-        length = 1;
-      }
-      text.remove_prefix(length);
-    }
-    return shown;
+    return EscapedText(text, Utf8 && source == Source::kHost ? PrintableUtf8Length : nullptr);
   }
 
   void Heading(std::string_view title) const {
@@ -122,15 +101,33 @@ bool Resolved(const NameTrace& trace) {
 }
 
 // "a directory", "a character device", ... : what a host entry is.
+std::string KindText(HostEntryKind kind) {
+  switch (kind) {
+    case HostEntryKind::kMissing:
+    case HostEntryKind::kNotADirectory:
+    case HostEntryKind::kNoPermission:
+    case HostEntryKind::kUnknown:
+      return "not to be looked at";
+    case HostEntryKind::kRegularFile:
+      return "a regular file";
+    case HostEntryKind::kDirectory:
+      return "a directory";
+    case HostEntryKind::kCharacterDevice:
+      return "a character device";
+    case HostEntryKind::kBlockDevice:
+      return "a block device";
+    case HostEntryKind::kFifo:
+      return "a FIFO";
+    case HostEntryKind::kSocket:
+      return "a socket";
+    case HostEntryKind::kOther:
+      return "no file";
+  }
+  return "no file";
+}
+
 std::string KindOf(const std::string& hostPath) {
-  struct stat status {};
-  if (stat(hostPath.c_str(), &status) != 0) return "not to be looked at";
-  if (S_ISDIR(status.st_mode)) return "a directory";
-  if (S_ISCHR(status.st_mode)) return "a character device";
-  if (S_ISBLK(status.st_mode)) return "a block device";
-  if (S_ISFIFO(status.st_mode)) return "a FIFO";
-  if (S_ISSOCK(status.st_mode)) return "a socket";
-  return S_ISREG(status.st_mode) ? "a regular file" : "no file";
+  return KindText(LookAtHostEntry(hostPath));
 }
 
 // Why a name did not resolve, in a sentence of the report; the host path
@@ -229,13 +226,13 @@ void ReportDrives(const Report& report, const Host& host, const DosboxDrives& do
         if (mount.Drive == drive) from += ", line " + std::to_string(mount.Line);
       }
     }
-    const std::string& root = host.Drives.Root(drive);
-    std::string text = report.Shown(root.empty() ? "/" : root) + "  (" + from + ")";
-    struct stat status {};
-    if (stat(root.empty() ? "/" : root.c_str(), &status) != 0) {
+    const std::string root = host.Drives.Root(drive).empty() ? "/" : host.Drives.Root(drive);
+    std::string text = report.Shown(root) + "  (" + from + ")";
+    const HostEntryKind kind = LookAtHostEntry(root);
+    if (!Seen(kind)) {
       text += "  MISSING";
-    } else if (!S_ISDIR(status.st_mode)) {
-      text += std::string("  NOT A DIRECTORY: ") + KindOf(root.empty() ? "/" : root);
+    } else if (kind != HostEntryKind::kDirectory) {
+      text += "  NOT A DIRECTORY: " + KindText(kind);
     }
     report.Row(std::string(1, drive) + ":", text);
   }
@@ -358,11 +355,9 @@ FilesFound ReportFiles(const Report& report, const Host& host, PosixDos& dos,
   const std::string_view logName = given ? frontDoorLog : kDefaultFrontDoorLog;
   const NameTrace log = ReportFile(report, host, "F Front Door log",
                                    std::string(CompletedLogName({}, logName, 'F').View()));
-  // "C:SFNODE1FD.LOG" is what a shell leaves of C:\SF\NODE1\FD.LOG unquoted.
-  if (!Resolved(log) && logName.size() > 2 && logName[1] == ':' &&
-      logName.find_first_of("\\/") == std::string_view::npos) {
-    report.Row("", "(a drive and no \\ at all: did the shell take the backslashes? Quote the");
-    report.Row("", " name, 'C:\\SF\\NODE1\\FD.LOG', or write it with /: C:/SF/NODE1/FD.LOG)");
+  if (!Resolved(log) && BackslashesMayBeEaten(logName)) {
+    report.Row("", kBackslashHint[0]);
+    report.Row("", kBackslashHint[1]);
   }
   if (!given) {
     report.Row("", "(no path given: FD.LOG in the current directory, as Enter at the");
@@ -450,15 +445,17 @@ void ReportPorts(const Report& report) {
     const char* set = std::getenv(variable.c_str());
     std::string text = report.Shown(device) + "  (" +
                        (set != nullptr && *set != '\0' ? variable : std::string("default")) + "): ";
-    struct stat status {};
-    if (stat(device.c_str(), &status) != 0) {
-      text += errno == EACCES ? "cannot be looked at by this user" : "missing";
-    } else if (!S_ISCHR(status.st_mode)) {
-      text += KindOf(device) + ", NOT A CHARACTER DEVICE";
-    } else if (faccessat(AT_FDCWD, device.c_str(), W_OK, AT_EACCESS) != 0) {
+    const HostEntryKind kind = LookAtHostEntry(device);
+    if (kind == HostEntryKind::kNoPermission) {
+      text += "cannot be looked at by this user";
+    } else if (!Seen(kind)) {
+      text += "missing";
+    } else if (kind != HostEntryKind::kCharacterDevice) {
+      text += KindText(kind) + ", NOT A CHARACTER DEVICE";
+    } else if (!HostUserMay(device, HostAccess::kWrite)) {
       text += "character device, NOT WRITABLE by this user";
-      const group* owner = getgrgid(status.st_gid);
-      const std::string groupName = owner != nullptr ? owner->gr_name : "dialout";
+      const std::string owner = HostGroupName(device);
+      const std::string groupName = owner.empty() ? "dialout" : owner;
       report.Row("COM" + std::to_string(port), text);
       report.Row("", "add yourself to its group: sudo usermod -aG " + report.Shown(groupName) +
                          " $USER, then log in again");
@@ -479,10 +476,9 @@ void ReportShell(const Report& report, const Host& host, PosixDos& dos) {
                  (set == nullptr || *set == '\0' ? "  (default: COMSPEC is not set)" : ""));
   // A host path there names the host's file, whatever the drives stand for.
   if (!comspec.empty() && comspec[0] == '/') {
-    struct stat status {};
-    if (stat(comspec.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (LookAtHostEntry(comspec) != HostEntryKind::kRegularFile) {
       report.Row("", "NOT FOUND: no such host file");
-    } else if (faccessat(AT_FDCWD, comspec.c_str(), X_OK, AT_EACCESS) != 0) {
+    } else if (!HostUserMay(comspec, HostAccess::kRun)) {
       report.Row("", "NOT RUNNABLE: this user may not run it");
     } else {
       report.Row("", "a host file this user may run");

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "app/BackslashHint.h"
 #include "base/AsciiCase.h"
+#include "base/EscapedText.h"
 #include "console/RuntimeError.h"
 #include "glyphs/Charset.h"
 #include "posix/PosixDos.h"
@@ -155,7 +157,10 @@ std::string ErrorLine(std::string_view name, DosError error) {
       reason = "DOS error " + std::to_string(error);
       break;
   }
-  return PrintableText(name) + ": " + reason;
+  return EscapedText(name) + ": " + reason +
+         (BackslashesMayBeEaten(name)
+              ? " " + std::string(kBackslashHint[0]) + std::string(kBackslashHint[1])
+              : "");
 }
 
 template <class Draw>

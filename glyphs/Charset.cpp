@@ -4,11 +4,11 @@
 #include <langinfo.h>
 #include <locale.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "base/AsciiCase.h"
+#include "base/EscapedText.h"
 #include "glyphs/Cp437.h"
 
 namespace {
@@ -212,23 +212,8 @@ std::optional<CharsetSetting> ParseCharsetSetting(const char* value) {
   return std::nullopt;
 }
 
-std::string PrintableText(std::string_view text) {
-  std::string shown;
-  for (const char c : text) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      shown.push_back(c);
-    } else {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      shown += escaped;
-    }
-  }
-  return shown;
-}
-
 std::string CharsetSettingError(std::string_view value) {
-  return "orvantis: ORVANTIS_CHARSET=" + PrintableText(value) +
+  return "orvantis: ORVANTIS_CHARSET=" + EscapedText(value) +
          " is not a character set it knows: use utf-8, cp437 or ascii\n";
 }
 

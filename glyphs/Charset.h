@@ -66,10 +66,6 @@ class Charset {
   std::array<std::uint8_t, 256> typed_{};  // 0: the byte types nothing
 };
 
-// Outside text (a setting's value) as it may go to a terminal: bytes other
-// than printable ASCII as \xNN.
-std::string PrintableText(std::string_view text);
-
 // ORVANTIS_CHARSET, over the locale's set.
 enum class CharsetSetting { kLocale, kUtf8, kCp437, kAscii };
 

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include "base/AsciiCase.h"
 #include "base/UniqueFd.h"
 #include "posix/DosboxConfig.h"
+#include "posix/HostProbe.h"
 
 DosError DosErrorFromErrno(int error) {
   switch (error) {
@@ -91,22 +91,27 @@ void DriveMap::Set(char drive, std::string_view hostDirectory, DriveOrigin origi
 }
 
 EntryKind HostListing::Kind(const std::string& path) {
-  struct stat status;
-  if (stat(path.empty() ? "/" : path.c_str(), &status) == 0) {
-    if (S_ISREG(status.st_mode)) return EntryKind::kFile;
-    return S_ISDIR(status.st_mode) ? EntryKind::kDirectory : EntryKind::kOther;
-  }
-  switch (errno) {
-    case ENOENT:
+  switch (LookAtHostEntry(path)) {
+    case HostEntryKind::kRegularFile:
+      return EntryKind::kFile;
+    case HostEntryKind::kDirectory:
+      return EntryKind::kDirectory;
+    case HostEntryKind::kMissing:
       return EntryKind::kMissing;
-    case ENOTDIR:
+    case HostEntryKind::kNotADirectory:
       return EntryKind::kNotADirectory;
-    case EACCES:
-    case EPERM:
+    case HostEntryKind::kNoPermission:
       return EntryKind::kNoPermission;
-    default:
+    case HostEntryKind::kUnknown:
       return EntryKind::kUnknown;
+    case HostEntryKind::kCharacterDevice:
+    case HostEntryKind::kBlockDevice:
+    case HostEntryKind::kFifo:
+    case HostEntryKind::kSocket:
+    case HostEntryKind::kOther:
+      return EntryKind::kOther;
   }
+  return EntryKind::kUnknown;
 }
 
 bool HostListing::List(const std::string& path, const std::function<void(std::string_view)>& each) {

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "base/AsciiCase.h"
+#include "base/EscapedText.h"
 #include "base/UniqueFd.h"
 
 namespace {
@@ -164,24 +165,6 @@ std::string ReadSmallFile(const char* path, std::string& problem) {
   return text;
 }
 
-// The path as the message shows it: a byte that a terminal could take as a
-// control (any outside printable ASCII) is written as \xNN.
-std::string Shown(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string shown;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      shown += c;
-    } else {
-      shown += "\\x";
-      shown += kHex[byte >> 4];
-      shown += kHex[byte & 0xF];
-    }
-  }
-  return shown;
-}
-
 std::string HostHomeDirectory(std::string_view user) {
   if (user.empty()) {
     const char* home = std::getenv("HOME");
@@ -315,13 +298,14 @@ DosboxDrives DosboxDrivesFromEnvironment() {
   std::string problem;
   const std::string text = ReadSmallFile(path, problem);
   if (!problem.empty()) {
-    drives.Problem = "cannot read the DOSBox configuration " + Shown(drives.Path) + ": " + problem;
+    drives.Problem =
+        "cannot read the DOSBox configuration " + EscapedText(drives.Path) + ": " + problem;
     return drives;
   }
   drives.Mounts = ParseDosboxMounts(text, HostHomeDirectory);
   drives.Serial = ParseDosboxSerial(text);
   if (drives.Mounts.empty()) {
-    drives.Problem = "the DOSBox configuration " + Shown(drives.Path) +
+    drives.Problem = "the DOSBox configuration " + EscapedText(drives.Path) +
                      " mounts no directory as a drive in its [autoexec] section";
   }
   return drives;

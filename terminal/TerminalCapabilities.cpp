@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/AsciiCase.h"
+#include "base/EscapedText.h"
 #include "glyphs/Charset.h"
 
 namespace {
@@ -189,12 +190,11 @@ HostTerminal LoadHostTerminal(const char* term, int fd) {
   for (const std::string& type : FallbackTerminalTypes(term)) {
     host.Caps = LoadTerminalCapabilities(type.c_str(), fd);
     if (host.Caps) {
-      host.Note =
-          "TERM=" + PrintableText(term) + " has no terminfo entry here; used " + type + "\n";
+      host.Note = "TERM=" + EscapedText(term) + " has no terminfo entry here; used " + type + "\n";
       return host;
     }
   }
-  host.Note = "TERM=" + PrintableText(term) +
+  host.Note = "TERM=" + EscapedText(term) +
               " has no terminfo entry here, nor has any of its stand-ins; used plain text\n";
   return host;
 }

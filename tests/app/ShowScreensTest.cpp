@@ -705,4 +705,16 @@ TEST(ParseShowArguments, FilesAndOptionsAnywhereBeforeTheEndOfOptions) {
   EXPECT_FALSE(ParseShowArguments({"--ice", "--blink", "A.ANS"})) << "both meanings of bit 7";
 }
 
+TEST_F(ShowOnScreenTest, ANameTheShellTookTheBackslashesFromGetsTheHint) {
+  // C:\SF\X.ANS typed without quotes reaches the program as C:SFX.ANS.
+  Show({"C:SFX.ANS", "SFX.ANS", "C:/SF/X.ANS"});
+  ASSERT_EQ(errors.size(), 3u);
+  EXPECT_TRUE(
+      errors[0].starts_with("C:SFX.ANS: file not found (a drive and no \\ at all: did the "
+                            "shell take the backslashes?"))
+      << errors[0];
+  EXPECT_EQ(errors[1], "SFX.ANS: file not found");  // no drive: no hint
+  EXPECT_EQ(errors[2].find("backslashes"), std::string::npos) << errors[2];
+}
+
 }  // namespace
