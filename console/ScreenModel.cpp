@@ -24,7 +24,10 @@ constexpr bool AnyBelowSixteen(std::uint64_t word) {
   return ((word - 16 * kOnes) & ~word & kHighs) != 0;
 }
 
-constexpr bool IsControl(std::uint8_t c) {
+// The bytes the screen acts on instead of showing them: the bell rings,
+// backspace, line feed and carriage return move the cursor. Every other
+// byte, below 32 too, is a glyph.
+constexpr bool MovesCursorOrRings(std::uint8_t c) {
   return c == 7 || c == 8 || c == 10 || c == 13;
 }
 
@@ -38,7 +41,7 @@ std::size_t PlainRun(std::string_view bytes, std::size_t from) {
     if (AnyBelowSixteen(word)) break;
     at += 8;
   }
-  while (at < bytes.size() && !IsControl(static_cast<std::uint8_t>(bytes[at]))) ++at;
+  while (at < bytes.size() && !MovesCursorOrRings(static_cast<std::uint8_t>(bytes[at]))) ++at;
   return at - from;
 }
 
@@ -81,7 +84,7 @@ void ScreenModel::Write(std::string_view bytes, std::uint8_t attribute) {
   if (pending_.size() >= kPendingLimit) PutPending();
 }
 
-void ScreenModel::PutPending() {
+void ScreenModel::PutPending() const {
   const std::string_view text = pending_;
   const std::size_t unseen = UnseenLength();
   if (unseen > 0) {
@@ -132,7 +135,7 @@ std::size_t ScreenModel::UnseenLength() const {
   return split;
 }
 
-void ScreenModel::Apply(std::string_view bytes, std::uint8_t attribute) {
+void ScreenModel::Apply(std::string_view bytes, std::uint8_t attribute) const {
   std::size_t at = 0;
   while (at < bytes.size()) {
     const auto c = static_cast<std::uint8_t>(bytes[at]);
@@ -181,7 +184,7 @@ void ScreenModel::Apply(std::string_view bytes, std::uint8_t attribute) {
   }
 }
 
-void ScreenModel::Put(std::uint8_t glyph, std::uint8_t attribute) {
+void ScreenModel::Put(std::uint8_t glyph, std::uint8_t attribute) const {
   RowCells(cursorRow_)[cursorColumn_] = Cell{glyph, attribute};
   dirty_.set(cursorRow_);
   // The cursor wraps as soon as the right edge is written, as DOS does.
@@ -191,7 +194,7 @@ void ScreenModel::Put(std::uint8_t glyph, std::uint8_t attribute) {
   }
 }
 
-void ScreenModel::LineFeed(std::uint8_t attribute) {
+void ScreenModel::LineFeed(std::uint8_t attribute) const {
   if (cursorRow_ < window_.Bottom - 1) {
     ++cursorRow_;
   } else {
@@ -199,7 +202,7 @@ void ScreenModel::LineFeed(std::uint8_t attribute) {
   }
 }
 
-void ScreenModel::ScrollUp(std::uint8_t attribute) {
+void ScreenModel::ScrollUp(std::uint8_t attribute) const {
   const int top = window_.Top - 1;
   const int bottom = window_.Bottom - 1;
   const int left = window_.Left - 1;

@@ -87,30 +87,33 @@ class ScreenModel {
   // Text written and not yet in the cells, all in one attribute; put in at
   // this size at the latest, so that memory stays small.
   static constexpr std::size_t kPendingLimit = 64 * 1024;
-  // Puts the pending text in. Called from the const readers too: only text
-  // written, which a const model never has, is ever put in.
+  // Puts the pending text in, for every reader. What the screen shows is
+  // the same before and after: the cells are only brought up to the text
+  // already written. So the readers stay const, and the cells, the cursor,
+  // the counts and the pending text are mutable, changed by the const steps
+  // below and by the mutators above.
   void Settle() const {
-    if (!pending_.empty()) const_cast<ScreenModel*>(this)->PutPending();
+    if (!pending_.empty()) PutPending();
   }
-  void PutPending();
+  void PutPending() const;
   // How much of the pending text, from its start, cannot show at its end.
   std::size_t UnseenLength() const;
-  void Apply(std::string_view bytes, std::uint8_t attribute);
-  void Put(std::uint8_t glyph, std::uint8_t attribute);
-  void LineFeed(std::uint8_t attribute);
-  void ScrollUp(std::uint8_t attribute);
-  Cell* RowCells(int row) { return rows_[order_[row]].data(); }
+  void Apply(std::string_view bytes, std::uint8_t attribute) const;
+  void Put(std::uint8_t glyph, std::uint8_t attribute) const;
+  void LineFeed(std::uint8_t attribute) const;
+  void ScrollUp(std::uint8_t attribute) const;
+  Cell* RowCells(int row) const { return rows_[order_[row]].data(); }
 
   // Rows are reached through order_, so that scrolling a full-width window
   // moves indices, not cells: a long listing scrolls once per line.
-  std::array<std::array<Cell, kColumns>, kRows> rows_{};
-  std::array<std::uint8_t, kRows> order_{};
+  mutable std::array<std::array<Cell, kColumns>, kRows> rows_{};
+  mutable std::array<std::uint8_t, kRows> order_{};
   WindowCorners window_{};
-  int cursorRow_ = 0;
-  int cursorColumn_ = 0;
-  std::uint64_t bells_ = 0;
-  std::bitset<kRows> dirty_;
+  mutable int cursorRow_ = 0;
+  mutable int cursorColumn_ = 0;
+  mutable std::uint64_t bells_ = 0;
+  mutable std::bitset<kRows> dirty_;
   bool brightBackgrounds_ = false;
-  std::string pending_;
+  mutable std::string pending_;
   std::uint8_t pendingAttribute_ = 0;
 };
