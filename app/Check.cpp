@@ -72,10 +72,20 @@ struct Report {
   void Heading(std::string_view title) const {
     std::fprintf(Out, "\n%.*s\n", static_cast<int>(title.size()), title.data());
   }
-  // "  label           text"; an empty label continues the row above.
+  // "  label           text"; an empty label continues the row above. A
+  // label as wide as its column or wider (a long DOS name) stands on a line
+  // of its own, so that it never runs into its text.
   void Row(std::string_view label, std::string_view text) const {
-    std::fprintf(Out, "  %-*.*s%.*s\n", kLabelWidth, static_cast<int>(label.size()), label.data(),
-                 static_cast<int>(text.size()), text.data());
+    const auto columns = static_cast<int>(std::count_if(label.begin(), label.end(), [](char c) {
+      return !IsUtf8Continuation(static_cast<unsigned char>(c));
+    }));
+    if (columns >= kLabelWidth) {
+      std::fprintf(Out, "  %.*s\n", static_cast<int>(label.size()), label.data());
+      label = {};
+    }
+    std::fprintf(Out, "  %.*s%*s%.*s\n", static_cast<int>(label.size()), label.data(),
+                 kLabelWidth - (label.empty() ? 0 : columns), "", static_cast<int>(text.size()),
+                 text.data());
   }
 };
 
@@ -292,6 +302,13 @@ NameTrace ReportFile(const Report& report, const Host& host, std::string_view la
 struct FilesFound {
   bool FrontDoorLog = false;
   int Unresolved = 0;  // of the board's files (the screens aside)
+  std::string Keys;    // their menu keys, "H U"
+
+  void Missing(char key) {
+    ++Unresolved;
+    if (!Keys.empty()) Keys += ' ';
+    Keys += key;
+  }
 };
 
 FilesFound ReportFiles(const Report& report, const Host& host, PosixDos& dos,
@@ -308,7 +325,7 @@ FilesFound ReportFiles(const Report& report, const Host& host, PosixDos& dos,
       const std::string_view name = MenuFileName(key);
       if (!Resolved(ReportFile(report, host, std::string(1, key) + " " + std::string(name),
                                inSystem(name)))) {
-        ++found.Unresolved;
+        found.Missing(key);
       }
     }
     bool anyScreen = false;
@@ -342,12 +359,12 @@ FilesFound ReportFiles(const Report& report, const Host& host, PosixDos& dos,
       }
     }
     report.Row("", usersText);
-    if (!Resolved(usersTrace)) ++found.Unresolved;
+    if (!Resolved(usersTrace)) found.Missing('U');
 
     const std::string_view purged = MenuFileName('P');
     if (!Resolved(
             ReportFile(report, host, std::string("P ") + std::string(purged), inSystem(purged)))) {
-      ++found.Unresolved;
+      found.Missing('P');
     }
   }
 
@@ -487,21 +504,53 @@ void ReportShell(const Report& report, const Host& host, PosixDos& dos) {
     report.Row("", WhyNot(report, host.File(comspec), comspec));
   }
 
+  // PATH as the search reads it: the environment value, cut at 255
+  // characters; what the cut leaves of the whole is said where it falls.
   const std::string path = dos.EnvironmentValue("PATH");
   const bool hostList = IsHostList(path);
   report.Row("PATH", "\"" + report.Shown(path) + "\"" +
                          (hostList ? "  (a host list, \":\" between entries)"
                                    : "  (a DOS list, \";\" between entries)"));
   report.Row("", "searched for a program when the interpreter cannot run a line:");
-  for (const std::string_view entry : SearchListEntries(path)) {
-    std::string text = report.Shown(entry) + "  ->  ";
+  std::vector<std::string_view> entries = SearchListEntries(path);
+  const char* wholePath = std::getenv("PATH");
+  const std::string_view whole = wholePath != nullptr ? wholePath : "";
+  std::string_view piece;  // a last entry that the cut broke
+  std::size_t unread = 0;  // entries of the whole that the search never sees
+  if (whole.size() > path.size()) {
+    const std::vector<std::string_view> all = SearchListEntries(whole);
+    if (!entries.empty() &&
+        (entries.size() > all.size() || entries.back() != all[entries.size() - 1])) {
+      piece = entries.back();
+      entries.pop_back();
+    }
+    const std::size_t read = entries.size() + (piece.empty() ? 0 : 1);
+    unread = all.size() > read ? all.size() - read : 0;
+  }
+  for (const std::string_view entry : entries) {
     // Each entry of a host list is a host directory, matched as the shell
     // matches it: on the host's own tree, whatever the drives stand for.
     const NameTrace trace = hostList
                                 ? Host::Directory(DriveMap{}, host.Working, 'C', entry)
                                 : Host::Directory(host.Drives, host.Working, host.Drive, entry);
-    text += WhyNot(report, trace, entry);
-    report.Row("", text);
+    // An entry that is its own host directory is named once.
+    if (Resolved(trace) && trace.HostPath == entry) {
+      report.Row("", report.Shown(entry));
+    } else {
+      report.Row("", report.Shown(entry) + "  ->  " + WhyNot(report, trace, entry));
+    }
+  }
+  if (whole.size() > path.size()) {
+    const std::string more =
+        std::to_string(unread) + (unread == 1 ? " more entry" : " more entries");
+    report.Row("", "PATH IS CUT here at " + std::to_string(path.size()) +
+                       " characters, as the shell reads it:");
+    if (piece.empty()) {
+      report.Row("", more + (unread == 1 ? " is" : " are") + " never searched");
+    } else {
+      report.Row("", "its last entry is searched as \"" + report.Shown(piece) + "\", and " + more +
+                         " not at all");
+    }
   }
 }
 
@@ -533,6 +582,31 @@ void ReportTerminal(const Report& report, const Charset& charset) {
                       : "  (from the locale's codeset " + report.Shown(LocaleCodeset()) + ")"));
 }
 
+// The verdict, ready only for what resolves. The exit code rests on
+// SFNODE.DAT and the Front Door log: without them the program cannot start
+// or list its one log; a Spitfire file missing fails only its menu choice.
+void ReportResult(const Report& report, bool node, const FilesFound& files) {
+  report.Heading("Result");
+  const bool frontDoor = files.FrontDoorLog;
+  if (node && frontDoor && files.Unresolved == 0) {
+    report.Row("ready", "SFNODE.DAT and the Front Door log resolve");
+    return;
+  }
+  if (node && frontDoor) {
+    report.Row("ready only for", "SFNODE.DAT and the Front Door log, which resolve");
+  } else {
+    if (!node) report.Row("NOT READY", "SFNODE.DAT does not resolve to a whole record");
+    if (!frontDoor) report.Row(node ? "NOT READY" : "", "the Front Door log does not resolve");
+  }
+  if (files.Unresolved > 0) {
+    report.Row(node && frontDoor ? "NOT READY for" : "",
+               files.Keys + ": " + std::to_string(files.Unresolved) +
+                   " of the 5 Spitfire files above " + (files.Unresolved == 1 ? "does" : "do") +
+                   " not resolve,");
+    report.Row("", "so those menu choices will not find them");
+  }
+}
+
 }  // namespace
 
 int RunCheck(std::string_view frontDoorLog, std::FILE* out) {
@@ -556,7 +630,6 @@ int RunCheck(std::string_view frontDoorLog, std::FILE* out) {
   const bool node = ReportNode(report, host, dos, spitfirePath);
   const FilesFound files =
       ReportFiles(report, host, dos, node ? &spitfirePath : nullptr, frontDoorLog);
-  const bool frontDoor = files.FrontDoorLog;
   ReportShortNames(
       report, host,
       {spitfirePath,
@@ -571,18 +644,7 @@ int RunCheck(std::string_view frontDoorLog, std::FILE* out) {
   ReportShell(report, host, dos);
   ReportTerminal(report, charset);
 
-  report.Heading("Result");
-  if (node && frontDoor) {
-    report.Row("ready", "SFNODE.DAT and the Front Door log resolve");
-  } else {
-    if (!node) report.Row("NOT READY", "SFNODE.DAT does not resolve to a whole record");
-    if (!frontDoor) report.Row(node ? "NOT READY" : "", "the Front Door log does not resolve");
-  }
-  if (files.Unresolved > 0) {
-    report.Row("", std::to_string(files.Unresolved) + " of the 5 Spitfire files above " +
-                       (files.Unresolved == 1 ? "does" : "do") +
-                       " not resolve: their menu choices will not find them");
-  }
+  ReportResult(report, node, files);
   std::fflush(out);
-  return node && frontDoor ? 0 : 1;
+  return node && files.FrontDoorLog ? 0 : 1;
 }

@@ -281,6 +281,22 @@ const Mistake kMistakes[] = {
      "ready",
      "5 of the 5 Spitfire files above do not resolve",
      0},
+    {"a Spitfire file missing: ready only for what resolves",
+     [](const TempBoard& board) { Remove(board, "SF/HEYSYSOP.LOG"); },
+     {"FD.LOG"},
+     {},
+     "ready only for",
+     "SFNODE.DAT and the Front Door log, which resolve\n"
+     "  NOT READY for     H N U P: 4 of the 5 Spitfire files above do not resolve,",
+     0},
+    {"... and with the Front Door log missing too, not ready at all",
+     [](const TempBoard& board) { Remove(board, "SF/HEYSYSOP.LOG"); },
+     {"C:\\NO\\FD.LOG"},
+     {},
+     "NOT READY",
+     "the Front Door log does not resolve\n"
+     "                    H N U P: 4 of the 5 Spitfire files above do not resolve,",
+     1},
     {"no screen file at all",
      [](const TempBoard& board) { Remove(board, "SF/SFMAIN2.ANS"); },
      {"FD.LOG"},
@@ -429,8 +445,10 @@ TEST(CheckMistakes, PathEntriesAreTakenAsTheShellTakesThem) {
   TempBoard board;
   board.Write("SF/NODE1/FD.LOG", "x\r\n");
   const Finished host = Check(board, {}, {{"PATH", "/usr/bin:/no/such/dir"}});
-  // A host list's entries are host directories, though C: is the board.
-  EXPECT_NE(host.Out.find("/usr/bin  ->  /usr/bin\n"), std::string::npos) << host.Out;
+  // A host list's entries are host directories, though C: is the board; one
+  // that is its own host directory is named once.
+  EXPECT_NE(host.Out.find("\n                    /usr/bin\n"), std::string::npos) << host.Out;
+  EXPECT_EQ(host.Out.find("/usr/bin  ->"), std::string::npos) << host.Out;
   EXPECT_NE(host.Out.find("/no/such/dir  ->  NOT FOUND: \"no\" is missing from /"),
             std::string::npos)
       << host.Out;
@@ -438,6 +456,43 @@ TEST(CheckMistakes, PathEntriesAreTakenAsTheShellTakesThem) {
   EXPECT_NE(dos.Out.find("C:\\SF  ->  " + board.Root() + "/SF\n"), std::string::npos) << dos.Out;
   EXPECT_NE(dos.Out.find("C:\\BIN  ->  NOT FOUND: \"BIN\" is missing from " + board.Root()),
             std::string::npos);
+}
+
+TEST(CheckMistakes, APathLongerThanTheShellReadsIsSaidToBeCutWhereItIs) {
+  TempBoard board;
+  board.Write("SF/NODE1/FD.LOG", "x\r\n");
+  std::string entries;  // 15 of 16 characters each: 240
+  for (int i = 0; i < 15; ++i) entries += "/nowhere/dir" + std::to_string(100 + i) + ":";
+  // Cut inside an entry: the piece is said, not listed as an entry.
+  const std::string broken = entries + "/usr/local/bin/extra:/sbin";
+  const Finished run = Check(board, {}, {{"PATH", broken}});
+  const std::string piece = "/usr/local/bin/";
+  EXPECT_NE(run.Out.find("PATH IS CUT here at 255 characters, as the shell reads it:\n"
+                         "                    its last entry is searched as \"" +
+                         piece + "\", and 1 more entry not at all\n"),
+            std::string::npos)
+      << run.Out;
+  EXPECT_EQ(run.Out.find("\n                    " + piece + "  ->"), std::string::npos) << run.Out;
+  // Cut at a separator: every entry read is whole.
+  const Finished exact = Check(board, {}, {{"PATH", "/" + std::string(253, 'x') + ":/sbin:/bin"}});
+  EXPECT_NE(exact.Out.find("PATH IS CUT here at 255 characters, as the shell reads it:\n"
+                           "                    2 more entries are never searched\n"),
+            std::string::npos)
+      << exact.Out;
+  // A PATH the shell reads whole says nothing of a cut.
+  EXPECT_EQ(Check(board, {}, {{"PATH", "/usr/bin:/bin"}}).Out.find("CUT"), std::string::npos);
+}
+
+TEST(CheckMistakes, ALongDosNameNeverRunsIntoItsHostPath) {
+  TempBoard board;
+  std::filesystem::create_directories(board.Root() + "/SPITFIRE/NODE10");
+  const Finished run =
+      RunCommand({OrvantisBinary(), "--check"}, {{"ORVANTIS_DRIVE_C", board.Root()}},
+                 board.Root() + "/SPITFIRE/NODE10");
+  EXPECT_NE(run.Out.find("\n  C:\\SPITFIRE\\NODE10\n                    " + board.Root() +
+                         "/SPITFIRE/NODE10\n"),
+            std::string::npos)
+      << run.Out;
 }
 
 // A user who may not read a file or search a directory. As root every file is
