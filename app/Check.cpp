@@ -603,7 +603,8 @@ void ReportResult(const Report& report, bool node, const FilesFound& files) {
                files.Keys + ": " + std::to_string(files.Unresolved) +
                    " of the 5 Spitfire files above " + (files.Unresolved == 1 ? "does" : "do") +
                    " not resolve,");
-    report.Row("", "so those menu choices will not find them");
+    report.Row("", files.Unresolved == 1 ? "so that menu choice will not find it"
+                                         : "so those menu choices will not find them");
   }
 }
 
