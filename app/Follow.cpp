@@ -12,6 +12,7 @@
 #include "app/FollowLines.h"
 #include "app/FollowPrinter.h"
 #include "app/FollowState.h"
+#include "base/EscapedText.h"
 #include "bbsfiles/NodeConfig.h"
 #include "bbsfiles/NodeRecord.h"
 #include "bbsfiles/RecordFile.h"
@@ -136,7 +137,7 @@ class StreamSink final : public FollowSink {
   }
   void EndLine() override { out_ += '\n'; }
   void Note(std::string_view line) override {
-    const std::string text = "orvantis: " + PrintableText(line) + "\n";
+    const std::string text = "orvantis: " + EscapedText(line) + "\n";
     WriteOut(STDERR_FILENO, text);
   }
   bool NotesAmongLines() const override { return false; }
