@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/EscapedText.h"
+
 namespace {
 
 void AppendGlyphs(std::string_view text, const Charset& charset, std::string& out) {
@@ -143,7 +145,7 @@ static_assert(std::size(kNoteNames) == static_cast<std::size_t>(ScreenNote::Coun
 
 void AppendScreenReport(std::string_view name, const ScreenFacts& facts, const ScreenNotes& notes,
                         const Charset& charset, std::string& out) {
-  out += PrintableText(name);
+  out += EscapedText(name);
   out += '\n';
   AppendSauce(facts.Sauce, charset, out);
   out += "  drawn: " + Number(facts.Rows) + (facts.Rows == 1 ? " row" : " rows") + ", bit 7 " +

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/EscapedText.h"
+
 namespace {
 
 constexpr std::uint8_t kPlain = 7;
@@ -119,7 +121,7 @@ void AppendAnsiRow(CellRow row, bool brightBackgrounds, const GlyphBytes& glyphs
 }
 
 void AppendHtmlText(std::string_view text, std::string& out) {
-  for (const char c : PrintableText(text)) AppendHtmlGlyph(static_cast<std::uint8_t>(c), out);
+  for (const char c : EscapedText(text)) AppendHtmlGlyph(static_cast<std::uint8_t>(c), out);
 }
 
 void AppendHtmlHead(std::string_view title, std::string& out) {
