@@ -49,6 +49,16 @@ class Console {
   }
   void WriteLine() { WriteText(std::string_view("\r\n")); }
 
+  // Whole lines, each its text and then a carriage return and a line feed
+  // (its only carriage return), written one by one as WriteText writes them,
+  // with a look for a key (KeyWaiting) before each: the lines stop after the
+  // one at whose look a key was waiting.
+  struct LinesWritten {
+    std::size_t Bytes = 0;    // of the lines written, from the start
+    bool KeyWaiting = false;  // the last line written found a key waiting
+  };
+  virtual LinesWritten WriteLinesUntilKey(std::string_view lines) = 0;
+
   // Echoed line editing; at most kReadLineLimit characters are taken, and the
   // variable keeps the first ones that fit its capacity.
   template <std::size_t N>

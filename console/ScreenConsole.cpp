@@ -1,5 +1,6 @@
 #include "console/ScreenConsole.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 void ScreenConsole::CheckBreak() {
@@ -29,6 +30,29 @@ void ScreenConsole::WriteText(std::string_view text) {
   CheckBreak();
   model_.Write(text, colour_);
   OnOutput(text);
+}
+
+Console::LinesWritten ScreenConsole::WriteLinesUntilKey(std::string_view lines) {
+  // While the back-end vouches that a look would be quiet, the lines of a
+  // short stretch go out in one write, and the next look is at the stretch's
+  // end: a stretch takes microseconds, far less than the clock tick at which
+  // a quiet terminal is looked at again.
+  constexpr std::size_t kQuietStretch = 16 * 1024;
+  LinesWritten written;
+  while (written.Bytes < lines.size()) {
+    const std::string_view rest = lines.substr(written.Bytes);
+    const bool quiet = keyCount_ == 0 && KeyLookQuiet();
+    // The stretch, or the one line whose look is not quiet, in whole lines.
+    const std::size_t lineEnd =
+        rest.find('\r', quiet ? std::min(rest.size(), kQuietStretch) - 1 : 0);
+    const std::size_t length =
+        lineEnd == std::string_view::npos ? rest.size() : std::min(lineEnd + 2, rest.size());
+    const bool key = !quiet && KeyWaiting();
+    WriteText(rest.substr(0, length));
+    written.Bytes += length;
+    if (key) return {written.Bytes, true};
+  }
+  return written;
 }
 
 bool ScreenConsole::PushKey(char key) {

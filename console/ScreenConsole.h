@@ -14,6 +14,7 @@ class ScreenConsole : public Console {
  public:
   using Console::WriteText;
   void WriteText(std::string_view text) override;
+  LinesWritten WriteLinesUntilKey(std::string_view lines) override;
   std::size_t ReadLineInto(char* buffer, std::size_t limit) override;
   char GetKey() override;
   bool KeyWaiting() override;
@@ -54,6 +55,9 @@ class ScreenConsole : public Console {
   virtual void Sleep(std::uint16_t milliseconds) = 0;
   // Ctrl-Break since the last look; taking it clears it.
   virtual bool TakeBreak() { return false; }
+  // True when a look for a key now (FetchKeys without waiting) would find
+  // none and do nothing else: no device asked, nothing drawn, no break.
+  virtual bool KeyLookQuiet() { return false; }
   [[noreturn]] virtual void Exit(int exitCode) = 0;
 
   void Finish(int exitCode) override { Exit(exitCode); }

@@ -45,6 +45,19 @@ std::size_t PlainRun(std::string_view bytes, std::size_t from) {
   return at - from;
 }
 
+std::uint64_t CountBells(std::string_view text) {
+  std::uint64_t bells = 0;
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at < end) {
+    const void* bell = std::memchr(at, '\a', static_cast<std::size_t>(end - at));
+    if (bell == nullptr) break;
+    ++bells;
+    at = static_cast<const char*>(bell) + 1;
+  }
+  return bells;
+}
+
 // Cells of one value, four to a 64-bit store.
 void FillCells(Cell* cells, int count, Cell value) {
   const std::uint64_t pair = value.Glyph | std::uint64_t{value.Attribute} << 8;
@@ -80,15 +93,27 @@ void PutGlyphs(Cell* cells, const char* glyphs, std::size_t count, std::uint8_t 
 void ScreenModel::Write(std::string_view bytes, std::uint8_t attribute) {
   if (!pending_.empty() && attribute != pendingAttribute_) PutPending();
   pendingAttribute_ = attribute;
+  // A write that by itself scrolls what came before it out of the window
+  // (many lines at once): the text pending and the write's own first lines
+  // cost their bells only, and are never copied.
+  if (bytes.size() >= kPendingLimit / 16) {
+    if (const std::size_t unseen = UnseenLength(bytes); unseen > 0) {
+      bells_ += CountBells(pending_) + CountBells(bytes.substr(0, unseen));
+      pending_.clear();
+      cursorRow_ = window_.Bottom - 1;
+      cursorColumn_ = window_.Left - 1;
+      bytes.remove_prefix(unseen);
+    }
+  }
   pending_.append(bytes);
   if (pending_.size() >= kPendingLimit) PutPending();
 }
 
 void ScreenModel::PutPending() const {
   const std::string_view text = pending_;
-  const std::size_t unseen = UnseenLength();
+  const std::size_t unseen = UnseenLength(text);
   if (unseen > 0) {
-    bells_ += static_cast<std::uint64_t>(std::count(text.begin(), text.begin() + unseen, '\a'));
+    bells_ += CountBells(text.substr(0, unseen));
     cursorRow_ = window_.Bottom - 1;
     cursorColumn_ = window_.Left - 1;
   }
@@ -101,8 +126,7 @@ void ScreenModel::PutPending() const {
 // bottom left; as many line feeds after that scroll every row of the window
 // out. So the text up to such a line end (and at least that many line feeds
 // before the end) changes nothing that shows but the bell count.
-std::size_t ScreenModel::UnseenLength() const {
-  const std::string_view text = pending_;
+std::size_t ScreenModel::UnseenLength(std::string_view text) const {
   const int rows = window_.Bottom - window_.Top + 1;
   const auto height = static_cast<std::size_t>(rows);
   const bool cursorInWindow = cursorRow_ >= window_.Top - 1 && cursorRow_ <= window_.Bottom - 1 &&
@@ -115,8 +139,9 @@ std::size_t ScreenModel::UnseenLength() const {
   std::size_t at = text.size();
   std::size_t split = 0;
   while (at > 0) {
-    const std::size_t feed = text.rfind('\n', at - 1);
-    if (feed == std::string_view::npos) return 0;
+    const void* found = memrchr(text.data(), '\n', at);
+    if (found == nullptr) return 0;
+    const auto feed = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
     at = feed;
     if (++feeds > height && feed > 0 && text[feed - 1] == '\r') {
       split = feed + 1;

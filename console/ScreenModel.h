@@ -96,8 +96,8 @@ class ScreenModel {
     if (!pending_.empty()) PutPending();
   }
   void PutPending() const;
-  // How much of the pending text, from its start, cannot show at its end.
-  std::size_t UnseenLength() const;
+  // How much of `text`, written next, from its start, cannot show at its end.
+  std::size_t UnseenLength(std::string_view text) const;
   void Apply(std::string_view bytes, std::uint8_t attribute) const;
   void Put(std::uint8_t glyph, std::uint8_t attribute) const;
   void LineFeed(std::uint8_t attribute) const;

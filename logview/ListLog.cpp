@@ -1,6 +1,7 @@
 #include "logview/ListLog.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -74,15 +75,35 @@ void ListLog(Program& program) {
 
   console.WriteLine();
   do {
-    if (listing.NonStop) {
-      program.LineCount = 0;
+    // Lines shown as they stand go to the console many at a time, up to the
+    // page's end; it looks for a key before each, as the single line does.
+    const LogReader::PlainLines plain = reader.PeekPlainLines(
+        listing.NonStop ? SIZE_MAX : std::size_t{kPageLines} - program.LineCount);
+    if (plain.Lines > 0) {
+      const Console::LinesWritten written = console.WriteLinesUntilKey(plain.Bytes);
+      reader.SkipPlainLines(written.Bytes);
+      if (listing.NonStop) {
+        program.LineCount = 0;
+      } else {
+        const std::size_t lines =
+            written.Bytes == plain.Bytes.size()
+                ? plain.Lines
+                : static_cast<std::size_t>(
+                      std::count(plain.Bytes.begin(), plain.Bytes.begin() + written.Bytes, '\r'));
+        program.LineCount = static_cast<std::uint16_t>(program.LineCount + lines);
+      }
+      if (written.KeyWaiting) listing.StopListing = true;
     } else {
-      ++program.LineCount;
+      if (listing.NonStop) {
+        program.LineCount = 0;
+      } else {
+        ++program.LineCount;
+      }
+      Guard(program, reader.ReadLine(line));
+      // The key is only looked at: it answers the next prompt that reads one.
+      if (console.KeyWaiting()) listing.StopListing = true;
+      WriteLine(console, line);
     }
-    Guard(program, reader.ReadLine(line));
-    // The key is only looked at: it answers the next prompt that reads one.
-    if (console.KeyWaiting()) listing.StopListing = true;
-    WriteLine(console, line);
     if (program.LineCount == kPageLines) MorePrompt(program, listing);
     if (Guard(program, reader.AtEnd())) {
       listing.StopListing = true;

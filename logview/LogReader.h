@@ -55,6 +55,19 @@ class LogReader {
   // True when no character remains or the next one is a Ctrl-Z.
   DosResult<bool> AtEnd();
 
+  // The next lines of the block at hand that are shown as they stand, at
+  // most `maxLines` of them: each of at most 80 characters, none a Ctrl-Z,
+  // ending in a carriage return and a line feed, and followed in the block
+  // by a byte that is not a Ctrl-Z (the file goes on after it). None when the
+  // next line is not such a line: ReadLine takes it. Nothing is read.
+  struct PlainLines {
+    std::string_view Bytes;  // the lines with their line ends, as in the file
+    std::size_t Lines = 0;
+  };
+  PlainLines PeekPlainLines(std::size_t maxLines) const;
+  // Goes past the first `bytes` of what PeekPlainLines gave: whole lines.
+  void SkipPlainLines(std::size_t bytes) { position_ += bytes; }
+
   // Hears of the lines a search has read so far, once for each block.
   class Progress {
    public:

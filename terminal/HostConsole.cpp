@@ -402,6 +402,16 @@ bool HostConsole::WaitForKeyOr(int otherFd, int timeoutMs) {
   }
 }
 
+bool HostConsole::KeyLookQuiet() {
+  // What FetchKeys(false) returns early on, before any system call.
+  if (quietLookMs_ == kNoQuietLook || !waiting_.empty() || decoder_.Pending() ||
+      modes_.BreakPending() || (Presenting() && presenter_->TooSmallShown())) {
+    return false;
+  }
+  const std::uint64_t now = CoarseNowMs();
+  return now == quietLookMs_ && now - lastPresentMs_ < kPresentIntervalMs;
+}
+
 void HostConsole::Sleep(std::uint16_t milliseconds) {
   const std::uint64_t end = NowMs() + milliseconds;
   for (;;) {

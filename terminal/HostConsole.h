@@ -64,6 +64,7 @@ class HostConsole : public ScreenConsole, public ChildTerminal {
   void FlushKeyboard() override;
   void Sleep(std::uint16_t milliseconds) override;
   bool TakeBreak() override { return modes_.TakeBreak(); }
+  bool KeyLookQuiet() override;
   [[noreturn]] void Exit(int exitCode) override;
 
  private:

@@ -1,6 +1,7 @@
 // The console's behaviour over the screen model, through the test console.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <regex>
 #include <string>
@@ -461,6 +462,38 @@ TEST(ScreenModelRuns, AWriteInOnePieceLeavesTheScreenOfOneByteAtATime) {
       SCOPED_TRACE(std::string(c.What) + ", from column " + std::to_string(start));
       ExpectSameScreens(whole, bytes);
     }
+  }
+}
+
+// A listing hands the model many lines at a time, in writes long enough
+// that each scrolls what came before it out of the window: the screen and
+// the bells must be those of the bytes put in one at a time, whatever was
+// pending before each write, wherever the writes are cut, and in a window.
+TEST(ScreenModelRuns, LongWritesOneAfterAnotherLeaveTheScreenOfOneByteAtATime) {
+  std::string lines;
+  for (int i = 0; i < 3000; ++i) {
+    lines += "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i * 37 % 90), '.');
+    if (i % 29 == 0) lines += '\a';
+    lines += i % 53 == 0 ? "\n" : "\r\n";
+  }
+  const std::size_t kPieces[] = {4096, 3, 5000, 81, 9000, 70000, 4095, 12};
+  for (const auto& [left, top, right, bottom] :
+       {std::array{1, 1, 80, 25}, std::array{30, 10, 41, 14}, std::array{1, 25, 80, 25}}) {
+    ScreenModel pieces;
+    ScreenModel bytes;
+    pieces.SetWindow(left, top, right, bottom);
+    bytes.SetWindow(left, top, right, bottom);
+    std::size_t at = 0;
+    for (std::size_t i = 0; at < lines.size(); ++i) {
+      const std::string_view piece = std::string_view(lines).substr(at, kPieces[i % 8]);
+      pieces.Write(piece, 0x4f);
+      at += piece.size();
+      if (i % 5 == 4) pieces.CursorRow();  // now and then a look between writes
+    }
+    PutByteByByte(bytes, lines, 0x4f);
+    SCOPED_TRACE("window " + std::to_string(left) + "," + std::to_string(top) + " to " +
+                 std::to_string(right) + "," + std::to_string(bottom));
+    ExpectSameScreens(pieces, bytes);
   }
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "console/TestConsole.h"
 #include "dos/FakeDos.h"
@@ -82,6 +84,40 @@ TEST(ListLog, PagesOf22WithEachAnswerAtTheMorePrompt) {
     SCOPED_TRACE(c.What);
     Listing listing(LogOf(c.Lines));
     EXPECT_EQ(listing.Run(c.Keys), c.Output);
+  }
+}
+
+// Lines go to the console many at a time where they are shown as they
+// stand, and one by one where not (longer than 80 characters, a carriage
+// return alone, a block's end): every line comes out as reading it alone
+// writes it, in pages and non-stop, across the reader's blocks.
+TEST(ListLog, ListsEveryLineAsReadingItAloneWritesIt) {
+  std::string log;
+  std::vector<std::string> lines;
+  for (int i = 0; i < 4000; ++i) {
+    std::string text = Name(i) + std::string(static_cast<std::size_t>(i * 37 % 95), '.');
+    if (i % 11 == 0) text += '\n';
+    if (i % 13 == 0) text += '\a';
+    log += text + (i % 97 == 0 ? "\r" : "\r\n");
+    text.resize(std::min<std::size_t>(text.size(), 80));
+    lines.push_back(text + "\r\n");
+  }
+  std::string pages = "\r\n";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    pages += lines[i];
+    if (i % 22 == 21) pages += kMore;
+  }
+  std::string nonStop = "\r\n";
+  for (std::size_t i = 0; i < lines.size(); ++i) nonStop += lines[i] + (i == 21 ? kMore : "");
+  {
+    SCOPED_TRACE("pages");
+    Listing listing(log);
+    EXPECT_EQ(listing.Run(std::string(lines.size() / 22, '\r') + "x"), pages + kEnd);
+  }
+  {
+    SCOPED_TRACE("non-stop");
+    Listing listing(log);
+    EXPECT_EQ(listing.Run("Nx"), nonStop + kEnd);
   }
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/TestConsole.h"
@@ -41,6 +44,43 @@ std::vector<std::string> AllLines(LogReader& reader) {
 const std::size_t kBlockSizes[] = {1, 2, 3, 5, 7, 64, LogReader::kBlockSize};
 
 const std::string k80(80, 'x');
+
+// Reads as the listing does when it takes the lines shown as they stand
+// many at a time (at most `maxLines` a time), each of them checked against
+// what ReadLine gives, and the rest line by line.
+std::vector<std::string> LinesTakingPlainOnes(LogReader& reader, std::size_t maxLines) {
+  std::vector<std::string> lines;
+  for (int guard = 0; guard < 10000; ++guard) {
+    const LogReader::PlainLines plain = reader.PeekPlainLines(maxLines);
+    if (plain.Lines > 0) {
+      EXPECT_LE(plain.Lines, maxLines);
+      std::string_view bytes = plain.Bytes;
+      std::size_t count = 0;
+      while (!bytes.empty()) {
+        const std::size_t end = bytes.find("\r\n");
+        EXPECT_NE(end, bytes.npos) << "a plain line without its CR LF";
+        EXPECT_LE(end, kKeptCharacters);
+        if (end == bytes.npos) return lines;
+        lines.emplace_back(bytes.substr(0, end));
+        bytes.remove_prefix(end + 2);
+        ++count;
+      }
+      EXPECT_EQ(count, plain.Lines);
+      reader.SkipPlainLines(plain.Bytes.size());
+    } else {
+      LogLine line;
+      EXPECT_EQ(reader.ReadLine(line), DosErrors::kNone);
+      lines.emplace_back(line.View());
+    }
+    const DosResult<bool> atEnd = reader.AtEnd();
+    EXPECT_TRUE(atEnd.Ok());
+    if (atEnd.Value) {
+      EXPECT_EQ(plain.Lines, 0u) << "a plain line is never the last";
+      break;
+    }
+  }
+  return lines;
+}
 
 TEST(LogReader, SplitsBytesIntoLinesAsTheListingReadsThem) {
   struct Case {
@@ -81,6 +121,11 @@ TEST(LogReader, SplitsBytesIntoLinesAsTheListingReadsThem) {
       File file(c.Bytes);
       LogReader reader(file.dos, file.handle, blockSize);
       EXPECT_EQ(AllLines(reader), c.Lines);
+      for (const std::size_t maxLines : {std::size_t{1}, std::size_t{2}, SIZE_MAX}) {
+        File again(c.Bytes);
+        LogReader plain(again.dos, again.handle, blockSize);
+        EXPECT_EQ(LinesTakingPlainOnes(plain, maxLines), c.Lines) << "at most " << maxLines;
+      }
       // Reading on past the end gives empty lines and no error.
       LogLine line = "stale";
       EXPECT_EQ(reader.ReadLine(line), DosErrors::kNone);
@@ -88,6 +133,47 @@ TEST(LogReader, SplitsBytesIntoLinesAsTheListingReadsThem) {
       EXPECT_TRUE(reader.AtEnd().Value);
     }
   }
+}
+
+// The lines shown as they stand are taken as reading them one by one would
+// give them, wherever their ends fall among the 64-byte stretches the scan
+// looks at and the blocks; and a block of such lines is taken whole, but for
+// the line that ends it.
+TEST(LogReader, TakesTheLinesShownAsTheyStandManyAtATime) {
+  std::string log;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 3000; ++i) {
+    std::string text(static_cast<std::size_t>(i * 37 % 82), static_cast<char>('a' + i % 26));
+    if (i % 11 == 0) text += '\n';  // a line feed inside a line is a character
+    if (i % 13 == 0) text += '\a';
+    log += text + (i % 97 == 0 ? "\r" : "\r\n");  // now and then a carriage return alone
+    text.resize(std::min(text.size(), kKeptCharacters));
+    expected.push_back(text);
+  }
+  for (const std::size_t blockSize : {std::size_t{64}, std::size_t{1000}, LogReader::kBlockSize}) {
+    for (const std::size_t maxLines : {std::size_t{1}, std::size_t{22}, SIZE_MAX}) {
+      SCOPED_TRACE("block size " + std::to_string(blockSize) + ", at most " +
+                   std::to_string(maxLines));
+      File file(log);
+      LogReader reader(file.dos, file.handle, blockSize);
+      EXPECT_EQ(LinesTakingPlainOnes(reader, maxLines), expected);
+    }
+  }
+
+  std::string plainLog;
+  constexpr std::size_t kLines = 2000;
+  for (std::size_t i = 0; i < kLines; ++i) {
+    plainLog += std::string(i * 37 % 81, 'p') + "\r\n";  // every length from 0 to 80
+  }
+  ASSERT_LT(plainLog.size(), LogReader::kBlockSize);
+  File file(plainLog);
+  LogReader reader(file.dos, file.handle);
+  ASSERT_TRUE(reader.AtEnd().Ok());  // the block is read
+  const LogReader::PlainLines plain = reader.PeekPlainLines(SIZE_MAX);
+  EXPECT_EQ(plain.Lines, kLines - 1);
+  const std::size_t lastLine = plainLog.rfind("\r\n", plainLog.size() - 3) + 2;
+  EXPECT_TRUE(plain.Bytes == std::string_view(plainLog).substr(0, lastLine))
+      << plain.Bytes.size() << " bytes taken of " << lastLine;
 }
 
 // The board appends to its logs while they are listed.

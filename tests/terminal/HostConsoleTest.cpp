@@ -159,6 +159,39 @@ TEST_F(HostConsoleTest, AKeyTypedRightAfterGetKeyIsWaitingWithinTheTick) {
   EXPECT_GT(triesInOneTick, 0) << "no try fitted in one clock tick";
 }
 
+// Lines handed over many at a time go out in stretches while the terminal is
+// quiet: a key typed meanwhile still stops them after a whole line, and stays
+// for the next read; a key already waiting stops them after the first line.
+TEST_F(HostConsoleTest, ManyLinesAtATimeStopAfterTheLineAtWhoseLookAKeyWaits) {
+  std::string lines;
+  for (int i = 0; lines.size() < 1024 * 1024; ++i) lines += "line " + std::to_string(i) + "\r\n";
+  HostConsole console(slave, slave);
+  EXPECT_FALSE(console.KeyWaiting());  // a quiet look
+  WriteAll(master, "k");
+  Console::LinesWritten written;
+  int batches = 0;
+  for (; batches < 100000 && !written.KeyWaiting; ++batches) {
+    written = console.WriteLinesUntilKey(lines);
+    Shown();  // the terminal drained, so that drawing never waits
+  }
+  ASSERT_TRUE(written.KeyWaiting) << "the key typed is never seen";
+  ASSERT_GT(written.Bytes, 0u);
+  EXPECT_EQ(lines.substr(written.Bytes - 2, 2), "\r\n") << "stopped inside a line";
+  const std::size_t lastStart = lines.rfind("\r\n", written.Bytes - 3);
+  const std::string last =
+      lines.substr(lastStart == std::string::npos ? 0 : lastStart + 2,
+                   written.Bytes - 2 - (lastStart == std::string::npos ? 0 : lastStart + 2));
+  EXPECT_EQ(console.Screen().RowText(23), last);
+  EXPECT_EQ(console.GetKey(), 'k');
+
+  WriteAll(master, "m");
+  for (int wait = 0; wait < 200 && !console.KeyWaiting(); ++wait) usleep(1000);
+  written = console.WriteLinesUntilKey(lines);
+  EXPECT_TRUE(written.KeyWaiting);
+  EXPECT_EQ(written.Bytes, lines.find("\r\n") + 2);
+  EXPECT_EQ(console.GetKey(), 'm');
+}
+
 TEST_F(HostConsoleTest, ScreenIsPresentedBeforeAKeyIsAwaited) {
   FakeTerminal terminal(25, 80);
   HostConsole console(slave, slave);
