@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 struct Result {
@@ -18,9 +19,10 @@ struct Result {
   std::size_t Bytes;
 };
 
-// Runs `child` on a fresh 80 x 25 pty and drains it until the child is gone.
+// Runs `child` on a fresh 80 x 25 pty and drains it until the child is gone;
+// `typed` is typed into the pty at the start.
 template <class Child>
-inline Result Drained(Child child) {
+inline Result Drained(Child child, std::string_view typed = {}) {
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -35,6 +37,7 @@ inline Result Drained(Child child) {
     child();
     _exit(0);
   }
+  if (!typed.empty() && write(master, typed.data(), typed.size()) < 0) std::perror("typed");
   std::vector<char> buffer(1 << 16);
   std::size_t bytes = 0;
   for (;;) {
