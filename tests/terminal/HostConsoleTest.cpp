@@ -181,7 +181,7 @@ TEST_F(HostConsoleTest, ManyLinesAtATimeStopAfterTheLineAtWhoseLookAKeyWaits) {
   const std::string last =
       lines.substr(lastStart == std::string::npos ? 0 : lastStart + 2,
                    written.Bytes - 2 - (lastStart == std::string::npos ? 0 : lastStart + 2));
-  EXPECT_EQ(console.Screen().RowText(23), last);
+  EXPECT_EQ(console.Screen().RowText(console.Screen().CursorRow() - 1), last);
   EXPECT_EQ(console.GetKey(), 'k');
 
   WriteAll(master, "m");
