@@ -72,6 +72,27 @@ class Dos {
     scan(context);
     return true;
   }
+  // Several windows scanned as ScanWindow scans one, at the same time where
+  // the service can: scan(context, i) for windows[i], and whole[i] what
+  // ScanWindow would answer for it. Scans that run together share nothing
+  // but what their context gives each.
+  virtual void ScanWindows(const FileWindow* windows, std::size_t count,
+                           void (*scan)(void*, std::size_t), void* context, bool* whole) {
+    for (std::size_t i = 0; i < count; ++i) {
+      struct One {
+        void (*Scan)(void*, std::size_t);
+        void* Context;
+        std::size_t Index;
+        static void Run(void* self) {
+          const auto& one = *static_cast<One*>(self);
+          one.Scan(one.Context, one.Index);
+        }
+      } one{scan, context, i};
+      whole[i] = ScanWindow(windows[i], &One::Run, &one);
+    }
+  }
+  // How many windows are worth scanning at the same time.
+  virtual std::size_t ScanLanes() const { return 1; }
 
   // Character devices (COM1..COM4): opened for output only, never created.
   virtual DosResult<FileHandle> OpenDevice(std::string_view dosName) = 0;

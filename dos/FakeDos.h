@@ -80,6 +80,9 @@ class FakeDos : public Dos {
   void UnmapWindow(const FileWindow& window) override;
   bool ScanWindow(const FileWindow& window, void (*scan)(void*), void* context) override;
   int MappedWindows() const { return static_cast<int>(windows_.size()); }
+  // Windows scanned together are scanned one after another here, in order.
+  std::size_t ScanLanes() const override { return Lanes; }
+  std::size_t Lanes = 1;
   // Acts, as another program would, between a window's mapping and its scan.
   std::function<void(const FileWindow&)> BeforeScanWindow;
   DosResult<FileHandle> OpenDevice(std::string_view dosName) override;

@@ -104,10 +104,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     dos.Close(file);
   }
+  {
+    // The lines shown as they stand taken many at a time, the rest one by one.
+    const FileHandle file = dos.OpenRead("C:\\LOG").Value;
+    LogReader reader(dos, file, blockSize);
+    const std::size_t most = 1 + data[0] % 23;
+    for (std::size_t next = 0; next < lines.size();) {
+      const LogReader::PlainLines plain = reader.PeekPlainLines(most);
+      Check(plain.Lines <= most);
+      if (plain.Lines == 0) {
+        LogLine line;
+        Check(reader.ReadLine(line) == DosErrors::kNone);
+        Check(line.View() == lines[next++]);
+      } else {
+        for (std::string_view taken = plain.Bytes; !taken.empty(); ++next) {
+          const std::size_t end = taken.find("\r\n");
+          Check(end != taken.npos && next < lines.size() && taken.substr(0, end) == lines[next]);
+          taken.remove_prefix(end + 2);
+        }
+        reader.SkipPlainLines(plain.Bytes.size());
+      }
+      Check(reader.AtEnd().Value == (next == lines.size()));
+    }
+    dos.Close(file);
+  }
 
   // Windows from the least on, so that a file of a few kilobytes is mapped
   // in several; 0: read only.
   const std::size_t windowSize = LogReader::kLeastWindow + 8 * std::size_t{data[2] & 0x7fu};
+  // Windows scanned one at a time or several together.
+  dos.Lanes = 1 + data[1] % 4;
   for (const ScanKind kind : {ScanKind::Scalar, ScanKind::Sse2, ScanKind::Avx2}) {
     for (const std::size_t window : {std::size_t{0}, windowSize}) {
       const ScanFunction scan = ScanOfKind(kind);

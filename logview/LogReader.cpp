@@ -149,15 +149,16 @@ LogReader::PlainLines LogReader::PeekPlainLines(std::size_t maxLines) const {
   return {std::string_view(from, lineStart), lines};
 }
 
-std::ptrdiff_t LogReader::LineStartOf(std::size_t at, std::ptrdiff_t floor) const {
+std::ptrdiff_t LogReader::LineStartOf(Span bytes, std::size_t at, std::ptrdiff_t floor) {
   const auto signedAt = static_cast<std::ptrdiff_t>(at);
   const std::ptrdiff_t low = std::max({signedAt - static_cast<std::ptrdiff_t>(kLookBehind), floor,
-                                       static_cast<std::ptrdiff_t>(begin_)});
+                                       static_cast<std::ptrdiff_t>(bytes.Begin)});
+  const char* const data = bytes.Data;
   const void* lineEnd =
-      memrchr(data_ + low, kCarriageReturn, static_cast<std::size_t>(signedAt - low));
+      memrchr(data + low, kCarriageReturn, static_cast<std::size_t>(signedAt - low));
   if (lineEnd == nullptr) return low == floor ? floor : -1;
-  std::ptrdiff_t start = static_cast<const char*>(lineEnd) - data_ + 1;
-  if (data_[start] == kLineFeed) ++start;
+  std::ptrdiff_t start = static_cast<const char*>(lineEnd) - data + 1;
+  if (data[start] == kLineFeed) ++start;
   return start;
 }
 
@@ -194,8 +195,9 @@ DosResult<LogReader::SearchResult> LogReader::ReadUntilNotEmpty(LogLine& line, P
   }
 }
 
-LogReader::Stop LogReader::ScanTo(Scanned& scanned, const Sought& sought, std::size_t limit) const {
-  const char* const data = data_;
+LogReader::Stop LogReader::ScanTo(Span bytes, Scanned& scanned, const Sought& sought,
+                                  std::size_t limit) const {
+  const char* const data = bytes.Data;
   while (scanned.From < limit) {
     const std::size_t at = scan_(data, scanned.From, limit, sought.Filter, scanned.LineEnds);
     if (at == limit) break;
@@ -205,7 +207,8 @@ LogReader::Stop LogReader::ScanTo(Scanned& scanned, const Sought& sought, std::s
       scanned.From = at + 1;
       continue;
     }
-    const std::ptrdiff_t start = LineStartOf(static_cast<std::size_t>(needleAt), scanned.Floor);
+    const std::ptrdiff_t start =
+        LineStartOf(bytes, static_cast<std::size_t>(needleAt), scanned.Floor);
     const std::string_view needle = sought.Needle;
     const bool inKept =
         start >= 0 && needleAt >= start &&
@@ -270,7 +273,7 @@ DosResult<LogReader::SearchResult> LogReader::ReadUntil(std::string_view needle,
     // Candidates are looked at only where the whole needle is in the buffer.
     const std::size_t limit =
         std::max(scanned.From, end_ >= sought.BytesAfter ? end_ - sought.BytesAfter : 0);
-    const Stop stop = ScanTo(scanned, sought, limit);
+    const Stop stop = ScanTo({data_, begin_}, scanned, sought, limit);
     if (stop.Kind == StopKind::Match) {
       position_ = stop.At;
       afterCarriageReturn_ = false;

@@ -37,6 +37,8 @@ class LogReader {
   static constexpr std::size_t kMapFrom = 8 * 1024 * 1024;
   // The least window that still leaves room to scan past the bytes kept.
   static constexpr std::size_t kLeastWindow = 256;
+  // The most windows scanned at the same time (Dos::ScanLanes).
+  static constexpr std::size_t kMostLanes = 8;
 
   // The file is read from its start. `blockSize` (1 to kBlockSize) is the
   // most read at a time: tests use small ones to put line ends and needles
@@ -117,10 +119,16 @@ class LogReader {
     StopKind Kind = StopKind::Limit;
     std::size_t At = 0;  // a match: its line's start; the end: the Ctrl-Z
   };
+  // Bytes a scan looks at: data[begin, ...) are the file's.
+  struct Span {
+    const char* Data;
+    std::size_t Begin;
+  };
   // Scans from `scanned.From` up to `limit` for the first line that holds
   // the needle among its kept characters, or a Ctrl-Z; touches only bytes
-  // of data_ from begin_ to end_.
-  Stop ScanTo(Scanned& scanned, const Sought& sought, std::size_t limit) const;
+  // of `bytes` from its Begin on. Touches nothing of the reader's but
+  // scan_: scans of other windows may run at the same time.
+  Stop ScanTo(Span bytes, Scanned& scanned, const Sought& sought, std::size_t limit) const;
   // Goes on with the search over mapped windows while the file lasts and
   // nothing is found, then back to reading at the position reached; the
   // line or the end found on the way is found again there.
@@ -130,7 +138,8 @@ class LogReader {
   DosError ResumeReading(Scanned& scanned, std::int64_t scanAt, std::int64_t floorAt,
                          std::uint64_t lineEnds);
   struct WindowScan;
-  static void ScanWindowSteps(void* context);
+  struct Round;
+  static void ScanWindowSteps(void* context, std::size_t index);
 
   struct Refilled {
     std::ptrdiff_t Shift = 0;  // how far the kept bytes moved towards the front
@@ -143,7 +152,7 @@ class LogReader {
   DosResult<bool> Fill();
   // Where the line holding a needle at `at` begins, or -1 when it begins
   // too far back for the needle to lie among its kept characters.
-  std::ptrdiff_t LineStartOf(std::size_t at, std::ptrdiff_t floor) const;
+  static std::ptrdiff_t LineStartOf(Span bytes, std::size_t at, std::ptrdiff_t floor);
   // The search's end at `at` (a Ctrl-Z or the end of what could be read),
   // with `lineEnds` carriage returns passed since `floor`.
   SearchResult EndOfSearch(std::size_t at, std::ptrdiff_t floor, std::uint64_t lineEnds);

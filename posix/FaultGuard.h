@@ -9,3 +9,18 @@
 // before, as if the guard were not. The scan must hold nothing that needs
 // destroying: it is left by siglongjmp.
 bool RunGuarded(const void* begin, std::size_t size, void (*scan)(void*), void* context);
+
+// A region a scan of RunGuardedTogether looks at, and how that scan ended.
+struct GuardedRegion {
+  const void* Begin = nullptr;
+  std::size_t Size = 0;
+  bool Whole = false;  // the scan ran to its end, no fault in the region
+};
+// Runs scan(context, i) for each of the `count` regions at the same time,
+// the first on the calling thread and each other on a thread of its own,
+// under one handler installed for the whole call: a fault ends only the scan
+// of the thread it happened on, and only when it lies in that thread's own
+// region; any other SIGBUS goes on to the handler before, as RunGuarded's
+// does. The other threads take no signal but the faults.
+void RunGuardedTogether(GuardedRegion* regions, std::size_t count, void (*scan)(void*, std::size_t),
+                        void* context);

@@ -1,8 +1,10 @@
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 
 #include "posix/FaultGuard.h"
 #include "posix/PosixDos.h"
@@ -31,4 +33,40 @@ void PosixDos::UnmapWindow(const FileWindow& window) {
 
 bool PosixDos::ScanWindow(const FileWindow& window, void (*scan)(void*), void* context) {
   return RunGuarded(window.Mapping, window.MappedSize, scan, context);
+}
+
+void PosixDos::ScanWindows(const FileWindow* windows, std::size_t count,
+                           void (*scan)(void*, std::size_t), void* context, bool* whole) {
+  constexpr std::size_t kMostWindows = 16;
+  std::array<GuardedRegion, kMostWindows> regions{};
+  // Past the most at a time: the rest in further calls, in order.
+  for (std::size_t first = 0; first < count; first += kMostWindows) {
+    const std::size_t now = std::min(count - first, kMostWindows);
+    for (std::size_t i = 0; i < now; ++i) {
+      regions[i] = {windows[first + i].Mapping, windows[first + i].MappedSize};
+    }
+    struct Offset {
+      void (*Scan)(void*, std::size_t);
+      void* Context;
+      std::size_t First;
+      static void Run(void* self, std::size_t index) {
+        const auto& offset = *static_cast<Offset*>(self);
+        offset.Scan(offset.Context, offset.First + index);
+      }
+    } offset{scan, context, first};
+    RunGuardedTogether(regions.data(), now, &Offset::Run, &offset);
+    for (std::size_t i = 0; i < now; ++i) whole[first + i] = regions[i].Whole;
+  }
+}
+
+std::size_t PosixDos::ScanLanes() const {
+  // More lanes than this gain little: the scans then wait on memory.
+  static constexpr int kMostLanes = 4;
+  static const std::size_t lanes = [] {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int usable = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+    return static_cast<std::size_t>(std::clamp(usable, 1, kMostLanes));
+  }();
+  return lanes;
 }

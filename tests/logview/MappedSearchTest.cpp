@@ -103,14 +103,19 @@ TEST(MappedSearch, FindsWhatReadingFindsWhereverTheWindowsEnd) {
       const Outcome read = Search(dos, readFile, needle, blockSize, 0, readProgress);
       dos.Close(readFile);
       ASSERT_TRUE(read.Ok) << c.What;
-      for (const std::size_t window : {256, 300, 1000, 4096, 5000}) {
+      // Windows scanned one at a time, and several together, back to back.
+      for (const auto& [window, lanes] :
+           {std::pair{256, 1}, std::pair{300, 3}, std::pair{1000, 1}, std::pair{1000, 2},
+            std::pair{4096, 8}, std::pair{5000, 1}}) {
         SCOPED_TRACE(std::string(c.What) + ", block " + std::to_string(blockSize) + ", window " +
-                     std::to_string(window));
+                     std::to_string(window) + ", " + std::to_string(lanes) + " at a time");
+        dos.Lanes = static_cast<std::size_t>(lanes);
         int scans = 0;
         dos.BeforeScanWindow = [&](const FileWindow&) { ++scans; };
         Lines progress;
         const FileHandle file = dos.OpenRead("C:\\LOG").Value;
-        Outcome mapped = Search(dos, file, needle, blockSize, window, progress);
+        Outcome mapped =
+            Search(dos, file, needle, blockSize, static_cast<std::size_t>(window), progress);
         dos.Close(file);
         mapped.LastProgress = read.LastProgress;  // reported at other points, never past the end
         EXPECT_LE(progress.last, read.Lines);
@@ -141,30 +146,33 @@ TEST(MappedSearch, ALogCutShortBeforeAWindowIsScannedEndsAtItsNewEnd) {
       {"to nothing", 599, 0, false},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.What);
-    const std::string log = Log(600, needle, c.NeedleLine, 0);
-    std::size_t cut = 0;
-    for (int i = 0; i < c.CutAtLine; ++i) cut = log.find("\r\n", cut) + 2;
-    FakeClock clock;
-    FakeDos dos(clock);
-    dos.AddFile("C:\\LOG", log);
-    int scans = 0;
-    dos.BeforeScanWindow = [&](const FileWindow&) {
-      if (++scans == 3) dos.Contents("C:\\LOG").resize(cut);
-    };
-    Lines progress;
-    const FileHandle file = dos.OpenRead("C:\\LOG").Value;
-    const Outcome outcome = Search(dos, file, needle, 512, 1024, progress);
-    EXPECT_GE(scans, 3);
-    EXPECT_TRUE(outcome.Ok);
-    EXPECT_EQ(outcome.Found, c.Found);
-    if (c.Found) {
-      EXPECT_EQ(outcome.Lines, static_cast<std::uint64_t>(c.NeedleLine) + 1);
-    } else if (c.CutAtLine > 0) {
-      EXPECT_EQ(outcome.Lines, static_cast<std::uint64_t>(c.CutAtLine));
+    for (const std::size_t lanes : {1, 3}) {
+      SCOPED_TRACE(std::string(c.What) + ", " + std::to_string(lanes) + " windows at a time");
+      const std::string log = Log(600, needle, c.NeedleLine, 0);
+      std::size_t cut = 0;
+      for (int i = 0; i < c.CutAtLine; ++i) cut = log.find("\r\n", cut) + 2;
+      FakeClock clock;
+      FakeDos dos(clock);
+      dos.Lanes = lanes;
+      dos.AddFile("C:\\LOG", log);
+      int scans = 0;
+      dos.BeforeScanWindow = [&](const FileWindow&) {
+        if (++scans == 3) dos.Contents("C:\\LOG").resize(cut);
+      };
+      Lines progress;
+      const FileHandle file = dos.OpenRead("C:\\LOG").Value;
+      const Outcome outcome = Search(dos, file, needle, 512, 1024, progress);
+      EXPECT_GE(scans, 3);
+      EXPECT_TRUE(outcome.Ok);
+      EXPECT_EQ(outcome.Found, c.Found);
+      if (c.Found) {
+        EXPECT_EQ(outcome.Lines, static_cast<std::uint64_t>(c.NeedleLine) + 1);
+      } else if (c.CutAtLine > 0) {
+        EXPECT_EQ(outcome.Lines, static_cast<std::uint64_t>(c.CutAtLine));
+      }
+      EXPECT_TRUE(outcome.AtEndAfterNext || c.Found);
+      EXPECT_EQ(dos.MappedWindows(), 0);
     }
-    EXPECT_TRUE(outcome.AtEndAfterNext || c.Found);
-    EXPECT_EQ(dos.MappedWindows(), 0);
   }
 }
 

@@ -7,12 +7,14 @@
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -253,6 +255,55 @@ TEST(FaultGuardDeathTest, ASigbusNotTheWindowsStillKillsUnderTheDefault) {
     std::_Exit(0);
   };
   EXPECT_EXIT(faultedIgnored(), ::testing::KilledBySignal(SIGBUS), "");
+}
+
+// Scans on several threads under one guard: each fault ends the scan of the
+// thread it happened on, in that thread's own region, and the handler before
+// is back once all are over.
+struct Lanes {
+  std::vector<Touch> Touches;
+};
+void TouchLane(void* context, std::size_t index) {
+  TouchByte(&static_cast<Lanes*>(context)->Touches[index]);
+}
+
+TEST(FaultGuard, ScansTogetherEachEndAtTheirOwnFault) {
+  OuterHandlerInstalled outerHandler;
+  CutMapping first;
+  CutMapping third;
+  const char byte = 'x';
+  Lanes lanes{
+      {Touch{first.Data()}, Touch{&byte}, Touch{third.Data() + third.Size() - 1}, Touch{&byte}}};
+  GuardedRegion regions[] = {
+      {first.Data(), first.Size()}, {&byte, 1}, {third.Data(), third.Size()}, {&byte, 1}};
+  RunGuardedTogether(regions, 4, TouchLane, &lanes);
+  const bool whole[] = {false, true, false, true};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(regions[i].Whole, whole[i]) << i;
+    EXPECT_EQ(lanes.Touches[i].Done, whole[i]) << i;
+  }
+  EXPECT_EQ(outerSignals, 0);
+  EXPECT_EQ(CurrentHandler(), &OuterHandler);
+}
+
+// A fault on another lane's region is not that lane's: it goes on to the
+// handler before, here the default, which ends the program by SIGBUS.
+TEST(FaultGuard, AFaultOnAnotherThreadsRegionIsNotMistakenForIt) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGBUS, SIG_DFL);
+    CutMapping mainRegion;
+    const char byte = 'x';
+    Lanes lanes{{Touch{&byte}, Touch{mainRegion.Data()}}};
+    GuardedRegion regions[] = {{mainRegion.Data(), mainRegion.Size()}, {&byte, 1}};
+    RunGuardedTogether(regions, 2, TouchLane, &lanes);
+    _exit(regions[1].Whole ? 2 : 3);  // 3: the fault was taken as a region's
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGBUS);
 }
 
 }  // namespace
