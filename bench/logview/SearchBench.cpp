@@ -8,8 +8,11 @@
 //
 //   logview_search_bench PATH NEEDLE [RUNS]
 //   logview_search_bench --read-only PATH [RUNS]
+//   logview_search_bench --mmap-only PATH [RUNS]
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -129,13 +132,41 @@ double ReadOnce(const std::string& path) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// The bare mapped pass: the whole file mapped, read ahead and scanned once
+// by memchr for a byte no log holds.
+double MapOnce(const std::string& path) {
+  const auto start = Clock::now();
+  const int file = open(path.c_str(), O_RDONLY);
+  if (file < 0) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+  struct stat status {};
+  fstat(file, &status);
+  const auto size = static_cast<std::size_t>(status.st_size);
+  void* const mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file, 0);
+  if (mapped == MAP_FAILED) {
+    std::perror("mmap");
+    std::exit(1);
+  }
+  madvise(mapped, size, MADV_SEQUENTIAL);
+  if (std::memchr(mapped, '\0', size) != nullptr) std::fprintf(stderr, "a zero byte\n");
+  munmap(mapped, size);
+  close(file);
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool readOnly = argc > 1 && std::strcmp(argv[1], "--read-only") == 0;
+  const bool mapOnly = argc > 1 && std::strcmp(argv[1], "--mmap-only") == 0;
+  const bool readOnly = mapOnly || (argc > 1 && std::strcmp(argv[1], "--read-only") == 0);
   const int first = readOnly ? 2 : 1;
   if (argc < first + (readOnly ? 1 : 2)) {
-    std::fprintf(stderr, "usage: %s PATH NEEDLE [RUNS] | --read-only PATH [RUNS]\n", argv[0]);
+    std::fprintf(
+        stderr,
+        "usage: %s PATH NEEDLE [RUNS] | --read-only PATH [RUNS] | --mmap-only PATH [RUNS]\n",
+        argv[0]);
     return 2;
   }
   const std::string path = argv[first];
@@ -146,7 +177,7 @@ int main(int argc, char** argv) {
   std::vector<double> times;
   times.reserve(static_cast<std::size_t>(runs));
   for (int run = 0; run < runs; ++run) {
-    times.push_back(readOnly ? ReadOnce(path) : SearchOnce(path, needle));
+    times.push_back(mapOnly ? MapOnce(path) : readOnly ? ReadOnce(path) : SearchOnce(path, needle));
   }
   std::sort(times.begin(), times.end());
   rusage usage{};
