@@ -70,17 +70,25 @@ DosError LogReader::SearchMapped(Scanned& scanned, const Sought& sought, Progres
   std::array<FileWindow, kMostLanes> windows{};
   std::array<bool, kMostLanes> whole{};
   for (bool more = true; more;) {
+    // What is left shared among the lanes, so that a file of a few windows
+    // is still scanned on all of them.
+    std::size_t request = windowSize_;
+    if (const DosResult<std::uint64_t> size = dos_.FileSize(file_);
+        lanes > 1 && size.Ok() && size.Value > static_cast<std::uint64_t>(scanAt)) {
+      const std::uint64_t left = size.Value - static_cast<std::uint64_t>(scanAt) + kKeepBehind;
+      request = static_cast<std::size_t>(std::clamp<std::uint64_t>(
+          left / lanes + 1, std::min(kLeastWindow, windowSize_), windowSize_));
+    }
     std::size_t count = 0;
     for (std::int64_t at = scanAt; count < lanes && more; ++count) {
       // The bytes a candidate may look back on are mapped with the rest.
       const std::int64_t keepAt = at - static_cast<std::int64_t>(kKeepBehind);
-      const FileWindow window =
-          dos_.MapWindow(file_, static_cast<std::uint64_t>(keepAt), windowSize_);
+      const FileWindow window = dos_.MapWindow(file_, static_cast<std::uint64_t>(keepAt), request);
       if (window.Data == nullptr) {
         more = false;
         break;
       }
-      more = window.Size == windowSize_;  // else the file ends in it
+      more = window.Size == request;  // else the file ends in it
       const auto origin = static_cast<std::int64_t>(window.Offset);
       WindowScan& scan = round.Scans[count];
       scan = {this,
@@ -88,7 +96,7 @@ DosError LogReader::SearchMapped(Scanned& scanned, const Sought& sought, Progres
               {window.Data, 0},
               static_cast<std::size_t>(at - origin),
               window.Size > sought.BytesAfter ? window.Size - sought.BytesAfter : 0,
-              std::max<std::size_t>(windowSize_ / 64, 1),
+              std::max<std::size_t>(request / 64, 1),
               {floorAt - origin, static_cast<std::size_t>(at - origin), 0},
               {},
               false};
