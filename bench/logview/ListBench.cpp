@@ -12,7 +12,7 @@
 // from the fork to the drained end. Medians (and best) of RUNS runs; the
 // ratio compares medians with the read() loop's.
 //
-//   logview_list_bench PATH [RUNS] [--peers] [--only-listing]
+//   logview_list_bench PATH [RUNS] [--peers [--peer-runs N]] [--only-listing]
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -107,16 +107,20 @@ void Time(Row& row, Child child, std::string_view typed = {}) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s PATH [RUNS] [--peers] [--only-listing]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s PATH [RUNS] [--peers [--peer-runs N]] [--only-listing]\n",
+                 argv[0]);
     return 2;
   }
   const std::string path = argv[1];
   int runs = 5;
+  int peerRuns = -1;  // as many as runs
   bool peers = false;
   bool onlyListing = false;
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--peers") == 0) {
       peers = true;
+    } else if (std::strcmp(argv[i], "--peer-runs") == 0 && i + 1 < argc) {
+      peerRuns = std::max(1, std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--only-listing") == 0) {
       onlyListing = true;
     } else {
@@ -139,7 +143,7 @@ int main(int argc, char** argv) {
     Time(listing, [&] { ListOnce(path); });
     if (onlyListing) continue;
     Time(limit, [&] { ReadOnce(path); });
-    if (!peers) continue;
+    if (!peers || (peerRuns > 0 && run >= peerRuns)) continue;
     Time(cat, [&] {
       execlp("cat", "cat", path.c_str(), static_cast<char*>(nullptr));
       _exit(127);
