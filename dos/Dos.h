@@ -75,7 +75,8 @@ class Dos {
   // Several windows scanned as ScanWindow scans one, at the same time where
   // the service can: scan(context, i) for windows[i], and whole[i] what
   // ScanWindow would answer for it. Scans that run together share nothing
-  // but what their context gives each.
+  // but what their context gives each; the first (i = 0) runs on the
+  // caller's own thread.
   virtual void ScanWindows(const FileWindow* windows, std::size_t count,
                            void (*scan)(void*, std::size_t), void* context, bool* whole) {
     for (std::size_t i = 0; i < count; ++i) {

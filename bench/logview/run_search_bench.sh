@@ -19,9 +19,10 @@
 #    limit) and cat and less +G as peers (logview_list_bench). Goal: at most
 #    8 x the read() loop.
 #
-# Every figure is a whole process's time (hyperfine -N), the median of RUNS
-# (default 5) after one warm-up run; the listing's are the median from fork
-# to drained end. anon_KB is the search's private memory (RssAnon) at the
+# Every search figure is a whole process's time, the median of RUNS (default
+# 5) after one warm-up round, the commands of a table's rows run in turn so
+# that a shared machine's drifting load weighs on each alike; the listing's
+# are medians from fork to drained end, its sides run in turn too. anon_KB is the search's private memory (RssAnon) at the
 # matching line.
 #
 #   bench/logview/run_search_bench.sh [SEARCH_MB...] [-- LIST_MB...]
@@ -49,7 +50,7 @@ runs="${RUNS:-5}"
 needles=("Jex Qwyzk" "Qzx Absent")  # the first as bench/logview/BenchNeedles.h has it
 needle_names=(last absent)
 
-for tool in hyperfine rg dd less; do
+for tool in rg dd less; do
   command -v "$tool" >/dev/null || { echo "missing: $tool (apt-get install $tool)" >&2; exit 1; }
 done
 
@@ -62,14 +63,27 @@ mkdir -p "$dir"
 made=()
 trap 'rm -f "${made[@]}"' EXIT
 
-# The median of a hyperfine run, in ms (a command that finds nothing exits
-# 1, which is its answer, not a failure).
-median_ms() {
-  local csv
-  csv="$(mktemp)"
-  hyperfine -N -i -w 1 -r "$runs" --export-csv "$csv" "$1" >/dev/null 2>&1
-  awk -F, 'NR == 2 { printf "%.1f", $4 * 1000 }' "$csv"
-  rm -f "$csv"
+# Runs the commands given (each one string, split at blanks; quotes group)
+# round-robin, one warm-up round and then $runs timed rounds, so that a
+# machine whose load drifts weighs on each alike; prints each command's
+# median in ms, in order. A command that finds nothing exits 1, which is
+# its answer, not a failure.
+medians_ms() {
+  local -a times=()
+  local round i start end
+  for ((round = 0; round <= runs; round++)); do
+    for ((i = 1; i <= $#; i++)); do
+      start=$EPOCHREALTIME
+      eval "${!i}" >/dev/null 2>&1 || true
+      end=$EPOCHREALTIME
+      [ "$round" -eq 0 ] || times+=("$i $start $end")
+    done
+  done
+  for ((i = 1; i <= $#; i++)); do
+    printf '%s\n' "${times[@]}" | awk -v i="$i" '$1 == i { print ($3 - $2) * 1000 }' | sort -g |
+      awk '{ v[NR] = $1 } END { printf "%.1f ", v[int((NR + 1) / 2)] }'
+  done
+  echo
 }
 field() {  # key=value from the bench's line
   tr ' ' '\n' <<<"$1" | sed -n "s/^$2=//p"
@@ -86,15 +100,20 @@ make_log() {  # MB path: made afresh and written back, so the flush runs under n
 
 failed=0
 search_rows() {  # file size_label state
-  local file="$1" bytes read_ms map_ms limit i needle ours rg anon verdict
+  local file="$1" bytes i needle read_ms map_ms ours_last ours_absent rg_last rg_absent limit
+  local ours rg anon verdict
   bytes="$(stat -c %s "$file")"
-  read_ms="$(median_ms "$bin/logview_search_bench --read-only $file 1")"
-  map_ms="$(median_ms "$bin/logview_search_bench --mmap-only $file 1")"
+  read -r read_ms map_ms ours_last ours_absent rg_last rg_absent <<<"$(medians_ms \
+    "$bin/logview_search_bench --read-only $file 1" \
+    "$bin/logview_search_bench --mmap-only $file 1" \
+    "$bin/logview_search_bench $file '${needles[0]}' 1" \
+    "$bin/logview_search_bench $file '${needles[1]}' 1" \
+    "rg -m1 -F '${needles[0]}' $file" \
+    "rg -m1 -F '${needles[1]}' $file")"
   limit="$(awk -v a="$read_ms" -v b="$map_ms" 'BEGIN { print (a < b ? a : b) }')"
   for i in "${!needles[@]}"; do
     needle="${needles[$i]}"
-    ours="$(median_ms "$bin/logview_search_bench $file '$needle' 1")"
-    rg="$(median_ms "rg -m1 -F '$needle' $file")"
+    if [ "$i" -eq 0 ]; then ours="$ours_last" rg="$rg_last"; else ours="$ours_absent" rg="$rg_absent"; fi
     anon="$(field "$("$bin/logview_search_bench" "$file" "$needle" 1)" rss_anon_kb)"
     verdict="$(awk -v o="$ours" -v l="$limit" -v r="$rg" \
       'BEGIN { print (o <= l && o < r) ? "met" : "NOT met" }')"
