@@ -74,11 +74,12 @@ class Dos {
   }
   // Several windows scanned as ScanWindow scans one, at the same time where
   // the service can: scan(context, i) for windows[i], and whole[i] what
-  // ScanWindow would answer for it. Scans that run together share nothing
-  // but what their context gives each; the first (i = 0) runs on the
-  // caller's own thread.
-  virtual void ScanWindows(const FileWindow* windows, std::size_t count,
-                           void (*scan)(void*, std::size_t), void* context, bool* whole) {
+  // ScanWindow would answer for it; each window is unmapped as soon as its
+  // scan is over, on the scan's own thread. Scans that run together share
+  // nothing but what their context gives each; the first (i = 0) runs on
+  // the caller's own thread.
+  virtual void ScanAndUnmapWindows(const FileWindow* windows, std::size_t count,
+                                   void (*scan)(void*, std::size_t), void* context, bool* whole) {
     for (std::size_t i = 0; i < count; ++i) {
       struct One {
         void (*Scan)(void*, std::size_t);
@@ -90,6 +91,7 @@ class Dos {
         }
       } one{scan, context, i};
       whole[i] = ScanWindow(windows[i], &One::Run, &one);
+      UnmapWindow(windows[i]);
     }
   }
   // How many windows are worth scanning at the same time.

@@ -109,7 +109,7 @@ DosError LogReader::SearchMapped(Scanned& scanned, const Sought& sought, Progres
     }
     if (count == 0) break;
     round.FirstStopped.store(kMostLanes);
-    dos_.ScanWindows(windows.data(), count, &ScanWindowSteps, &round, whole.data());
+    dos_.ScanAndUnmapWindows(windows.data(), count, &ScanWindowSteps, &round, whole.data());
 
     // In file order: each window that the file still holds whole goes on to
     // the next, and at the first that does not (a line or the end found, a
@@ -118,23 +118,20 @@ DosError LogReader::SearchMapped(Scanned& scanned, const Sought& sought, Progres
     // that are gone: unless that step lies within the file's new size, it
     // goes on from the window's start (its lines were not reported yet).
     bool held = true;
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count && held; ++i) {
+      WindowScan& scan = round.Scans[i];
+      const std::uint64_t offset = windows[i].Offset;
+      const DosResult<std::uint64_t> size = dos_.FileSize(file_);
+      held = whole[i] && scan.Whole && size.Ok() && size.Value >= offset + windows[i].Size;
       if (held) {
-        WindowScan& scan = round.Scans[i];
-        const std::uint64_t offset = windows[i].Offset;
-        const DosResult<std::uint64_t> size = dos_.FileSize(file_);
-        held = whole[i] && scan.Whole && size.Ok() && size.Value >= offset + windows[i].Size;
-        if (held) {
-          scan.Committed = scan.Last;
-        } else if (scan.Lines == nullptr &&
-                   (!size.Ok() || offset + scan.Committed.From > size.Value)) {
-          scan.Committed = {scan.Committed.Floor, scan.Start, 0};
-        }
-        scanAt = static_cast<std::int64_t>(offset + scan.Committed.From);
-        lineEnds += scan.Committed.LineEnds;
-        progress.LinesRead(lineEnds);
+        scan.Committed = scan.Last;
+      } else if (scan.Lines == nullptr &&
+                 (!size.Ok() || offset + scan.Committed.From > size.Value)) {
+        scan.Committed = {scan.Committed.Floor, scan.Start, 0};
       }
-      dos_.UnmapWindow(windows[i]);
+      scanAt = static_cast<std::int64_t>(offset + scan.Committed.From);
+      lineEnds += scan.Committed.LineEnds;
+      progress.LinesRead(lineEnds);
     }
     if (!held) break;
   }

@@ -71,6 +71,7 @@ struct Lane {
   void (*Scan)(void*, std::size_t);
   void* Context;
   std::size_t Index;
+  void (*After)(void*, std::size_t);
 };
 
 void RunLane(const Lane& lane) {
@@ -83,6 +84,7 @@ void RunLane(const Lane& lane) {
     active = nullptr;
     lane.Region->Whole = true;
   }
+  if (lane.After != nullptr) lane.After(lane.Context, lane.Index);
 }
 
 void* RunLaneThread(void* lane) {
@@ -102,7 +104,7 @@ struct OneScan {
 }  // namespace
 
 void RunGuardedTogether(GuardedRegion* regions, std::size_t count, void (*scan)(void*, std::size_t),
-                        void* context) {
+                        void* context, void (*after)(void*, std::size_t)) {
   for (std::size_t i = 0; i < count; ++i) regions[i].Whole = false;
   if (count == 0) return;
   GuardedCall call{};
@@ -128,18 +130,18 @@ void RunGuardedTogether(GuardedRegion* regions, std::size_t count, void (*scan)(
   std::array<Lane, kMostThreads> lanes{};
   std::array<bool, kMostThreads> started{};
   for (std::size_t i = 1; i < count && i < kMostThreads; ++i) {
-    lanes[i] = {&regions[i], scan, context, i};
+    lanes[i] = {&regions[i], scan, context, i, after};
     started[i] = pthread_create(&threads[i], nullptr, RunLaneThread, &lanes[i]) == 0;
   }
   pthread_sigmask(SIG_SETMASK, &mask, nullptr);
-  RunLane({&regions[0], scan, context, 0});
+  RunLane({&regions[0], scan, context, 0, after});
   // A region whose thread could not start (or past the most threads) is
   // scanned on this thread, after its own.
   for (std::size_t i = 1; i < count; ++i) {
     if (i < kMostThreads && started[i]) {
       pthread_join(threads[i], nullptr);
     } else {
-      RunLane({&regions[i], scan, context, i});
+      RunLane({&regions[i], scan, context, i, after});
     }
   }
   sigaction(SIGBUS, &call.Previous, nullptr);

@@ -21,6 +21,7 @@ struct GuardedRegion {
 // under one handler installed for the whole call: a fault ends only the scan
 // of the thread it happened on, and only when it lies in that thread's own
 // region; any other SIGBUS goes on to the handler before, as RunGuarded's
-// does. The other threads take no signal but the faults.
+// does. The other threads take no signal but the faults. `after` (if given)
+// runs after each scan, whole or not, on its thread, outside the guard.
 void RunGuardedTogether(GuardedRegion* regions, std::size_t count, void (*scan)(void*, std::size_t),
-                        void* context);
+                        void* context, void (*after)(void*, std::size_t) = nullptr);

@@ -53,8 +53,8 @@ class PosixDos : public Dos {
   bool ScanWindow(const FileWindow& window, void (*scan)(void*), void* context) override;
   // On threads of their own, as many as ScanLanes gives: the processors
   // this process may run on, four at most.
-  void ScanWindows(const FileWindow* windows, std::size_t count, void (*scan)(void*, std::size_t),
-                   void* context, bool* whole) override;
+  void ScanAndUnmapWindows(const FileWindow* windows, std::size_t count,
+                           void (*scan)(void*, std::size_t), void* context, bool* whole) override;
   std::size_t ScanLanes() const override;
   std::string CurrentDirectory() override;
   DosError ChangeDirectory(std::string_view dosPath) override;

@@ -35,8 +35,8 @@ bool PosixDos::ScanWindow(const FileWindow& window, void (*scan)(void*), void* c
   return RunGuarded(window.Mapping, window.MappedSize, scan, context);
 }
 
-void PosixDos::ScanWindows(const FileWindow* windows, std::size_t count,
-                           void (*scan)(void*, std::size_t), void* context, bool* whole) {
+void PosixDos::ScanAndUnmapWindows(const FileWindow* windows, std::size_t count,
+                                   void (*scan)(void*, std::size_t), void* context, bool* whole) {
   constexpr std::size_t kMostWindows = 16;
   std::array<GuardedRegion, kMostWindows> regions{};
   // Past the most at a time: the rest in further calls, in order.
@@ -45,16 +45,23 @@ void PosixDos::ScanWindows(const FileWindow* windows, std::size_t count,
     for (std::size_t i = 0; i < now; ++i) {
       regions[i] = {windows[first + i].Mapping, windows[first + i].MappedSize};
     }
-    struct Offset {
+    struct Lanes {
+      PosixDos* Dos;
+      const FileWindow* Windows;
       void (*Scan)(void*, std::size_t);
       void* Context;
       std::size_t First;
       static void Run(void* self, std::size_t index) {
-        const auto& offset = *static_cast<Offset*>(self);
-        offset.Scan(offset.Context, offset.First + index);
+        const auto& lanes = *static_cast<Lanes*>(self);
+        lanes.Scan(lanes.Context, lanes.First + index);
       }
-    } offset{scan, context, first};
-    RunGuardedTogether(regions.data(), now, &Offset::Run, &offset);
+      // Unmapping a large window takes a while: each lane's thread does its own.
+      static void After(void* self, std::size_t index) {
+        const auto& lanes = *static_cast<Lanes*>(self);
+        lanes.Dos->UnmapWindow(lanes.Windows[lanes.First + index]);
+      }
+    } lanes{this, windows, scan, context, first};
+    RunGuardedTogether(regions.data(), now, &Lanes::Run, &lanes, &Lanes::After);
     for (std::size_t i = 0; i < now; ++i) whole[first + i] = regions[i].Whole;
   }
 }
