@@ -37,8 +37,11 @@ class LogReader {
   static constexpr std::size_t kMapFrom = 8 * 1024 * 1024;
   // The least window that still leaves room to scan past the bytes kept.
   static constexpr std::size_t kLeastWindow = 256;
-  // The most windows scanned at the same time (Dos::ScanLanes).
+  // The most windows scanned at the same time (Dos::ScanLanes), and how
+  // many windows a lane has in a round: a lane that is done takes the next,
+  // so that one slow window holds up the others less.
   static constexpr std::size_t kMostLanes = 8;
+  static constexpr std::size_t kWindowsPerLane = 4;
 
   // The file is read from its start. `blockSize` (1 to kBlockSize) is the
   // most read at a time: tests use small ones to put line ends and needles

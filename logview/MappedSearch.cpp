@@ -32,8 +32,9 @@ struct LogReader::WindowScan {
 // where the one before it stops. Once one of them stops at a line or at the
 // end, the scans of the windows after it are of no use, and stop too.
 struct LogReader::Round {
-  std::array<WindowScan, kMostLanes> Scans;
-  std::atomic<std::size_t> FirstStopped{kMostLanes};
+  static constexpr std::size_t kMostWindows = kMostLanes * kWindowsPerLane;
+  std::array<WindowScan, kMostWindows> Scans;
+  std::atomic<std::size_t> FirstStopped{kMostWindows};
 };
 
 void LogReader::ScanWindowSteps(void* context, std::size_t index) {
@@ -66,21 +67,23 @@ DosError LogReader::SearchMapped(Scanned& scanned, const Sought& sought, Progres
   const std::int64_t floorAt = origin_ + scanned.Floor;
   std::uint64_t lineEnds = scanned.LineEnds;
   const std::size_t lanes = std::clamp<std::size_t>(dos_.ScanLanes(), 1, kMostLanes);
+  // One lane scans one window after another, as it always did.
+  const std::size_t perRound = lanes == 1 ? 1 : lanes * kWindowsPerLane;
   Round round;
-  std::array<FileWindow, kMostLanes> windows{};
-  std::array<bool, kMostLanes> whole{};
+  std::array<FileWindow, Round::kMostWindows> windows{};
+  std::array<bool, Round::kMostWindows> whole{};
   for (bool more = true; more;) {
-    // What is left shared among the lanes, so that a file of a few windows
-    // is still scanned on all of them.
+    // What is left shared among the round's windows, so that a file of a
+    // few windows is still scanned on all the lanes.
     std::size_t request = windowSize_;
     if (const DosResult<std::uint64_t> size = dos_.FileSize(file_);
-        lanes > 1 && size.Ok() && size.Value > static_cast<std::uint64_t>(scanAt)) {
+        perRound > 1 && size.Ok() && size.Value > static_cast<std::uint64_t>(scanAt)) {
       const std::uint64_t left = size.Value - static_cast<std::uint64_t>(scanAt) + kKeepBehind;
       request = static_cast<std::size_t>(std::clamp<std::uint64_t>(
-          left / lanes + 1, std::min(kLeastWindow, windowSize_), windowSize_));
+          left / perRound + 1, std::min(kLeastWindow, windowSize_), windowSize_));
     }
     std::size_t count = 0;
-    for (std::int64_t at = scanAt; count < lanes && more; ++count) {
+    for (std::int64_t at = scanAt; count < perRound && more; ++count) {
       // The bytes a candidate may look back on are mapped with the rest.
       const std::int64_t keepAt = at - static_cast<std::int64_t>(kKeepBehind);
       const FileWindow window = dos_.MapWindow(file_, static_cast<std::uint64_t>(keepAt), request);
@@ -108,7 +111,7 @@ DosError LogReader::SearchMapped(Scanned& scanned, const Sought& sought, Progres
       at = origin + static_cast<std::int64_t>(std::max(scan.Limit, scan.Committed.From));
     }
     if (count == 0) break;
-    round.FirstStopped.store(kMostLanes);
+    round.FirstStopped.store(Round::kMostWindows);
     dos_.ScanAndUnmapWindows(windows.data(), count, &ScanWindowSteps, &round, whole.data());
 
     // In file order: each window that the file still holds whole goes on to

@@ -4,6 +4,7 @@
 #include <setjmp.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 
@@ -66,29 +67,39 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
   active = guarded;
 }
 
-struct Lane {
-  GuardedRegion* Region;
+// The regions of one call, taken one at a time by whichever thread is free.
+struct Queue {
+  GuardedRegion* Regions;
+  std::size_t Count;
   void (*Scan)(void*, std::size_t);
   void* Context;
-  std::size_t Index;
   void (*After)(void*, std::size_t);
+  std::atomic<std::size_t> Next{1};  // region 0 is the calling thread's
 };
 
-void RunLane(const Lane& lane) {
+void RunRegion(const Queue& queue, std::size_t index) {
+  GuardedRegion& region = queue.Regions[index];
   Guarded guarded{};
-  guarded.Begin = static_cast<const char*>(lane.Region->Begin);
-  guarded.End = guarded.Begin + lane.Region->Size;
+  guarded.Begin = static_cast<const char*>(region.Begin);
+  guarded.End = guarded.Begin + region.Size;
   if (sigsetjmp(guarded.Jump, 0) == 0) {
     active = &guarded;
-    lane.Scan(lane.Context, lane.Index);
+    queue.Scan(queue.Context, index);
     active = nullptr;
-    lane.Region->Whole = true;
+    region.Whole = true;
   }
-  if (lane.After != nullptr) lane.After(lane.Context, lane.Index);
+  if (queue.After != nullptr) queue.After(queue.Context, index);
 }
 
-void* RunLaneThread(void* lane) {
-  RunLane(*static_cast<const Lane*>(lane));
+void RunQueue(Queue& queue) {
+  for (std::size_t index = queue.Next.fetch_add(1); index < queue.Count;
+       index = queue.Next.fetch_add(1)) {
+    RunRegion(queue, index);
+  }
+}
+
+void* RunQueueThread(void* queue) {
+  RunQueue(*static_cast<Queue*>(queue));
   return nullptr;
 }
 
@@ -103,8 +114,9 @@ struct OneScan {
 
 }  // namespace
 
-void RunGuardedTogether(GuardedRegion* regions, std::size_t count, void (*scan)(void*, std::size_t),
-                        void* context, void (*after)(void*, std::size_t)) {
+void RunGuardedTogether(GuardedRegion* regions, std::size_t count, std::size_t threads,
+                        void (*scan)(void*, std::size_t), void* context,
+                        void (*after)(void*, std::size_t)) {
   for (std::size_t i = 0; i < count; ++i) regions[i].Whole = false;
   if (count == 0) return;
   GuardedCall call{};
@@ -118,6 +130,7 @@ void RunGuardedTogether(GuardedRegion* regions, std::size_t count, void (*scan)(
     current.store(nullptr);
     return;
   }
+  Queue queue{regions, count, scan, context, after};
   // The other threads take no signal but the faults of their own scans:
   // every other signal is the main thread's to handle, as it always was.
   sigset_t others;
@@ -126,24 +139,17 @@ void RunGuardedTogether(GuardedRegion* regions, std::size_t count, void (*scan)(
   sigset_t mask;
   pthread_sigmask(SIG_BLOCK, &others, &mask);
   constexpr std::size_t kMostThreads = 64;
-  std::array<pthread_t, kMostThreads> threads{};
-  std::array<Lane, kMostThreads> lanes{};
-  std::array<bool, kMostThreads> started{};
-  for (std::size_t i = 1; i < count && i < kMostThreads; ++i) {
-    lanes[i] = {&regions[i], scan, context, i, after};
-    started[i] = pthread_create(&threads[i], nullptr, RunLaneThread, &lanes[i]) == 0;
+  std::array<pthread_t, kMostThreads> started{};
+  std::size_t running = 0;
+  // A thread that cannot start leaves its share to the others.
+  const std::size_t wanted = std::min({threads, count, kMostThreads});
+  for (std::size_t i = 1; i < wanted; ++i) {
+    if (pthread_create(&started[running], nullptr, RunQueueThread, &queue) == 0) ++running;
   }
   pthread_sigmask(SIG_SETMASK, &mask, nullptr);
-  RunLane({&regions[0], scan, context, 0, after});
-  // A region whose thread could not start (or past the most threads) is
-  // scanned on this thread, after its own.
-  for (std::size_t i = 1; i < count; ++i) {
-    if (i < kMostThreads && started[i]) {
-      pthread_join(threads[i], nullptr);
-    } else {
-      RunLane({&regions[i], scan, context, i, after});
-    }
-  }
+  RunRegion(queue, 0);
+  RunQueue(queue);
+  for (std::size_t i = 0; i < running; ++i) pthread_join(started[i], nullptr);
   sigaction(SIGBUS, &call.Previous, nullptr);
   current.store(nullptr);
 }
@@ -151,6 +157,6 @@ void RunGuardedTogether(GuardedRegion* regions, std::size_t count, void (*scan)(
 bool RunGuarded(const void* begin, std::size_t size, void (*scan)(void*), void* context) {
   GuardedRegion region{begin, size};
   OneScan one{scan, context};
-  RunGuardedTogether(&region, 1, &OneScan::Run, &one);
+  RunGuardedTogether(&region, 1, 1, &OneScan::Run, &one);
   return region.Whole;
 }

@@ -16,12 +16,14 @@ struct GuardedRegion {
   std::size_t Size = 0;
   bool Whole = false;  // the scan ran to its end, no fault in the region
 };
-// Runs scan(context, i) for each of the `count` regions at the same time,
-// the first on the calling thread and each other on a thread of its own,
-// under one handler installed for the whole call: a fault ends only the scan
-// of the thread it happened on, and only when it lies in that thread's own
-// region; any other SIGBUS goes on to the handler before, as RunGuarded's
-// does. The other threads take no signal but the faults. `after` (if given)
-// runs after each scan, whole or not, on its thread, outside the guard.
-void RunGuardedTogether(GuardedRegion* regions, std::size_t count, void (*scan)(void*, std::size_t),
-                        void* context, void (*after)(void*, std::size_t) = nullptr);
+// Runs scan(context, i) for each of the `count` regions, on up to `threads`
+// threads at the same time: region 0 first on the calling thread, the rest
+// each taken by whichever thread is free, under one handler installed for
+// the whole call: a fault ends only the scan of the thread it happened on,
+// and only when it lies in the region that thread is scanning; any other
+// SIGBUS goes on to the handler before, as RunGuarded's does. The other
+// threads take no signal but the faults. `after` (if given) runs after each
+// region's scan, whole or not, on its thread, outside the guard.
+void RunGuardedTogether(GuardedRegion* regions, std::size_t count, std::size_t threads,
+                        void (*scan)(void*, std::size_t), void* context,
+                        void (*after)(void*, std::size_t) = nullptr);

@@ -37,7 +37,7 @@ bool PosixDos::ScanWindow(const FileWindow& window, void (*scan)(void*), void* c
 
 void PosixDos::ScanAndUnmapWindows(const FileWindow* windows, std::size_t count,
                                    void (*scan)(void*, std::size_t), void* context, bool* whole) {
-  constexpr std::size_t kMostWindows = 16;
+  constexpr std::size_t kMostWindows = 64;
   std::array<GuardedRegion, kMostWindows> regions{};
   // Past the most at a time: the rest in further calls, in order.
   for (std::size_t first = 0; first < count; first += kMostWindows) {
@@ -55,13 +55,13 @@ void PosixDos::ScanAndUnmapWindows(const FileWindow* windows, std::size_t count,
         const auto& lanes = *static_cast<Lanes*>(self);
         lanes.Scan(lanes.Context, lanes.First + index);
       }
-      // Unmapping a large window takes a while: each lane's thread does its own.
+      // Unmapping a large window takes a while: each thread does its own.
       static void After(void* self, std::size_t index) {
         const auto& lanes = *static_cast<Lanes*>(self);
         lanes.Dos->UnmapWindow(lanes.Windows[lanes.First + index]);
       }
     } lanes{this, windows, scan, context, first};
-    RunGuardedTogether(regions.data(), now, &Lanes::Run, &lanes, &Lanes::After);
+    RunGuardedTogether(regions.data(), now, ScanLanes(), &Lanes::Run, &lanes, &Lanes::After);
     for (std::size_t i = 0; i < now; ++i) whole[first + i] = regions[i].Whole;
   }
 }

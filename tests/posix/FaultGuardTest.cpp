@@ -276,18 +276,23 @@ TEST(FaultGuard, ScansTogetherEachEndAtTheirOwnFault) {
       {Touch{first.Data()}, Touch{&byte}, Touch{third.Data() + third.Size() - 1}, Touch{&byte}}};
   GuardedRegion regions[] = {
       {first.Data(), first.Size()}, {&byte, 1}, {third.Data(), third.Size()}, {&byte, 1}};
-  RunGuardedTogether(regions, 4, TouchLane, &lanes);
-  const bool whole[] = {false, true, false, true};
-  for (std::size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(regions[i].Whole, whole[i]) << i;
-    EXPECT_EQ(lanes.Touches[i].Done, whole[i]) << i;
+  // A thread each, and fewer threads than regions: each takes the next.
+  for (const std::size_t threads : {4, 2}) {
+    for (Touch& touch : lanes.Touches) touch.Done = false;
+    RunGuardedTogether(regions, 4, threads, TouchLane, &lanes);
+    const bool whole[] = {false, true, false, true};
+    for (std::size_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(regions[i].Whole, whole[i]) << i << ", " << threads << " threads";
+      EXPECT_EQ(lanes.Touches[i].Done, whole[i]) << i << ", " << threads << " threads";
+    }
+    EXPECT_EQ(outerSignals, 0);
+    EXPECT_EQ(CurrentHandler(), &OuterHandler);
   }
-  EXPECT_EQ(outerSignals, 0);
-  EXPECT_EQ(CurrentHandler(), &OuterHandler);
 }
 
-// A fault on another lane's region is not that lane's: it goes on to the
-// handler before, here the default, which ends the program by SIGBUS.
+// A fault on another region than the one its thread scans is not that
+// region's: it goes on to the handler before, here the default, which ends
+// the program by SIGBUS.
 TEST(FaultGuard, AFaultOnAnotherThreadsRegionIsNotMistakenForIt) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -297,7 +302,7 @@ TEST(FaultGuard, AFaultOnAnotherThreadsRegionIsNotMistakenForIt) {
     const char byte = 'x';
     Lanes lanes{{Touch{&byte}, Touch{mainRegion.Data()}}};
     GuardedRegion regions[] = {{mainRegion.Data(), mainRegion.Size()}, {&byte, 1}};
-    RunGuardedTogether(regions, 2, TouchLane, &lanes);
+    RunGuardedTogether(regions, 2, 2, TouchLane, &lanes);
     _exit(regions[1].Whole ? 2 : 3);  // 3: the fault was taken as a region's
   }
   int status = 0;
