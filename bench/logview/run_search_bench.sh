@@ -63,7 +63,7 @@ mkdir -p "$dir"
 made=()
 trap 'rm -f "${made[@]}"' EXIT
 
-# Runs the commands given (each one string, split at blanks; quotes group)
+# Runs the commands given (each one shell command line, as eval reads it)
 # round-robin, one warm-up round and then $runs timed rounds, so that a
 # machine whose load drifts weighs on each alike; prints each command's
 # median in ms, in order. A command that finds nothing exits 1, which is
@@ -101,15 +101,16 @@ make_log() {  # MB path: made afresh and written back, so the flush runs under n
 failed=0
 search_rows() {  # file size_label state
   local file="$1" bytes i needle read_ms map_ms ours_last ours_absent rg_last rg_absent limit
-  local ours rg anon verdict
+  local ours rg anon verdict quoted
   bytes="$(stat -c %s "$file")"
+  quoted="$(printf %q "$file")"
   read -r read_ms map_ms ours_last ours_absent rg_last rg_absent <<<"$(medians_ms \
-    "$bin/logview_search_bench --read-only $file 1" \
-    "$bin/logview_search_bench --mmap-only $file 1" \
-    "$bin/logview_search_bench $file '${needles[0]}' 1" \
-    "$bin/logview_search_bench $file '${needles[1]}' 1" \
-    "rg -m1 -F '${needles[0]}' $file" \
-    "rg -m1 -F '${needles[1]}' $file")"
+    "$bin/logview_search_bench --read-only $quoted 1" \
+    "$bin/logview_search_bench --mmap-only $quoted 1" \
+    "$bin/logview_search_bench $quoted '${needles[0]}' 1" \
+    "$bin/logview_search_bench $quoted '${needles[1]}' 1" \
+    "rg -m1 -F '${needles[0]}' $quoted" \
+    "rg -m1 -F '${needles[1]}' $quoted")"
   limit="$(awk -v a="$read_ms" -v b="$map_ms" 'BEGIN { print (a < b ? a : b) }')"
   for i in "${!needles[@]}"; do
     needle="${needles[$i]}"
