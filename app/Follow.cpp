@@ -13,6 +13,7 @@
 #include "app/FollowPrinter.h"
 #include "app/FollowState.h"
 #include "base/EscapedText.h"
+#include "base/WriteAll.h"
 #include "bbsfiles/NodeConfig.h"
 #include "bbsfiles/NodeRecord.h"
 #include "bbsfiles/RecordFile.h"
@@ -89,16 +90,6 @@ std::uint64_t NowMs() {
          static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
 }
 
-bool WriteOut(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 // The console's screen: lines go into the screen model, so that every byte
 // shows as its glyph, as the listing shows it.
 class ScreenSink final : public FollowSink {
@@ -138,12 +129,12 @@ class StreamSink final : public FollowSink {
   void EndLine() override { out_ += '\n'; }
   void Note(std::string_view line) override {
     const std::string text = "orvantis: " + EscapedText(line) + "\n";
-    WriteOut(STDERR_FILENO, text);
+    WriteAll(STDERR_FILENO, text);
   }
   bool NotesAmongLines() const override { return false; }
   // False once a write has failed.
   bool Flush() {
-    if (!failed_ && !WriteOut(STDOUT_FILENO, out_)) failed_ = true;
+    if (!failed_ && !WriteAll(STDOUT_FILENO, out_)) failed_ = true;
     out_.clear();
     return !failed_;
   }

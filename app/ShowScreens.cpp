@@ -9,6 +9,7 @@
 #include "app/BackslashHint.h"
 #include "base/AsciiCase.h"
 #include "base/EscapedText.h"
+#include "base/WriteAll.h"
 #include "console/RuntimeError.h"
 #include "glyphs/Charset.h"
 #include "posix/PosixDos.h"
@@ -371,19 +372,7 @@ ShowErrors ShowAsStream(Dos& dos, const ShowRequest& request, const Charset& cha
   return errors;
 }
 
-namespace {
-
-bool WriteOut(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 int ShowScreensOnHost(const std::vector<std::string>& arguments) {
   std::optional<ShowRequest> request = ParseShowArguments(arguments);
@@ -412,12 +401,12 @@ int ShowScreensOnHost(const std::vector<std::string>& arguments) {
         [&](std::string_view text) {
           out += text;
           if (out.size() < kFlushBytes) return true;
-          const bool written = WriteOut(out);
+          const bool written = WriteAll(STDOUT_FILENO, out);
           out.clear();
           return written;
         },
         failed);
-    if (failed || !WriteOut(out)) {
+    if (failed || !WriteAll(STDOUT_FILENO, out)) {
       const ErrorAddress address = AddressOf(CallSite::Here());
       std::fprintf(stderr, "Runtime error 101 at %04X:%04X.\n", address.Segment, address.Offset);
       return 101;

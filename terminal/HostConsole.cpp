@@ -12,6 +12,8 @@
 #include <ctime>
 #include <utility>
 
+#include "base/WriteAll.h"
+
 namespace {
 
 constexpr std::size_t kStreamFlushBytes = 64 * 1024;
@@ -37,24 +39,6 @@ std::uint64_t NowMs() {
 bool ColourWanted() {
   const char* noColour = std::getenv("NO_COLOR");
   return noColour == nullptr || *noColour == '\0';
-}
-
-// False when the bytes could not all be written (a full disk, a terminal
-// gone). A reader that went away ends the program by SIGPIPE before this
-// sees EPIPE, unless SIGPIPE was ignored.
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && errno == EAGAIN) {
-      pollfd ready{fd, POLLOUT, 0};
-      poll(&ready, 1, 100);
-      continue;
-    }
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
 }
 
 // The wake pipe taken at the start, for the console that comes.

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "base/EndingSignals.h"
+#include "base/WriteAll.h"
 
 namespace {
 
@@ -54,16 +55,6 @@ void Wake() {
   errno = savedErrno;
 }
 
-void WriteAll(int fd, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    const ssize_t written = write(fd, bytes, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes += written;
-    length -= static_cast<std::size_t>(written);
-  }
-}
-
 // Async-signal-safe. A signal that comes in meanwhile (SIGWINCH, SIGCHLD)
 // must not leave the terminal in the other modes: EINTR is tried again.
 int SetModes(int fd, int when, const termios& modes) {
@@ -77,7 +68,7 @@ int SetModes(int fd, int when, const termios& modes) {
 void PutTerminalBack() {
   const int savedErrno = errno;
   const int index = state.leaveIndex;
-  WriteAll(state.outputFd, state.leave[index].data(), state.leaveLength[index]);
+  WriteAll(state.outputFd, std::string_view(state.leave[index].data(), state.leaveLength[index]));
   if (state.haveStartModes) SetModes(state.inputFd, TCSANOW, state.startModes);
   errno = savedErrno;
 }
