@@ -23,6 +23,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: orvantis [FD-LOG-PATH]\n"
     "       orvantis --check [FD-LOG-PATH]\n"
+    "       orvantis --show [--ansi | --html | --info] [--ice | --blink] FILE...\n"
+    "       orvantis --follow [NAME...]\n"
     "       orvantis --help | --version\n";
 
 constexpr const char* kHelp =
@@ -114,7 +116,7 @@ int main(int argc, char** argv) {
       std::fputs(kHelp, stdout);
       return WrittenOut(0, outputClosed);
     case RunMode::kVersion:
-      std::printf("%.*s\n", static_cast<int>(kVersionText.size()), kVersionText.data());
+      std::printf("%.*s\n", static_cast<int>(kFullVersionText.size()), kFullVersionText.data());
       return WrittenOut(0, outputClosed);
     case RunMode::kUsage:
       std::fputs(kUsage, stderr);

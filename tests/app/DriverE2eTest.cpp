@@ -172,7 +172,7 @@ TEST(DriverEndToEnd, CommandLineMistakesAreRefusedBeforeTheScreen) {
   } rows[] = {
       {{"--help"}, 0, "ORVANTIS_DRIVE_<L>"},
       {{"-h"}, 0, "ORVANTIS_DRIVE_<L>"},
-      {{"-V"}, 0, "ORVANTIS 1.0"},
+      {{"-V"}, 0, "ORVANTIS 1.0.0"},
       {{"-x"}, 2, "usage: orvantis [FD-LOG-PATH]"},
       {{"--offhook"}, 2, "usage: orvantis [FD-LOG-PATH]"},
       {{"-h", "FD.LOG"}, 2, "usage: orvantis [FD-LOG-PATH]"},

@@ -85,10 +85,9 @@ expect("the program's dynamic flags" "${out}" "\\(FLAGS\\) +BIND_NOW|\\(FLAGS_1\
 expect("the program's symbols" "${out}" " __stack_chk_fail(@|\n)")
 expect("the program's symbols" "${out}" " __[a-z]+_chk(@|\n)")
 
-# --version names the project's major.minor, so the two cannot drift apart.
-string(REGEX MATCH "^[0-9]+\\.[0-9]+" shortVersion "${PROJECT_VERSION}")
+# --version and the manual name the package's own version, so they cannot drift apart.
 run("${program}" --version)
-expect("--version" "${out}" "^ORVANTIS ${shortVersion}\n$")
+expect("--version" "${out}" "^ORVANTIS ${PROJECT_VERSION}\n$")
 run("${program}" --help)
 expect("--help" "${out}" "^usage: orvantis \\[FD-LOG-PATH\\]\n")
 
@@ -109,7 +108,7 @@ expect("the manual" "${out}" "\nNAME\n +orvantis +- +sysop's +console")
 foreach(section SYNOPSIS OPTIONS KEYS ENVIRONMENT FILES "EXIT STATUS" "SEE ALSO")
   expect("the manual" "${out}" "\n${section}\n")
 endforeach()
-expect("the manual's footer" "${out}" "\nORVANTIS ${shortVersion} +[A-Z][a-z]+ [0-9]+ +ORVANTIS\\(1\\)\n$")
+expect("the manual's footer" "${out}" "\nORVANTIS ${PROJECT_VERSION} +[A-Z][a-z]+ [0-9]+ +ORVANTIS\\(1\\)\n$")
 
 # The changelog's latest entry is this version's.
 run(gzip -dc "${docs}/changelog.gz")
