@@ -46,8 +46,9 @@ template <class Byte>
 void PutString(std::span<Byte> record, StringField field, std::string_view text) {
   const std::size_t length = std::min(text.size(), field.Room);
   record[field.Offset] = static_cast<Byte>(length);
-  for (std::size_t i = 0; i < length; ++i)
+  for (std::size_t i = 0; i < length; ++i) {
     record[field.Offset + 1 + i] = static_cast<Byte>(text[i]);
+  }
 }
 
 template <class T, class Byte, class V>

@@ -36,8 +36,9 @@ void AppendLastRows(const ScreenModel& model, const Charset& charset, int termin
     for (int column = 0; column < ScreenModel::kColumns; ++column) {
       if (charset.Glyph(model.At(row, column).Glyph) != " ") length = column + 1;
     }
-    for (int column = 0; column < length; ++column)
+    for (int column = 0; column < length; ++column) {
       text += charset.Glyph(model.At(row, column).Glyph);
+    }
     const int lines = std::max(1, (length + columns - 1) / columns);
     if (row == model.CursorRow() && length == 0) continue;  // the line the program ended
     if (lines > budget) break;

@@ -86,8 +86,9 @@ void TerminalPresenter::SetAttribute(std::uint8_t attribute, std::string& out) {
       known = false;
     }
     if (bright && (!known || (attribute_ & 0x08) == 0)) out += caps_.Bold;
-    if (!known || (attribute_ & 0x07) != (foreground & 0x07))
+    if (!known || (attribute_ & 0x07) != (foreground & 0x07)) {
       out += caps_.Foreground[foreground & 7];
+    }
     if (!known || ((attribute_ >> 4) & 0x07) != background) out += caps_.Background[background];
   }
   attribute_ = visible;

@@ -47,17 +47,19 @@ std::vector<BoardFile> DemoBoardFiles(CalendarDay today) {
       {std::string(BoardPaths::PurgedUsers), PurgedUsersText(today)},
       {std::string(BoardPaths::NewUserScreen), NewUserScreen()},
   };
-  for (int number = 1; number <= 3; ++number)
+  for (int number = 1; number <= 3; ++number) {
     files.push_back({std::string(BoardPaths::MainScreens[number - 1]), MainScreen(number)});
+  }
   return files;
 }
 
 std::optional<std::string> WriteDemoBoard(const std::filesystem::path& folder, CalendarDay today) {
   std::error_code error;
   std::filesystem::create_directories(folder / BoardPaths::NodeDirectory, error);
-  if (error)
+  if (error) {
     return "cannot create " + (folder / BoardPaths::NodeDirectory).string() + ": " +
            error.message();
+  }
   for (const BoardFile& file : DemoBoardFiles(today)) {
     const std::filesystem::path path = folder / file.path;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -117,15 +117,17 @@ struct DayWriter {
 
   void CallerHeader(const Activity& call, std::string_view name, std::string_view town) {
     char baud[16];
-    if (call.kind == Kind::Local)
+    if (call.kind == Kind::Local) {
       std::snprintf(baud, sizeof baud, "Local");
-    else
+    } else {
       std::snprintf(baud, sizeof baud, "%d baud", call.baud);
+    }
     callers.Line(std::string(64, '-'));
     callers.Format("%s %s  %-30.*s  %-10s  Node 1", date.c_str(), HourMinute(call.start).c_str(),
                    static_cast<int>(name.size()), name.data(), baud);
-    if (!town.empty())
+    if (!town.empty()) {
       callers.Format("%15s%.*s", "From ", static_cast<int>(town.size()), town.data());
+    }
   }
 
   // The mailer answers, sees a human and hands the line to the BBS; when the
@@ -153,10 +155,11 @@ struct DayWriter {
                     user.name);
     if (reason.empty()) reason = random.Pick(kPageReasons);
     heysysop.Format("    Reason: %.*s", static_cast<int>(reason.size()), reason.data());
-    if (answered)
+    if (answered) {
       heysysop.Format("    Sysop answered - chatted for %d minutes", chatMinutes);
-    else
+    } else {
       heysysop.Line("    No answer after 30 seconds - comment left for the sysop");
+    }
     heysysop.Line("");
   }
 
@@ -230,10 +233,11 @@ struct DayWriter {
           const int minutes = random.Between(2, 12);
           Event(at, "Paged the sysop");
           Page(at, user, answered, minutes);
-          if (answered)
+          if (answered) {
             std::snprintf(line, sizeof line, "Chatted with the sysop for %d minutes", minutes);
-          else
+          } else {
             std::snprintf(line, sizeof line, "Left a comment for the sysop");
+          }
           chatted = true;
           break;
         }
@@ -388,17 +392,20 @@ std::vector<Activity> PlanDay(int daysAgo, BoardRandom& random) {
       plan.push_back(call);
     }
   }
-  for (int i = random.Between(0, 2); i > 0; --i)
+  for (int i = random.Between(0, 2); i > 0; --i) {
     plan.push_back(
         {.start = callTime(), .duration = 40, .kind = Kind::HangUp, .baud = random.Pick(kBauds)});
-  for (int i = random.Between(0, 2); i > 0; --i)
+  }
+  for (int i = random.Between(0, 2); i > 0; --i) {
     plan.push_back(
         {.start = random.Between(0, kDaySeconds - 1), .duration = 30, .kind = Kind::Noise});
-  for (int i = random.Between(0, 2); i > 0; --i)
+  }
+  for (int i = random.Between(0, 2); i > 0; --i) {
     plan.push_back({.start = random.Between(0, kDaySeconds - 1),
                     .duration = random.Between(50, 160),
                     .kind = Kind::MailIn,
                     .peer = static_cast<std::size_t>(random.Between(0, 3))});
+  }
   plan.push_back({.start = 2 * 3600,
                   .duration = random.Between(420, 540),
                   .kind = Kind::MailEvent,

@@ -62,8 +62,9 @@ CalendarDay Day(int year, unsigned month, unsigned day) {
 }
 
 bool HasLineStarting(const std::vector<std::string>& lines, const std::string& start) {
-  for (const std::string& line : lines)
+  for (const std::string& line : lines) {
     if (line.starts_with(start)) return true;
+  }
   return false;
 }
 
@@ -138,8 +139,9 @@ TEST(MakeBoard, LogsRunFromSixtyDaysAgoToTodayInShortCrLfLines) {
         CrLfLines(ReadAll(folder.path / BoardPaths::FrontDoorLog), "FD.LOG");
     EXPECT_TRUE(HasLineStarting(frontDoor, std::string("----------  ") + day.frontDoor));
     std::set<char> marks;
-    for (const std::string& line : frontDoor)
+    for (const std::string& line : frontDoor) {
       if (!line.starts_with("-")) marks.insert(line[0]);
+    }
     EXPECT_EQ(marks, (std::set<char>{' ', '$', '%', '*', '+'}));
 
     // Every text file, the screens and the purged list too: lines the
@@ -148,8 +150,9 @@ TEST(MakeBoard, LogsRunFromSixtyDaysAgoToTodayInShortCrLfLines) {
       if (file.path.ends_with(".DAT")) continue;
       const std::vector<std::string> lines = CrLfLines(ReadAll(folder.path / file.path), file.path);
       EXPECT_FALSE(lines.empty()) << file.path;
-      for (const std::string& line : lines)
+      for (const std::string& line : lines) {
         EXPECT_LT(line.size(), 80u) << file.path << ": " << line;
+      }
     }
   }
 }
@@ -178,8 +181,9 @@ TEST(MakeBoard, SameDayGivesTheSameBoard) {
 TEST(MakeBoard, TodayIsGivenAsAnIsoDate) {
   EXPECT_EQ(ParseIsoDate("2026-12-22"), Day(2026, 12, 22));
   EXPECT_EQ(ParseIsoDate("2024-02-29"), Day(2024, 2, 29));
-  for (const char* bad : {"2026-02-29", "2026-13-01", "2026-1-01", "26-12-22", "2026/12/22", ""})
+  for (const char* bad : {"2026-02-29", "2026-13-01", "2026-1-01", "26-12-22", "2026/12/22", ""}) {
     EXPECT_EQ(ParseIsoDate(bad), std::nullopt) << bad;
+  }
 }
 
 }  // namespace

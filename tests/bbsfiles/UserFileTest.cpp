@@ -164,8 +164,9 @@ const StringCase kStrings[] = {
 // included.
 std::string Pattern(std::size_t length) {
   std::string text;
-  for (std::size_t i = 0; i < length; ++i)
+  for (std::size_t i = 0; i < length; ++i) {
     text += static_cast<char>(i % 2 ? 0x80 + i : 'A' + i % 26);
+  }
   return text;
 }
 

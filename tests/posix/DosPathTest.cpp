@@ -72,8 +72,9 @@ TEST(DosPathTest, NotesANameThatEndsInASeparator) {
       {"C:", false},
       {"..\\", true},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(ParseDosName(c.name).DirectoryOnly, c.directoryOnly) << c.name;
+  }
 }
 
 TEST(DosPathTest, RefusesAColonAfterSomethingOtherThanALetter) {

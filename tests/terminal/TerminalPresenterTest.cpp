@@ -312,8 +312,9 @@ class ViewTest : public TerminalPresenterTest {
 
 TEST_F(ViewTest, AListingOnTheLastRowShowsRowsTwoToTwentyFive) {
   TerminalPresenter presenter(caps, true);
-  for (int line = 1; line <= 40; ++line)
+  for (int line = 1; line <= 40; ++line) {
     model.Write("listed line " + std::to_string(line) + "\r\n", 7);
+  }
   model.Write("-- MORE --", 15);
   Show(presenter, 24, 80);
   ExpectViewLeavingOut(presenter, 0);

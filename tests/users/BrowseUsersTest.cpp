@@ -148,8 +148,9 @@ TEST(BrowseUsers, EveryScreenShowsTheRecordAsItIsOnDiskThen) {
   board.AddUsers({UserNamed("Ann Able"), UserNamed("Bob Baker")});
   board.console.BeforeKey = [&](int keysRead) {
     // The board rewrites the record on screen while the browser waits.
-    if (keysRead == 1)
+    if (keysRead == 1) {
       board.dos.Contents(kUserFile).replace(0, L::kRecordSize, UserNamed("Ann Baker"));
+    }
   };
   board.console.Type("  Q");
   BrowseUsers(board.program);
@@ -355,8 +356,9 @@ TEST(BrowseUsers, ASearchInAFileCutShortEndsAtTheFirstRecordGone) {
   for (const int left : {0, kBlock - 1, kBlock, kBlock + 3}) {
     Board board;
     std::vector<std::string> users;
-    for (int i = 1; i <= 2 * kBlock + 5; ++i)
+    for (int i = 1; i <= 2 * kBlock + 5; ++i) {
       users.push_back(UserNamed("User " + std::to_string(i)));
+    }
     board.AddUsers(users);
     board.console.BeforeKey = [&](int keysReadBefore) {
       // Half a record stays: it is no whole record.
