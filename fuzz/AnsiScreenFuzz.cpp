@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The first byte paces the drawing: the piece size, and whether a full
   // screen is seen whole or with its bottom row hidden by a prompt.
   const std::size_t piece = 1 + data[0] % 64;
-  const int seenRows = data[0] & 0x80 ? ScreenModel::kRows : ScreenModel::kRows - 1;
+  const int seenRows = (data[0] & 0x80) != 0 ? ScreenModel::kRows : ScreenModel::kRows - 1;
   const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
   ScreenModel model;

@@ -47,7 +47,7 @@ std::string Built(std::string_view pieces, std::string_view needle) {
     } else if (code < 0xa0) {
       bytes += needle;
     } else if (code < 0xc0) {
-      bytes += code & 1 ? needle.substr(1) : needle.substr(0, needle.size() - 1);
+      bytes += (code & 1) != 0 ? needle.substr(1) : needle.substr(0, needle.size() - 1);
     } else if (code < 0xe0) {
       bytes.append(8 * (code - 0xc0 + 1), needle[code % needle.size()]);
     } else {
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // cut copies of the needle, long runs of its bytes and line ends, which
   // the fuzzer seldom puts together from single bytes. Otherwise it is the
   // file as it is.
-  const std::string bytes = data[2] & 0x80 ? Built(body, needle) : std::string(body);
+  const std::string bytes = (data[2] & 0x80) != 0 ? Built(body, needle) : std::string(body);
 
   const std::vector<std::string> lines = PlainLines(bytes);
   std::size_t match = 0;

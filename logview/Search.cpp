@@ -45,7 +45,7 @@ std::size_t ScanScalar(const char* data, std::size_t from, std::size_t limit,
       carriageReturns += count;
       return q;
     }
-    count += c == kCarriageReturn;
+    count += static_cast<std::uint64_t>(c == kCarriageReturn);
   }
   carriageReturns += count;
   return limit;
@@ -228,7 +228,7 @@ Prefilter ChoosePrefilter(std::string_view needle, std::string_view sample) {
       const void* at = std::memchr(sample.data() + q, needle[a], high - q);
       if (at == nullptr) break;
       q = static_cast<std::size_t>(static_cast<const char*>(at) - sample.data());
-      seen += sample[q + b - a] == needle[b];
+      seen += static_cast<std::uint64_t>(sample[q + b - a] == needle[b]);
     }
     return seen;
   };

@@ -69,12 +69,12 @@ void PutTerminalBack() {
   const int savedErrno = errno;
   const int index = state.leaveIndex;
   WriteAll(state.outputFd, std::string_view(state.leave[index].data(), state.leaveLength[index]));
-  if (state.haveStartModes) SetModes(state.inputFd, TCSANOW, state.startModes);
+  if (state.haveStartModes != 0) SetModes(state.inputFd, TCSANOW, state.startModes);
   errno = savedErrno;
 }
 
 void LeaveTerminal() {
-  if (state.leaving) return;
+  if (state.leaving != 0) return;
   state.leaving = 1;
   PutTerminalBack();
 }

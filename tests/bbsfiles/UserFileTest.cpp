@@ -165,7 +165,7 @@ const StringCase kStrings[] = {
 std::string Pattern(std::size_t length) {
   std::string text;
   for (std::size_t i = 0; i < length; ++i) {
-    text += static_cast<char>(i % 2 ? 0x80 + i : 'A' + i % 26);
+    text += static_cast<char>(i % 2 != 0 ? 0x80 + i : 'A' + i % 26);
   }
   return text;
 }

@@ -239,7 +239,8 @@ TEST(CharsetSettingTest, ValuesAndWhatTheyName) {
       {"437", std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ParseCharsetSetting(c.value), c.setting) << (c.value ? c.value : "(unset)");
+    EXPECT_EQ(ParseCharsetSetting(c.value), c.setting)
+        << (c.value != nullptr ? c.value : "(unset)");
   }
   const std::string error = CharsetSettingError("lat\x1b[2Jin");
   EXPECT_EQ(error,
@@ -279,14 +280,14 @@ TEST(CharsetSettingTest, TheSettingGoesOverTheLocale) {
 
 TEST(CharsetSettingTest, TheLocaleCodesetComesFromTheEnvironment) {
   const char* saved = std::getenv("LC_ALL");
-  const std::string before = saved ? saved : "";
+  const std::string before = saved != nullptr ? saved : "";
   setenv("LC_ALL", "C", 1);
   EXPECT_EQ(LocaleCodeset(), "ANSI_X3.4-1968");
   setenv("LC_ALL", "C.UTF-8", 1);
   EXPECT_EQ(LocaleCodeset(), "UTF-8");
   setenv("LC_ALL", "xx_NO.SUCH-LOCALE", 1);
   EXPECT_EQ(LocaleCodeset(), "ANSI_X3.4-1968") << "a locale that is not there is C";
-  if (saved) {
+  if (saved != nullptr) {
     setenv("LC_ALL", before.c_str(), 1);
   } else {
     unsetenv("LC_ALL");

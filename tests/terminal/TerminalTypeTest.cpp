@@ -41,7 +41,7 @@ TEST(TerminalTypeTest, WhatEachTermGets) {
   };
   for (const auto& c : cases) {
     const HostTerminal host = LoadHostTerminal(c.term, -1);
-    const std::string name = c.term ? c.term : "(unset)";
+    const std::string name = c.term != nullptr ? c.term : "(unset)";
     EXPECT_EQ(host.Caps.has_value() && host.Caps->CanDraw(), c.draws) << name;
     EXPECT_EQ(host.Note, c.note) << name;
   }
