@@ -61,7 +61,7 @@ TEST(DriverEndToEnd, WalksFromTheTitleScreenToQuit) {
         "FD Log File Can Be Specified On Command Line: IE: ORVANTIS D:\\FD\\FD.LOG", "",
         "Enter Path And File Name Of Front Door Log File Or",
         "<ENTER> For Default FD.LOG In Current Directory:"}) {
-    title.push_back(row);
+    title.emplace_back(row);
   }
   EXPECT_EQ(session.ScreenText(), Join(title));
   EXPECT_EQ(session.Cursor(), (std::pair<int, int>{24, 49}));

@@ -88,7 +88,7 @@ TEST(ShowScreensEndToEnd, ADemoScreenShowsCellByCellAsACallerSeesIt) {
 
   std::vector<std::string> expected = kMainMenu;
   expected.resize(24);
-  expected.push_back(" -- End --  Enter, Space, Q or Esc: end   C:\\SF\\SFMAIN1.ANS");
+  expected.emplace_back(" -- End --  Enter, Space, Q or Esc: end   C:\\SF\\SFMAIN1.ANS");
   for (int row = 0; row < 25; ++row) {
     SCOPED_TRACE(row);
     ASSERT_EQ(session.Row(row), expected[static_cast<std::size_t>(row)]);

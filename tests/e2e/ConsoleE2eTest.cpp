@@ -291,7 +291,7 @@ TEST_F(ConsoleE2eTest, SmallTerminalShowsTheMessageUntilItGrows) {
 
 TEST_F(ConsoleE2eTest, WithoutColourNothingIsColoured) {
   RunOptions options = Options();
-  options.Environment.push_back({"NO_COLOR", "1"});
+  options.Environment.emplace_back("NO_COLOR", "1");
   TerminalSession session(options);
   ASSERT_TRUE(session.WaitForText(kPromptEnd.substr(0, 40)));
   session.Settle();
@@ -314,7 +314,7 @@ TEST_F(ConsoleE2eTest, ControlBytesInListedDataShowAsGlyphs) {
 
   RunOptions options = Options();
   options.WorkingDirectory = directory + "/SF/NODE1";
-  options.Environment.push_back({"ORVANTIS_DRIVE_C", directory});
+  options.Environment.emplace_back("ORVANTIS_DRIVE_C", directory);
   options.Arguments = {"C:\\FD.LOG"};
   TerminalSession session(options);
   ASSERT_TRUE(session.WaitForText("[Y/n]?")) << session.ScreenText();

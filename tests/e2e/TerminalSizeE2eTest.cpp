@@ -79,7 +79,7 @@ class TerminalSizeE2eTest : public ::testing::Test {
   RunOptions Options(int rows = 24, int columns = 80) const {
     RunOptions options;
     options.WorkingDirectory = board.NodeDirectory();
-    options.Environment.push_back({"ORVANTIS_DRIVE_C", board.Root()});
+    options.Environment.emplace_back("ORVANTIS_DRIVE_C", board.Root());
     options.Arguments = {"C:\\FD.LOG"};
     options.Rows = rows;
     options.Columns = columns;
@@ -423,7 +423,7 @@ class Latin1Locale {
 
   bool Made() const { return made_; }
   void Use(RunOptions& options) const {
-    options.Environment.push_back({"LOCPATH", directory_});
+    options.Environment.emplace_back("LOCPATH", directory_);
     options.Locale = "en_US.ISO-8859-1";
     options.Utf8Terminal = false;
   }
@@ -506,7 +506,7 @@ TEST_F(CharsetE2eTest, TheSettingGoesOverTheLocale) {
     SCOPED_TRACE(c.setting);
     RunOptions options = Options();
     options.Locale = c.locale;
-    options.Environment.push_back({"ORVANTIS_CHARSET", c.setting});
+    options.Environment.emplace_back("ORVANTIS_CHARSET", c.setting);
     auto session = ListMixedLog(options);
     EXPECT_EQ(RowStarting(*session, "caf"), c.row);
     EXPECT_EQ(BadBytes(DataBytes(session->RawOutput()), c.below, false), std::vector<int>{});
@@ -515,7 +515,7 @@ TEST_F(CharsetE2eTest, TheSettingGoesOverTheLocale) {
 
 TEST_F(CharsetE2eTest, AnUnknownSettingIsOneLineAndExit2BeforeAnyScreen) {
   RunOptions options = Options();
-  options.Environment.push_back({"ORVANTIS_CHARSET", "latin1"});
+  options.Environment.emplace_back("ORVANTIS_CHARSET", "latin1");
   TerminalSession session(options);
   EXPECT_EQ(session.WaitForExit(), 2);
   EXPECT_EQ(session.RawOutput(),

@@ -41,7 +41,7 @@ class PosixFilesTest : public ::testing::Test {
     savedWorking_ = fs::current_path();
     for (char drive = 'A'; drive <= 'Z'; ++drive) {
       const std::string variable = "ORVANTIS_DRIVE_"s + drive;
-      if (const char* value = std::getenv(variable.c_str())) saved_.push_back({variable, value});
+      if (const char* value = std::getenv(variable.c_str())) saved_.emplace_back(variable, value);
       unsetenv(variable.c_str());
     }
   }

@@ -110,10 +110,10 @@ TEST_F(ShellTest, TheLineGoesToTheInterpreterTrimmedAndAsTyped) {
   std::vector<std::string> lines;
   Runs expected;
   for (const Case& c : cases) {
-    lines.push_back(c.typed);
+    lines.emplace_back(c.typed);
     expected.emplace_back(kInterpreter, c.tail);
   }
-  lines.push_back("exit");
+  lines.emplace_back("exit");
   Shell(lines);
   EXPECT_EQ(RunsOf(dos), expected);
 }
