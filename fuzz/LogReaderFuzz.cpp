@@ -19,7 +19,7 @@ namespace {
 
 std::vector<std::string> PlainLines(std::string_view bytes) {
   std::size_t end = bytes.find(kEndOfFile);
-  if (end == bytes.npos) end = bytes.size();
+  if (end == std::string_view::npos) end = bytes.size();
   std::vector<std::string> lines;
   std::size_t p = 0;
   for (;;) {

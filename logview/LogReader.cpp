@@ -242,8 +242,9 @@ DosResult<LogReader::SearchResult> LogReader::ReadUntil(std::string_view needle,
   if (needle.empty()) return ReadUntilNotEmpty(line, progress);
   // Lines hold no carriage return and no Ctrl-Z, and keep at most 80
   // characters: a needle beyond that is looked for in vain, to the end.
-  const bool findable = needle.size() <= kKeptCharacters &&
-                        needle.find_first_of(std::string_view("\r\x1a", 2)) == needle.npos;
+  const bool findable =
+      needle.size() <= kKeptCharacters &&
+      needle.find_first_of(std::string_view("\r\x1a", 2)) == std::string_view::npos;
   const DosResult<bool> filled = Fill();
   if (!filled.Ok()) return {{}, filled.Error};
   // The line feed of a carriage return already taken belongs to it.

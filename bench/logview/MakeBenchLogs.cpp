@@ -54,7 +54,8 @@ class LineMaker {
       }
       line.resize(length);
       // The needles must be found on the last line only.
-      if (line.find(kRareNeedle) == line.npos && line.find(kCommonNeedle) == line.npos) {
+      if (line.find(kRareNeedle) == std::string::npos &&
+          line.find(kCommonNeedle) == std::string::npos) {
         return line;
       }
     }
