@@ -50,7 +50,9 @@ std::string DayName(CalendarDay day) {
 
 std::optional<CalendarDay> ParseIsoDate(std::string_view text) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
-  int year = 0, month = 0, day = 0;
+  int year = 0;
+  int month = 0;
+  int day = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (i == 4 || i == 7) continue;
     if (text[i] < '0' || text[i] > '9') return std::nullopt;

@@ -436,7 +436,9 @@ void Schedule(std::vector<Activity>& plan, int dayEnd) {
 
 BoardLogs MakeBoardLogs(CalendarDay today) {
   BoardRandom random(BoardSeed(today.time_since_epoch().count(), kLogStream));
-  BoardText callers, heysysop, frontDoor;
+  BoardText callers;
+  BoardText heysysop;
+  BoardText frontDoor;
   for (int daysAgo = kLogDays - 1; daysAgo >= 0; --daysAgo) {
     const CalendarDay day = today - std::chrono::days{daysAgo};
     std::vector<Activity> plan = PlanDay(daysAgo, random);

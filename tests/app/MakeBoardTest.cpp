@@ -97,8 +97,11 @@ TEST(MakeBoard, WritesRecordsThatDecodeByTheLayout) {
     const std::size_t count = users.size() / UserLayout::kRecordSize;
     EXPECT_GE(count, 20u);
     EXPECT_LE(count, 30u);
-    std::vector<std::string> lockedOut, deleted;
-    bool emptyPassword = false, fullName = false, negativeCount = false;
+    std::vector<std::string> lockedOut;
+    std::vector<std::string> deleted;
+    bool emptyPassword = false;
+    bool fullName = false;
+    bool negativeCount = false;
     for (std::size_t i = 0; i < count; ++i) {
       const UserRecord user = DecodeUserRecord(
           UserRecordBytes(users.data() + i * UserLayout::kRecordSize, UserLayout::kRecordSize));
