@@ -46,7 +46,7 @@ class ScreenConsole : public Console {
   // Brings what the user sees up to date with the model.
   virtual void Present() {}
   // Raw bytes, after the model took them (for stream output).
-  virtual void OnOutput(std::string_view) {}
+  virtual void OnOutput(std::string_view /*bytes*/) {}
   // One glyph, after the model took it: shown as the glyph even where its
   // code is a control byte.
   virtual void OnGlyph(char glyph) { OnOutput(std::string_view(&glyph, 1)); }

@@ -90,7 +90,7 @@ class TimedConsole final : public ScreenConsole {
     while (next_ < keys_.size() && PushKey(keys_[next_])) ++next_;
     if (wait && KeysQueued() == 0) std::exit(3);
   }
-  void Sleep(std::uint16_t) override {}
+  void Sleep(std::uint16_t /*ms*/) override {}
   [[noreturn]] void Exit(int exitCode) override { std::exit(exitCode); }
 
  private:

@@ -55,7 +55,7 @@ class CutMapping {
 sigjmp_buf outer;
 volatile sig_atomic_t outerSignals = 0;
 volatile sig_atomic_t outerJumps = 0;
-void OuterHandler(int, siginfo_t* info, void*) {
+void OuterHandler(int /*signal*/, siginfo_t* info, void* /*context*/) {
   outerSignals = outerSignals + 1;
   if (info->si_code > 0) {
     outerJumps = outerJumps + 1;
