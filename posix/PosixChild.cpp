@@ -25,8 +25,6 @@
 #include "posix/ChildCommand.h"
 #include "posix/PosixDos.h"
 
-extern char** environ;
-
 namespace {
 
 // The interpreter when COMSPEC is not set: the host's own.
