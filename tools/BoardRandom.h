@@ -13,9 +13,9 @@ class BoardRandom {
   explicit BoardRandom(std::uint64_t seed) : state_(seed) {}
 
   std::uint64_t Next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
     return z ^ (z >> 31);
   }
 
@@ -45,6 +45,6 @@ class BoardRandom {
 // The seed of one part of the board made for a given day (a count of days):
 // each file has its own stream, so that a change to one leaves the others be.
 constexpr std::uint64_t BoardSeed(std::int64_t dayNumber, std::uint64_t part) {
-  return 0x4F5256414E544953ull ^ (static_cast<std::uint64_t>(dayNumber) * 0x100000001B3ull) ^
+  return 0x4F5256414E544953ULL ^ (static_cast<std::uint64_t>(dayNumber) * 0x100000001B3ULL) ^
          (part << 48);
 }
