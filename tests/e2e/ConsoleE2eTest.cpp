@@ -69,6 +69,8 @@ class StreamRun {
 
   // Keys for a program that may have closed its input already: the broken
   // pipe is its business, not a reason for the test to die of SIGPIPE.
+  // Not const: what it sends changes what the program shows next.
+  // NOLINTNEXTLINE(readability-make-member-function-const)
   void Type(std::string_view keys) {
     struct sigaction ignore {};
     struct sigaction previous {};

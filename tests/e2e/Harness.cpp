@@ -310,7 +310,7 @@ int TerminalSession::WaitForExit(int timeoutMs) {
   }
 }
 
-termios TerminalSession::Modes() {
+termios TerminalSession::Modes() const {
   termios modes{};
   tcgetattr(master_, &modes);
   return modes;

@@ -54,7 +54,7 @@ class TerminalSession {
   // Every byte the program wrote to the terminal so far.
   const std::string& RawOutput() const { return raw_; }
   // The terminal modes of the pty now (as the program left or set them).
-  termios Modes();
+  termios Modes() const;
   // The modes the pty had before the program started.
   const termios& InitialModes() const { return initialModes_; }
   int Pid() const { return pid_; }

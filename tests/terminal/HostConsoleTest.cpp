@@ -75,6 +75,8 @@ class HostConsoleTest : public ::testing::Test {
     close(slave);
   }
 
+  // Not const: it takes what it reads, and the next call shows only what came after.
+  // NOLINTNEXTLINE(readability-make-member-function-const)
   std::string Shown() { return ReadAvailable(master); }
 
   int master = -1;
