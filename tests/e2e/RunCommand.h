@@ -40,6 +40,7 @@ inline Finished RunCommand(std::vector<std::string> command, const Environment& 
     for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
     if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
     std::vector<char*> argv;
+    argv.reserve(command.size() + 1);
     for (std::string& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);
     execvp(argv[0], argv.data());
