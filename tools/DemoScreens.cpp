@@ -17,9 +17,9 @@ constexpr std::uint8_t kDoubleTopRight = 0xBB;
 constexpr std::uint8_t kDoubleBottomRight = 0xBC;
 constexpr std::uint8_t kDoubleBottomLeft = 0xC8;
 constexpr std::uint8_t kDoubleTopLeft = 0xC9;
-constexpr std::uint8_t kDoubleTeeRight = 0xCC;
+constexpr std::uint8_t kDoubleVerticalAndRight = 0xCC;
 constexpr std::uint8_t kDoubleHorizontal = 0xCD;
-constexpr std::uint8_t kDoubleTeeLeft = 0xB9;
+constexpr std::uint8_t kDoubleVerticalAndLeft = 0xB9;
 constexpr std::uint8_t kFullBlock = 0xDB;
 constexpr std::uint8_t kLowerHalf = 0xDC;
 constexpr std::uint8_t kUpperHalf = 0xDF;
@@ -69,7 +69,7 @@ class FramedScreen {
   }
 
   void Top() { Rule(kDoubleTopLeft, kDoubleTopRight); }
-  void Divider() { Rule(kDoubleTeeRight, kDoubleTeeLeft); }
+  void Divider() { Rule(kDoubleVerticalAndRight, kDoubleVerticalAndLeft); }
   void Bottom() { Rule(kDoubleBottomLeft, kDoubleBottomRight); }
 
   // The row's content goes into the line returned; EndRow pads it to the
