@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -93,10 +94,8 @@ std::string ExpandHome(const std::string& path, const HomeDirectoryOf& homeOf) {
 bool TakesValue(std::string_view option) {
   constexpr std::array<std::string_view, 6> kWithValue = {"-t",     "-size",  "-freesize",
                                                           "-label", "-usecd", "-u"};
-  for (const std::string_view known : kWithValue) {
-    if (SameWord(option, known)) return true;
-  }
-  return false;
+  return std::ranges::any_of(kWithValue,
+                             [option](std::string_view known) { return SameWord(option, known); });
 }
 
 struct MountLine {

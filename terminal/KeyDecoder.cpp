@@ -1,5 +1,6 @@
 #include "terminal/KeyDecoder.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "glyphs/Cp437.h"
@@ -100,12 +101,9 @@ void KeyDecoder::Utf8(std::uint8_t byte) {
 }
 
 bool KeyDecoder::IsPrefixOfSequence() const {
-  for (const auto& sequence : sequences_) {
-    if (sequence.Bytes.size() > pending_.size() && sequence.Bytes.starts_with(pending_)) {
-      return true;
-    }
-  }
-  return false;
+  return std::ranges::any_of(sequences_, [this](const auto& sequence) {
+    return sequence.Bytes.size() > pending_.size() && sequence.Bytes.starts_with(pending_);
+  });
 }
 
 // No key a terminal sends holds a control byte (or DEL) after its Escape: one

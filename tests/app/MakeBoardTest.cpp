@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -62,10 +63,8 @@ CalendarDay Day(int year, unsigned month, unsigned day) {
 }
 
 bool HasLineStarting(const std::vector<std::string>& lines, const std::string& start) {
-  for (const std::string& line : lines) {
-    if (line.starts_with(start)) return true;
-  }
-  return false;
+  return std::ranges::any_of(lines,
+                             [&start](const std::string& line) { return line.starts_with(start); });
 }
 
 struct BoardDay {
