@@ -121,7 +121,7 @@ class PosixDos : public Dos {
   bool IsHostFile(std::string_view dosName);
   // The regular file that a name of host directories stands for, each
   // component matched as a DOS name's is; "" when there is none.
-  std::string HostFileOnHost(std::string_view hostName);
+  static std::string HostFileOnHost(std::string_view hostName);
   // The host file of a program to run.
   DosResult<std::string> ProgramFile(std::string_view programPath);
   // The length of the full DOS name of a host file at the start of an

@@ -212,6 +212,10 @@ bool TerminalModes::RestoreStartModes() {
   return !inputIsTerminal_ || SetModes(inputFd_, TCSADRAIN, start_) == 0;
 }
 
+// These reach the handlers' state, which lives outside the object only because
+// a handler can reach nothing else; they belong to the one instance that
+// installed the handlers, and stay its members.
+// NOLINTBEGIN(readability-convert-member-functions-to-static)
 void TerminalModes::SetLeaveBytes(std::string_view bytes) {
   const int next = 1 - state.leaveIndex;
   const std::size_t length = std::min(bytes.size(), state.leave[next].size());
@@ -259,3 +263,4 @@ void TerminalModes::DrainWake() {
   while (state.wakeRead >= 0 && read(state.wakeRead, bytes, sizeof bytes) > 0) {
   }
 }
+// NOLINTEND(readability-convert-member-functions-to-static)

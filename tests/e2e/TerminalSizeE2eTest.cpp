@@ -447,7 +447,7 @@ class CharsetE2eTest : public TerminalSizeE2eTest {
     session->Settle();
     return session;
   }
-  std::string RowStarting(TerminalSession& session, std::string_view start) {
+  static std::string RowStarting(TerminalSession& session, std::string_view start) {
     for (int row = 0; row < 24; ++row) {
       if (session.Row(row).starts_with(start)) return session.Row(row);
     }
