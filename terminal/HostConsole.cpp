@@ -121,6 +121,10 @@ void HostConsole::UpdateLeaveBytes() {
   }
 }
 
+// A failed write comes back here once, through OutputFailed, Exit, Leave and
+// Draw: outputFailed_, set first, makes that call drop what is left, and
+// left_ keeps Leave from running twice.
+// NOLINTNEXTLINE(misc-no-recursion)
 void HostConsole::Flush() {
   if (out_.empty()) return;
   if (outputFailed_) {
@@ -131,6 +135,7 @@ void HostConsole::Flush() {
   out_.clear();
 }
 
+// NOLINTNEXTLINE(misc-no-recursion): the write's failure, as Flush says
 void HostConsole::OutputFailed(CallSite site) {
   outputFailed_ = true;
   out_.clear();
@@ -176,6 +181,7 @@ void HostConsole::HoldWhileTooSmall() {
   }
 }
 
+// NOLINTNEXTLINE(misc-no-recursion): the write's failure, as Flush says
 void HostConsole::Draw() {
   if (modes_.TakeContinued()) Resume();
   if (Presenting()) {
@@ -409,6 +415,7 @@ void HostConsole::Sleep(std::uint16_t milliseconds) {
   }
 }
 
+// NOLINTNEXTLINE(misc-no-recursion): the write's failure, as Flush says
 void HostConsole::Leave() {
   if (left_) return;
   left_ = true;
@@ -426,6 +433,7 @@ void HostConsole::Leave() {
   if (!terminalNote_.empty()) WriteAll(STDERR_FILENO, terminalNote_);
 }
 
+// NOLINTNEXTLINE(misc-no-recursion): the write's failure, as Flush says
 void HostConsole::Exit(int exitCode) {
   Leave();
   modes_.Release();  // when a failed write cut Leave short
