@@ -2,8 +2,8 @@
 
 #include <iconv.h>
 #include <langinfo.h>
-#include <locale.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 
@@ -220,11 +220,12 @@ std::string CharsetSettingError(std::string_view value) {
 std::string LocaleCodeset() {
   // Only the terminal's set is wanted: the program's own locale stays as it
   // was ("C"), so that nothing else changes its meaning.
-  const char* current = setlocale(LC_CTYPE, nullptr);
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
   const std::string saved = current != nullptr ? current : "C";
-  if (setlocale(LC_CTYPE, "") == nullptr) return "ANSI_X3.4-1968";  // the locale is not there: C
+  // A locale that is not there is C.
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return "ANSI_X3.4-1968";
   std::string codeset = nl_langinfo(CODESET);
-  setlocale(LC_CTYPE, saved.c_str());
+  std::setlocale(LC_CTYPE, saved.c_str());
   return codeset;
 }
 
