@@ -76,9 +76,9 @@ class DosboxDirectory {
   explicit DosboxDirectory(std::span<const std::string> listing);
   // The short name of listing[index].
   const std::string& ShortName(std::size_t index) const { return entries_[kDots + index].Short; }
-  // The index in the listing of the entry that DOSBox opens for `name`, a
+  // The index in the listing of the entry that DOSBox opens for `typed`, a
   // component as DOS hands it over (upper case); npos when none answers.
-  std::size_t Find(std::string_view name) const;
+  std::size_t Find(std::string_view typed) const;
 
  private:
   // DOSBox lists "." and ".." too: they take places in its sorted list.
@@ -87,7 +87,7 @@ class DosboxDirectory {
     std::string Short;
     std::uint16_t Number = 0;  // N of ~N; 0 for a name of its own
   };
-  void Add(std::string_view name);
+  void Add(std::string_view original);
   std::vector<Entry> entries_;         // ".", "..", then the listing, in its order
   std::vector<std::size_t> sorted_;    // entries_ by short name, equals in listing order
   std::vector<std::size_t> numbered_;  // those with a ~N, the same way
