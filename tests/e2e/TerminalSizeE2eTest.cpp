@@ -238,7 +238,7 @@ TEST_F(TerminalSizeE2eTest, At80x24TheLineASearchFoundShowsAboveItsPage) {
 TEST_F(TerminalSizeE2eTest, At80x24TheUserBrowserAndTheShellsReturnReadWhole) {
   board.Write("SF/SFUSERS.DAT", EveryFieldRecord('\x01', "Zq9#kW") + UserNamed("Ann Able"));
   RunOptions options = Options();
-  options.Environment.push_back({"COMSPEC", "/bin/sh"});
+  options.Environment.emplace_back("COMSPEC", "/bin/sh");
   auto session = AtMenu(options);
   session->Type("U");
   ASSERT_TRUE(session->WaitForText(kBrowserPrompt)) << session->ScreenText();

@@ -326,8 +326,9 @@ TEST_F(ViewTest, AListingOnTheLastRowShowsRowsTwoToTwentyFive) {
 // the prompt. The blank line is the one left out, so the line found shows.
 TEST_F(ViewTest, TheLineASearchFoundShowsAboveItsPageAndThePrompt) {
   TerminalPresenter presenter(caps, true);
-  for (int line = 1; line <= 12; ++line)
+  for (int line = 1; line <= 12; ++line) {
     model.Write("menu line " + std::to_string(line) + "\r\n\r\n", 7);
+  }
   model.Write("Searching! Please stand by...", 7);
   Show(presenter, 24, 80);
   for (int dot = 0; dot < 5; ++dot) {
