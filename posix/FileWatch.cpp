@@ -6,6 +6,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -103,10 +104,7 @@ bool ChangesNotifiedHere(const std::string& directory) {
       0x73757245,  // Coda
       0x00C36400,  // Ceph
   };
-  for (const unsigned long remote : kRemote) {
-    if (static_cast<unsigned long>(system.f_type) == remote) return false;
-  }
-  return true;
+  return std::ranges::find(kRemote, static_cast<unsigned long>(system.f_type)) == kRemote.end();
 }
 
 std::string WatchedDirectoryOf(const std::string& path) {

@@ -10,8 +10,9 @@ namespace {
 
 std::string Text(const std::vector<CheckRow>& rows) {
   std::string text;
-  for (const CheckRow& row : rows)
+  for (const CheckRow& row : rows) {
     text += (row.Label.empty() ? "" : row.Label + " | ") + row.Text + "\n";
+  }
   return text;
 }
 
