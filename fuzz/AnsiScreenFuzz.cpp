@@ -5,6 +5,7 @@
 // HTML page, nothing of the file is markup: every "<" and quote is one of
 // our tags', every "&" one of our references; its SAUCE report holds no
 // control byte.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,12 +21,10 @@ namespace {
 bool OurTag(std::string_view tag) {
   if (tag == "</span>") return true;
   if (!tag.starts_with("<span class=\"f")) return false;
-  for (const char c : tag) {
-    const bool allowed = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '=' ||
-                         c == '"' || c == ':' || c == '<' || c == '>';
-    if (!allowed) return false;
-  }
-  return true;
+  return std::ranges::all_of(tag, [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '=' || c == '"' ||
+           c == ':' || c == '<' || c == '>';
+  });
 }
 
 // Every '<' opens a tag of ours; '>' and '"' stand only inside them; every

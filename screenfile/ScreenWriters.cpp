@@ -193,8 +193,9 @@ void AppendHtmlRow(CellRow row, bool brightBackgrounds, std::string& out) {
     out += "\" style=\"width:";
     AppendNumber(static_cast<unsigned>(end - column), out);
     out += "ch\">";
-    for (; column < end; ++column)
+    for (; column < end; ++column) {
       AppendHtmlGlyph(row[static_cast<std::size_t>(column)].Glyph, out);
+    }
     out += "</span>";
   }
   out += '\n';

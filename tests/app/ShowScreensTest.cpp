@@ -579,8 +579,9 @@ TEST_F(ShowAsStreamTest, InfoOnShortAndDamagedRecords) {
     out.clear();
     dos.AddFile("DAMAGED.ANS", c.File);
     EXPECT_TRUE(Show({"DAMAGED.ANS"}, ShowForm::Info).empty());
-    for (const std::string& line : c.Lines)
+    for (const std::string& line : c.Lines) {
       EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    }
   }
 }
 

@@ -12,8 +12,9 @@ void Put(std::string& record, SauceLayout::Field field, std::string_view bytes) 
   record.replace(field.Offset, bytes.size(), bytes);
 }
 void PutNumber(std::string& record, SauceLayout::Field field, std::uint32_t value) {
-  for (std::size_t i = 0; i < field.Size; ++i)
+  for (std::size_t i = 0; i < field.Size; ++i) {
     record[field.Offset + i] = static_cast<char>(value >> (8 * i));
+  }
 }
 
 std::string Record() {

@@ -69,8 +69,9 @@ TEST(ScreenWriters, HtmlCellsAreRunsOfOneAttributeAndExactWidth) {
 
 TEST(ScreenWriters, HtmlEscapesEveryGlyphAndName) {
   std::string glyphs;
-  for (int code = 0; code < 80; ++code)
+  for (int code = 0; code < 80; ++code) {
     glyphs += static_cast<char>("<&>\"'\x01\x1b\x7f\x9b"[code % 9]);
+  }
   const Row row = MakeRow(glyphs, 0x07);
   std::string out;
   AppendHtmlScreenStart("\"><script>alert(1)</script>\x1b.ANS", out);
