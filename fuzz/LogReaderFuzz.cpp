@@ -119,7 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       } else {
         for (std::string_view taken = plain.Bytes; !taken.empty(); ++next) {
           const std::size_t end = taken.find("\r\n");
-          Check(end != taken.npos && next < lines.size() && taken.substr(0, end) == lines[next]);
+          Check(end != std::string_view::npos && next < lines.size() &&
+                taken.substr(0, end) == lines[next]);
           taken.remove_prefix(end + 2);
         }
         reader.SkipPlainLines(plain.Bytes.size());

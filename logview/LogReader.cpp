@@ -131,7 +131,7 @@ LogReader::PlainLines LogReader::PeekPlainLines(std::size_t maxLines) const {
       ends = CarriageReturns64(from + base);
     } else {
       for (std::size_t i = base; i < limit; ++i) {
-        ends |= std::uint64_t{from[i] == kCarriageReturn} << (i - base);
+        ends |= static_cast<std::uint64_t>(from[i] == kCarriageReturn) << (i - base);
       }
     }
     for (; ends != 0; ends &= ends - 1) {

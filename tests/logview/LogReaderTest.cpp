@@ -58,9 +58,9 @@ std::vector<std::string> LinesTakingPlainOnes(LogReader& reader, std::size_t max
       std::size_t count = 0;
       while (!bytes.empty()) {
         const std::size_t end = bytes.find("\r\n");
-        EXPECT_NE(end, bytes.npos) << "a plain line without its CR LF";
+        EXPECT_NE(end, std::string_view::npos) << "a plain line without its CR LF";
         EXPECT_LE(end, kKeptCharacters);
-        if (end == bytes.npos) return lines;
+        if (end == std::string_view::npos) return lines;
         lines.emplace_back(bytes.substr(0, end));
         bytes.remove_prefix(end + 2);
         ++count;
