@@ -25,7 +25,9 @@ class CutMapping {
   explicit CutMapping(std::size_t pages = 2) : pages_(pages) {
     char pattern[] = "/tmp/orvantis-guard-XXXXXX";
     fd_ = mkstemp(pattern);
-    path_ = pattern;
+    // Gone from the directory at once: a death test's child never runs the
+    // destructor, and the mapping needs only the descriptor.
+    unlink(pattern);
     page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::string bytes(pages_ * page_, 'x');
     EXPECT_EQ(write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -36,7 +38,6 @@ class CutMapping {
   ~CutMapping() {
     munmap(data_, Size());
     close(fd_);
-    unlink(path_.c_str());
   }
   const char* Data() const { return data_; }
   std::size_t Size() const { return pages_ * page_; }
@@ -45,7 +46,6 @@ class CutMapping {
  private:
   std::size_t pages_;
   int fd_ = -1;
-  std::string path_;
   std::size_t page_ = 0;
   char* data_ = nullptr;
 };
