@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/BoardRun.h"
 #include "tests/e2e/Harness.h"
 #include "tests/e2e/TempBoard.h"
 
@@ -27,10 +28,7 @@ std::string Join(const std::vector<std::string>& rows) {
 }
 
 RunOptions OnBoard(const TempBoard& board, std::vector<std::string> arguments = {}) {
-  RunOptions options;
-  options.Arguments = std::move(arguments);
-  options.Environment = {{"ORVANTIS_DRIVE_C", board.Root()}};
-  options.WorkingDirectory = board.NodeDirectory();
+  RunOptions options = RunOnBoard(board, std::move(arguments));
   options.Wrapper = {"faketime", "2026-12-22 09:30:00"};
   return options;
 }

@@ -8,19 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/BoardRun.h"
 #include "tests/e2e/Harness.h"
 #include "tests/e2e/TempBoard.h"
 
 namespace {
-
-RunOptions ShowOnBoard(const TempBoard& board, std::vector<std::string> files) {
-  RunOptions options;
-  options.Arguments = {"--show"};
-  options.Arguments.insert(options.Arguments.end(), files.begin(), files.end());
-  options.Environment = {{"ORVANTIS_DRIVE_C", board.Root()}};
-  options.WorkingDirectory = board.NodeDirectory();
-  return options;
-}
 
 // A file of 4 GiB of NUL bytes (sparse: it takes no room) never fills a
 // screen, so no prompt comes for minutes: Q, Escape and Ctrl-C end it while

@@ -8,21 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "tests/e2e/BoardRun.h"
 #include "tests/e2e/Harness.h"
 #include "tests/e2e/RunCommand.h"
 #include "tests/e2e/TempBoard.h"
 #include "tools/DemoScreens.h"
 
 namespace {
-
-RunOptions ShowOnBoard(const TempBoard& board, std::vector<std::string> files) {
-  RunOptions options;
-  options.Arguments = {"--show"};
-  options.Arguments.insert(options.Arguments.end(), files.begin(), files.end());
-  options.Environment = {{"ORVANTIS_DRIVE_C", board.Root()}};
-  options.WorkingDirectory = board.NodeDirectory();
-  return options;
-}
 
 // The main menu of the demo board as a caller sees it.
 const std::vector<std::string> kMainMenu = {

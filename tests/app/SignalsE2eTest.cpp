@@ -12,6 +12,7 @@
 #include <chrono>
 #include <string>
 
+#include "tests/e2e/BoardRun.h"
 #include "tests/e2e/Harness.h"
 #include "tests/e2e/TempBoard.h"
 #include "tests/posix/ModemLine.h"
@@ -19,11 +20,7 @@
 namespace {
 
 RunOptions OnBoard(const TempBoard& board) {
-  RunOptions options;
-  options.Arguments = {"FD.LOG"};
-  options.Environment = {{"ORVANTIS_DRIVE_C", board.Root()}};
-  options.WorkingDirectory = board.NodeDirectory();
-  return options;
+  return RunOnBoard(board, {"FD.LOG"});
 }
 
 void ExpectSameModes(const termios& before, const termios& after) {
