@@ -57,6 +57,21 @@ std::string RowPair(const std::string& report, std::string_view label) {
   return report.substr(at + 1, second - at - 1);
 }
 
+// As root every file and device is open to the check, so a test of what a
+// user may not do runs the check as nobody. Fails the test if that cannot be.
+std::vector<std::string> AsAnotherUser() {
+  if (geteuid() != 0) return {};
+  EXPECT_EQ(system("setpriv --version >/dev/null 2>&1"), 0) << "setpriv (util-linux) needed";
+  return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+}
+
+// The board's folders and node record readable by that other user.
+void OpenToOthers(const TempBoard& board) {
+  chmod(board.Root().c_str(), 0755);
+  for (const char* folder : {"/SF", "/SF/NODE1"}) chmod((board.Root() + folder).c_str(), 0755);
+  chmod((board.Root() + "/SF/NODE1/SFNODE.DAT").c_str(), 0644);
+}
+
 // A board as a sysop keeps it: every file the menus open, in the letter case
 // DOS wrote them, two whole user records and a partial one.
 class CheckedBoard : public ::testing::Test {
@@ -499,14 +514,9 @@ TEST(CheckMistakes, ALongDosNameNeverRunsIntoItsHostPath) {
 // open to the check, so the check runs as nobody for this.
 TEST(CheckMistakes, WhatThisUserMayNotReadIsSaidSo) {
   std::vector<std::string> asOther;
-  if (geteuid() == 0) {
-    ASSERT_EQ(system("setpriv --version >/dev/null 2>&1"), 0) << "setpriv (util-linux) needed";
-    asOther = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-  }
+  ASSERT_NO_FATAL_FAILURE(asOther = AsAnotherUser());
   TempBoard board;
-  chmod(board.Root().c_str(), 0755);
-  for (const char* folder : {"/SF", "/SF/NODE1"}) chmod((board.Root() + folder).c_str(), 0755);
-  chmod((board.Root() + "/SF/NODE1/SFNODE.DAT").c_str(), 0644);
+  OpenToOthers(board);
   std::filesystem::create_directories(board.Root() + "/SF/LOCKED");
   board.Write("SF/NODE1/FD.LOG", "x\r\n");
   chmod((board.Root() + "/SF/NODE1/FD.LOG").c_str(), 0600);
@@ -534,14 +544,9 @@ TEST(CheckMistakes, WhatThisUserMayNotReadIsSaidSo) {
 // As root every device is writable, so the check runs as nobody for this.
 TEST(CheckMistakes, APortThisUserMayNotWriteIsSaidSo) {
   std::vector<std::string> asOther;
-  if (geteuid() == 0) {
-    ASSERT_EQ(system("setpriv --version >/dev/null 2>&1"), 0) << "setpriv (util-linux) needed";
-    asOther = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-  }
+  ASSERT_NO_FATAL_FAILURE(asOther = AsAnotherUser());
   TempBoard board;
-  chmod(board.Root().c_str(), 0755);
-  for (const char* folder : {"/SF", "/SF/NODE1"}) chmod((board.Root() + folder).c_str(), 0755);
-  chmod((board.Root() + "/SF/NODE1/SFNODE.DAT").c_str(), 0644);
+  OpenToOthers(board);
   int modem = -1;
   int port = -1;
   char portName[64];
