@@ -245,15 +245,13 @@ class Follower {
     }
   }
 
-  static FollowNote NoteFor(NamedEntry::Kind kind) {
-    switch (kind) {
-      case NamedEntry::Kind::kNotAFile:
-        return FollowNote::kNotAFile;
-      case NamedEntry::Kind::kRefused:
-        return FollowNote::kRefused;
-      default:
-        return FollowNote::kGone;
-    }
+  // The half line held for a file is shown as it stands, and its rest, if
+  // it ever comes, does not continue it.
+  void EndHeldLine(std::size_t index) {
+    std::vector<LinePiece> pieces;
+    files_[index].Lines.Flush(pieces);
+    Print(index, pieces);
+    files_[index].Lines.Reset();
   }
 
   // One look at a file: what it holds beyond what was read, and, with
@@ -268,18 +266,12 @@ class Follower {
       if (names) named = Resolve(file);
       const FollowPlan plan = file.State.Plan(holding ? &held : nullptr, names ? &named : nullptr);
       if (plan.Note == FollowNote::kCut) {
-        std::vector<LinePiece> pieces;
-        file.Lines.Flush(pieces);
-        Print(index, pieces);
-        file.Lines.Reset();
+        EndHeldLine(index);
         printer_.Note(index, plan.Note);
       }
       if (plan.ReadTo > plan.ReadFrom && !ReadHeld(index, plan.ReadFrom, plan.ReadTo)) return;
       if (plan.Drop) {
-        std::vector<LinePiece> pieces;
-        file.Lines.Flush(pieces);
-        Print(index, pieces);
-        file.Lines.Reset();
+        EndHeldLine(index);
         file.File.Reset();
         file.State.Dropped();
       }
@@ -288,7 +280,7 @@ class Follower {
       NamedEntry::Kind what = NamedEntry::Kind::kFile;
       file.File = OpenFollowedFile(file.HostPath, what);
       if (!file.File.Valid()) {
-        printer_.Note(index, file.State.OpenFailed(NoteFor(what)));
+        printer_.Note(index, file.State.OpenFailed(UnfollowableNote(what)));
         return;
       }
       std::uint64_t startAt = 0;
@@ -317,10 +309,7 @@ class Follower {
           static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, to - from));
       const long got = ReadFollowedFile(file.File.Get(), from, block, want);
       if (got < 0) {
-        std::vector<LinePiece> pieces;
-        file.Lines.Flush(pieces);
-        Print(index, pieces);
-        file.Lines.Reset();
+        EndHeldLine(index);
         file.File.Reset();
         printer_.Note(index, file.State.ReadFailed());
         return false;
@@ -372,8 +361,7 @@ class Follower {
 };
 
 int OutputFailed() {
-  const ErrorAddress address = AddressOf(CallSite::Here());
-  std::fprintf(stderr, "Runtime error 101 at %04X:%04X.\n", address.Segment, address.Offset);
+  std::fprintf(stderr, "%s\n", RuntimeErrorLine(101, CallSite::Here()).c_str());
   return 101;
 }
 

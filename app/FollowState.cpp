@@ -1,5 +1,19 @@
 #include "app/FollowState.h"
 
+FollowNote UnfollowableNote(NamedEntry::Kind kind) {
+  switch (kind) {
+    case NamedEntry::Kind::kFile:
+      return FollowNote::kNone;
+    case NamedEntry::Kind::kNotAFile:
+      return FollowNote::kNotAFile;
+    case NamedEntry::Kind::kRefused:
+      return FollowNote::kRefused;
+    case NamedEntry::Kind::kMissing:
+      break;
+  }
+  return FollowNote::kGone;
+}
+
 FollowNote FollowState::Once(FollowNote note) {
   if (note == last_) return FollowNote::kNone;
   last_ = note;
@@ -41,21 +55,12 @@ FollowPlan FollowState::Plan(const FileIdentity* held, const NamedEntry* named) 
     // Renamed away, deleted or replaced: what was written to it before that
     // is read first, then the name is followed again.
     plan.Drop = true;
-    switch (named->What) {
-      case NamedEntry::Kind::kFile:
-        plan.Open = true;
-        plan.Note = FollowNote::kReplaced;
-        last_ = FollowNote::kNone;
-        break;
-      case NamedEntry::Kind::kMissing:
-        plan.Note = Once(FollowNote::kGone);
-        break;
-      case NamedEntry::Kind::kNotAFile:
-        plan.Note = Once(FollowNote::kNotAFile);
-        break;
-      case NamedEntry::Kind::kRefused:
-        plan.Note = Once(FollowNote::kRefused);
-        break;
+    if (named->What == NamedEntry::Kind::kFile) {
+      plan.Open = true;
+      plan.Note = FollowNote::kReplaced;
+      last_ = FollowNote::kNone;
+    } else {
+      plan.Note = Once(UnfollowableNote(named->What));
     }
     return plan;
   }
@@ -79,10 +84,8 @@ FollowPlan FollowState::Plan(const FileIdentity* held, const NamedEntry* named) 
       }
       break;
     case NamedEntry::Kind::kNotAFile:
-      plan.Note = Once(FollowNote::kNotAFile);
-      break;
     case NamedEntry::Kind::kRefused:
-      plan.Note = Once(FollowNote::kRefused);
+      plan.Note = Once(UnfollowableNote(named->What));
       break;
   }
   return plan;

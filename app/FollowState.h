@@ -22,6 +22,10 @@ enum class FollowNote : std::uint8_t {
   kReadError,  // the held file failed a read: dropped, opened again by name
 };
 
+// The note for a name that leads to nothing that can be followed: gone,
+// not a file, or refused (none for a file).
+FollowNote UnfollowableNote(NamedEntry::Kind kind);
+
 struct FollowPlan {
   // Read the held file from `ReadFrom` to `ReadTo` first (nothing when equal).
   std::uint64_t ReadFrom = 0;

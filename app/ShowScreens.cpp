@@ -407,8 +407,7 @@ int ShowScreensOnHost(const std::vector<std::string>& arguments) {
         },
         failed);
     if (failed || !WriteAll(STDOUT_FILENO, out)) {
-      const ErrorAddress address = AddressOf(CallSite::Here());
-      std::fprintf(stderr, "Runtime error 101 at %04X:%04X.\n", address.Segment, address.Offset);
+      std::fprintf(stderr, "%s\n", RuntimeErrorLine(101, CallSite::Here()).c_str());
       return 101;
     }
   }
