@@ -210,7 +210,8 @@ class Follower {
     for (const LinePiece& piece : pieces) printer_.Piece(file, piece);
   }
 
-  // Keys end it: Q and Escape; Ctrl-C off a terminal (byte 3) as Ctrl-Break.
+  // Keys end it: Q and Escape. Ctrl-C, and byte 3 off a terminal, never
+  // come here: the console takes them as Ctrl-Break at the look.
   void TakeKeys() {
     while (!quit_ && console_.KeyWaiting()) {
       const char key = console_.GetKey();
@@ -222,10 +223,6 @@ class Follower {
         skipScanCode_ = true;  // its scan code may equal a letter: PgDn is Q
       } else if (key == 'q' || key == 'Q' || key == '\x1b') {
         quit_ = true;
-      } else if (key == '\x03') {
-        console_.WriteText("^C");
-        console_.WriteLine();
-        console_.EndProgram(255);
       }
     }
   }

@@ -25,7 +25,6 @@ constexpr std::uint8_t kPromptColour = 0x70;
 constexpr int kPromptRow = ScreenModel::kRows - 1;
 // Read a block at a time: large, as a read costs more than drawing 4 KiB.
 constexpr std::size_t kBlockBytes = std::size_t{64} * 1024;
-constexpr std::size_t kFlushBytes = std::size_t{64} * 1024;
 
 // A screen file open for reading, closed on every way out. An absolute host
 // path that no DOS name reaches opens as that host file: the DOS layer's
@@ -372,8 +371,6 @@ ShowErrors ShowAsStream(Dos& dos, const ShowRequest& request, const Charset& cha
   return errors;
 }
 
-namespace {}  // namespace
-
 int ShowScreensOnHost(const std::vector<std::string>& arguments) {
   std::optional<ShowRequest> request = ParseShowArguments(arguments);
   if (!request) {
@@ -393,20 +390,13 @@ int ShowScreensOnHost(const std::vector<std::string>& arguments) {
     }
   }
   if (!onScreen) {
-    std::string out;
     bool failed = false;
+    // The stream already hands its text on in blocks: written as it comes.
     errors = ShowAsStream(
         dos, *request,
         HostCharset(isatty(STDOUT_FILENO) == 1 ? CharsetUse::kTerminal : CharsetUse::kStream),
-        [&](std::string_view text) {
-          out += text;
-          if (out.size() < kFlushBytes) return true;
-          const bool written = WriteAll(STDOUT_FILENO, out);
-          out.clear();
-          return written;
-        },
-        failed);
-    if (failed || !WriteAll(STDOUT_FILENO, out)) {
+        [](std::string_view text) { return WriteAll(STDOUT_FILENO, text); }, failed);
+    if (failed) {
       std::fprintf(stderr, "%s\n", RuntimeErrorLine(101, CallSite::Here()).c_str());
       return 101;
     }

@@ -31,15 +31,26 @@ std::string InexactMatch(DirectoryListing& tree, const std::string& directory,
   // Directory order is arbitrary; the least name in byte order makes the
   // choice among case variants the same on every run and every file system.
   std::string best;
+  // A name DOSBox made up holds a "~", or is a listed name without its
+  // trailing dots; only then is the listing kept in its order to number it,
+  // so that any other miss (a PATH search misses in most directories it
+  // tries) costs no copy of it.
+  const bool numbered = part.Typed.find('~') != std::string_view::npos;
+  bool trailingDots = false;
   std::vector<std::string> names;
   listed = tree.List(directory, [&](std::string_view name) {
     if (EqualIgnoringCase(name, part.Typed) ||
         (!part.Host.empty() && EqualIgnoringCase(name, part.Host))) {
       if (best.empty() || name < best) best = name;
     }
-    names.emplace_back(name);
+    trailingDots = trailingDots || name.ends_with('.');
+    if (numbered) names.emplace_back(name);
   });
-  if (!best.empty() || !listed) return best;
+  if (!best.empty() || !listed || !(numbered || trailingDots)) return best;
+  if (!numbered) {
+    listed = tree.List(directory, [&](std::string_view name) { names.emplace_back(name); });
+    if (!listed) return best;
+  }
   // Else the entry whose short name DOSBox would show as this, counted in
   // the directory's own order.
   const DosboxDirectory dosbox(names);
