@@ -106,10 +106,8 @@ int WrittenOut(int exitCode, bool outputClosed, CallSite site = CallSite::Here()
 }  // namespace
 
 int main(int argc, char** argv) {
-  // First of all, before anything opens a descriptor; then those the
-  // terminal needs, or a program that would not hear a resize ends here.
+  // First of all, before anything opens a descriptor.
   const bool outputClosed = OpenClosedStandardDescriptors();
-  ReserveHostConsoleDescriptors();
   const CommandLine line = ParseCommandLine(argc, argv);
   switch (line.Mode) {
     case RunMode::kHelp:
@@ -141,6 +139,9 @@ int main(int argc, char** argv) {
   const std::string_view operand =
       line.Operands.empty() ? std::string_view() : std::string_view(line.Operands[0]);
   if (line.Mode == RunMode::kCheck) return WrittenOut(RunCheck(operand, stdout), outputClosed);
+  // The modes with a terminal: the descriptors it needs now, while nothing of
+  // ours is open, or a program that would not hear a resize ends here.
+  ReserveHostConsoleDescriptors();
   if (line.Mode == RunMode::kShow) return ShowScreensOnHost(line.Operands);
   if (line.Mode == RunMode::kFollow) return FollowOnHost(line.Operands);
 

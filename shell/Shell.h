@@ -15,6 +15,9 @@ struct ShellState {
   FixedString<79> ReturnDir;  // the current directory when the shell started
 };
 
+// The shell writes in this colour; EXIT in the banner is drawn apart.
+inline constexpr std::uint8_t kShellColour = 7;
+
 // The small DOS shell: runs typed lines until EXIT.
 void ShellToDos(Program& program);
 

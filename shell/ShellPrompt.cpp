@@ -1,10 +1,10 @@
 #include <cstdint>
 
+#include "base/AsciiCase.h"
 #include "shell/Shell.h"
 
 namespace {
 
-constexpr std::uint8_t kShellColour = 7;
 constexpr std::uint8_t kExitColour = 112;
 
 }  // namespace
@@ -14,12 +14,7 @@ std::uint64_t FreeKilobytes(Program& program) {
 }
 
 bool IsExitLine(std::string_view line) {
-  constexpr std::string_view kExit = "EXIT";
-  if (line.size() != kExit.size()) return false;
-  for (std::size_t i = 0; i < kExit.size(); ++i) {
-    if (UpperCaseChar(line[i]) != kExit[i]) return false;
-  }
-  return true;
+  return EqualIgnoringCase(line, "EXIT");
 }
 
 void ShellPrompt(Program& program, const ShellState& shell) {

@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr std::uint8_t kShellColour = 7;
 // Below this much free memory no child program could run.
 constexpr std::uint64_t kLeastKilobytes = 6;
 
