@@ -164,9 +164,16 @@ class Follower {
   // Runs until Q or Escape (true) or a failed output (false).
   bool Run(StreamSink* stream) {
     for (std::size_t i = 0; i < files_.size() && !quit_; ++i) Look(i, true, true);
+    FileWatch::Watched watched;
     while (!quit_) {
-      const FileWatch::Watched watched = Rewatch();
+      // Only a look at the names can lead to other directories: a line
+      // appended costs no walk up the paths.
+      if (namesLooked_) {
+        namesLooked_ = false;
+        watched = Rewatch();
+      }
       if (watched.Added) {
+        watched.Added = false;
         // What changed between the last look and the new watch is seen by
         // no notification: one more look at everything (which may lead to
         // yet other directories).
@@ -255,6 +262,7 @@ class Follower {
   // `names`, whether its name still leads to it.
   void Look(std::size_t index, bool names, bool start) {
     Followed& file = files_[index];
+    namesLooked_ = namesLooked_ || names;
     // A replaced file is read from its start at once: a few rounds at most.
     for (int round = 0; round < 4 && !quit_; ++round) {
       FileIdentity held;
@@ -354,6 +362,7 @@ class Follower {
   std::size_t tailLines_ = 1;
   std::uint64_t lastPollMs_ = 0;
   bool skipScanCode_ = false;
+  bool namesLooked_ = true;  // since the directories were last watched
   bool quit_ = false;
 };
 
