@@ -576,8 +576,14 @@ void AnsiScreen::Scroll() {
 }
 
 void AnsiScreen::Erase(int row, int fromColumn, int toColumn) {
-  for (int column = fromColumn; column <= toColumn; ++column) {
-    model_.SetCell(row, column, Cell{' ', Attribute()});
+  // A row's blanks in one run write, not a cell at a time: a clear is 25 calls.
+  static constexpr std::string_view kBlanks =
+      "                                                                                ";
+  static_assert(kBlanks.size() == ScreenModel::kColumns);
+  if (toColumn >= fromColumn) {
+    model_.SetCells(row, fromColumn,
+                    kBlanks.substr(0, static_cast<std::size_t>(toColumn - fromColumn + 1)),
+                    Attribute());
   }
   MarkChanged(row);
 }
