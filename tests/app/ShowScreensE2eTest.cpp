@@ -221,8 +221,9 @@ TEST(ShowScreensEndToEnd, InfoAndHtmlGoOutAsTextOnATerminalToo) {
   EXPECT_EQ(exitCode, 0);
   EXPECT_TRUE(page.starts_with("<!DOCTYPE html>")) << page.substr(0, 40);
   EXPECT_NE(page.find(">ok</span>"), std::string::npos);
-  EXPECT_EQ(RunToPipe(board, "--info 'C:\\SF\\SAUCED.ANS'", exitCode).find("no SAUCE"),
-            std::string::npos);
+  const std::string info = RunToPipe(board, "--info 'C:\\SF\\SAUCED.ANS'", exitCode);
+  EXPECT_EQ(info.find("no SAUCE"), std::string::npos);
+  EXPECT_NE(info.find("SAUCE record, version 00"), std::string::npos) << info;
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(RunToPipe(board, "--ansi --html 'C:\\SF\\SAUCED.ANS'", exitCode), "");
   EXPECT_EQ(exitCode, 2) << "two forms";
