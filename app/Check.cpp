@@ -617,7 +617,9 @@ int RunCheck(std::string_view frontDoorLog, std::FILE* out) {
   const Host host(dos);
 
   std::fprintf(out, "orvantis --check: how this board resolves on this host\n");
-  ReportDrives(report, host, DosboxDrivesFromEnvironment());
+  // Read once: the drive map and the modem's section both come from it.
+  const DosboxDrives dosbox = DosboxDrivesFromEnvironment();
+  ReportDrives(report, host, dosbox);
   report.Heading("Current directory");
   if (host.Working == kUnnamedDirectory) {
     report.Row(report.Shown(dos.CurrentDirectory()),
@@ -638,10 +640,11 @@ int RunCheck(std::string_view frontDoorLog, std::FILE* out) {
            CompletedLogName({}, frontDoorLog.empty() ? kDefaultFrontDoorLog : frontDoorLog, 'F')
                .View())});
   ReportPorts(report);
-  ReportModem([&](std::string_view title) { report.Heading(title); },
-              [&](std::string_view label, std::string_view text) {
-                report.Row(label, report.Shown(text));
-              });
+  ReportModem(
+      dosbox, [&](std::string_view title) { report.Heading(title); },
+      [&](std::string_view label, std::string_view text) {
+        report.Row(label, report.Shown(text));
+      });
   ReportShell(report, host, dos);
   ReportTerminal(report, charset);
 

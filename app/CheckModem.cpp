@@ -89,9 +89,8 @@ std::vector<CheckRow> ModemRows(const ModemFacts& facts) {
   return rows;
 }
 
-ModemFacts ModemFactsOnHost() {
+ModemFacts ModemFactsOnHost(const DosboxDrives& dosbox) {
   ModemFacts facts;
-  const DosboxDrives dosbox = DosboxDrivesFromEnvironment();
   facts.DosboxPath = dosbox.Path;
   facts.Serial = dosbox.Serial;
   for (int port = 1; port <= 4; ++port) {
@@ -104,8 +103,8 @@ ModemFacts ModemFactsOnHost() {
   return facts;
 }
 
-void ReportModem(const std::function<void(std::string_view)>& heading,
+void ReportModem(const DosboxDrives& dosbox, const std::function<void(std::string_view)>& heading,
                  const std::function<void(std::string_view, std::string_view)>& row) {
   heading(kModemHeading);
-  for (const CheckRow& each : ModemRows(ModemFactsOnHost())) row(each.Label, each.Text);
+  for (const CheckRow& each : ModemRows(ModemFactsOnHost(dosbox))) row(each.Label, each.Text);
 }

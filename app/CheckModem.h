@@ -35,10 +35,10 @@ std::vector<CheckRow> ModemRows(const ModemFacts& facts);
 inline constexpr std::string_view kModemHeading =
     "Modem (which one the hook reaches; devices looked at, never opened)";
 
-// The facts of this host: the setting's configuration, the devices, /proc
-// and the lock directories.
-ModemFacts ModemFactsOnHost();
+// The facts of this host: the setting's configuration (as the report has
+// read it), the devices, /proc and the lock directories.
+ModemFacts ModemFactsOnHost(const DosboxDrives& dosbox);
 
 // The whole section through the report's own heading and row writers.
-void ReportModem(const std::function<void(std::string_view)>& heading,
+void ReportModem(const DosboxDrives& dosbox, const std::function<void(std::string_view)>& heading,
                  const std::function<void(std::string_view, std::string_view)>& row);
