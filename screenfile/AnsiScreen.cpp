@@ -581,8 +581,8 @@ void AnsiScreen::Erase(int row, int fromColumn, int toColumn) {
       "                                                                                ";
   static_assert(kBlanks.size() == ScreenModel::kColumns);
   if (toColumn >= fromColumn) {
-    model_.SetCells(row, fromColumn,
-                    kBlanks.substr(0, static_cast<std::size_t>(toColumn - fromColumn + 1)),
+    const int count = toColumn - fromColumn + 1;
+    model_.SetCells(row, fromColumn, kBlanks.substr(0, static_cast<std::size_t>(count)),
                     Attribute());
   }
   MarkChanged(row);
