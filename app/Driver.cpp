@@ -1,8 +1,9 @@
 #include "app/Driver.h"
 
+#include "bbsfiles/BoardFiles.h"
 #include "bbsfiles/NodeConfig.h"
 #include "logview/DateStamps.h"
-#include "logview/ViewLogMenu.h"
+#include "menu/ViewLogMenu.h"
 #include "modem/PortHook.h"
 
 namespace {
@@ -17,7 +18,7 @@ void AskFrontDoorLogPath(Program& program) {
   console.WriteLine();
   console.WriteText("<ENTER> For Default FD.LOG In Current Directory: ");
   console.ReadLine(program.FdLogPath);
-  if (program.FdLogPath.Length() < 2) program.FdLogPath = "FD.LOG";
+  if (program.FdLogPath.Length() < 2) program.FdLogPath = kDefaultFrontDoorLog;
 }
 
 void ShowInitializing(Program& program) {

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "app/Arguments.h"
-#include "app/Check.h"
 #include "app/Driver.h"
-#include "app/Follow.h"
-#include "app/ShowScreens.h"
+#include "check/Check.h"
 #include "console/RuntimeError.h"
+#include "follow/Follow.h"
 #include "glyphs/Charset.h"
 #include "posix/DosboxConfig.h"
 #include "posix/PosixDos.h"
+#include "show/ShowScreens.h"
 #include "terminal/HostConsole.h"
 
 namespace {

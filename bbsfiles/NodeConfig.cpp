@@ -1,7 +1,7 @@
 #include "bbsfiles/NodeConfig.h"
 
-#include "bbsfiles/NodeRecord.h"
 #include "bbsfiles/RecordFile.h"
+#include "bbsrecords/NodeRecord.h"
 
 void LoadNodeConfig(Program& program) {
   const DosResult<FileHandle> file = program.dos.OpenRead(kNodeFileName);

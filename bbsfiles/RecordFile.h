@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "bbsfiles/RecordLayout.h"
+#include "bbsrecords/RecordLayout.h"
 #include "dos/Dos.h"
 
 // Reads exactly `size` bytes at the file position, over as many reads as the

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <type_traits>
 
-#include "bbsfiles/RecordCodec.h"
 #include "bbsfiles/RecordFile.h"
+#include "bbsrecords/RecordCodec.h"
 
 namespace {
 constexpr std::size_t kRecordSize = UserLayout::kRecordSize;

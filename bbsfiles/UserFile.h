@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "bbsfiles/UserRecord.h"
+#include "bbsrecords/UserRecord.h"
 #include "dos/Dos.h"
 #include "program/Program.h"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/FollowLines.h"
+#include "follow/FollowLines.h"
 
 namespace {
 void Require(bool holds) {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bbsfiles/NodeRecord.h"
+#include "bbsrecords/NodeRecord.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   char record[NodeLayout::kRecordSize] = {};

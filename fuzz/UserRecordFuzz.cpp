@@ -8,7 +8,7 @@
 #include <memory>
 #include <string_view>
 
-#include "bbsfiles/UserRecord.h"
+#include "bbsrecords/UserRecord.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "bbsfiles/BoardFiles.h"
 #include "logview/ListLog.h"
 
 namespace {
@@ -78,11 +79,6 @@ void ChooseStart(Program& program) {
 }
 
 }  // namespace
-
-LongString CompletedLogName(std::string_view spitfirePath, std::string_view logName, char menuKey) {
-  if (UpperCaseChar(menuKey) == 'F') return LongString(logName);
-  return Join(spitfirePath, "\\", logName);
-}
 
 void OpenLogAndChooseStart(Program& program) {
   Console& console = program.console;

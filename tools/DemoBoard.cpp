@@ -5,8 +5,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "bbsfiles/RecordCodec.h"
-#include "bbsfiles/RecordLayout.h"
+#include "bbsrecords/RecordCodec.h"
+#include "bbsrecords/RecordLayout.h"
 #include "tools/BoardRandom.h"
 #include "tools/DemoLogs.h"
 #include "tools/DemoScreens.h"

@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "bbsfiles/RecordLayout.h"
+#include "bbsrecords/RecordLayout.h"
 #include "tools/BoardRandom.h"
 #include "tools/BoardText.h"
 #include "tools/RecordBytes.h"

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <span>
 
-#include "bbsfiles/RecordCodec.h"
-#include "bbsfiles/RecordLayout.h"
+#include "bbsrecords/RecordCodec.h"
+#include "bbsrecords/RecordLayout.h"
 #include "tools/BoardRandom.h"
 
-// Records are written with the program's own codec (bbsfiles/RecordCodec.h),
+// Records are written with the program's own codec (bbsrecords/RecordCodec.h),
 // so that the writer and the readers share one description of each field.
 // What the board leaves in the bytes that are not read is noise.
 inline void PutJunk(std::span<std::uint8_t> record, SkippedBytes stretch, BoardRandom& random) {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "bbsfiles/RecordCodec.h"
-#include "bbsfiles/RecordLayout.h"
-#include "bbsfiles/UserRecord.h"
+#include "bbsrecords/RecordCodec.h"
+#include "bbsrecords/RecordLayout.h"
+#include "bbsrecords/UserRecord.h"
 #include "tools/DemoBoard.h"
 
 namespace {

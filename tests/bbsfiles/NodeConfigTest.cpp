@@ -4,7 +4,7 @@
 #include <string>
 
 #include "bbsfiles/NodeConfig.h"
-#include "bbsfiles/RecordLayout.h"
+#include "bbsrecords/RecordLayout.h"
 #include "console/TestConsole.h"
 #include "dos/FakeDos.h"
 #include "tests/bbsfiles/NodeRecordBytes.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "bbsfiles/NodeRecord.h"
+#include "bbsrecords/NodeRecord.h"
 
 // An SFNODE.DAT record: the system path and the modem string, each with its
 // length byte, and `fill` in every byte the program does not read.

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "bbsfiles/RecordLayout.h"
+#include "bbsrecords/RecordLayout.h"
 #include "tests/e2e/Harness.h"
 #include "tests/e2e/TempBoard.h"
 

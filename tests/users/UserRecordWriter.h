@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "bbsfiles/RecordCodec.h"
-#include "bbsfiles/RecordLayout.h"
+#include "bbsrecords/RecordCodec.h"
+#include "bbsrecords/RecordLayout.h"
 
 // Crafts SFUSERS.DAT records byte by byte, at the offsets of the layout, for
 // tests and benchmarks.

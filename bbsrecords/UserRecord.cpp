@@ -1,6 +1,6 @@
-#include "bbsfiles/UserRecord.h"
+#include "bbsrecords/UserRecord.h"
 
-#include "bbsfiles/RecordCodec.h"
+#include "bbsrecords/RecordCodec.h"
 
 namespace {
 

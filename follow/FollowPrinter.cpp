@@ -1,4 +1,4 @@
-#include "app/FollowPrinter.h"
+#include "follow/FollowPrinter.h"
 
 #include <algorithm>
 

@@ -1,8 +1,9 @@
-#include "logview/ViewLogMenu.h"
+#include "menu/ViewLogMenu.h"
 
 #include <array>
 #include <string_view>
 
+#include "bbsfiles/BoardFiles.h"
 #include "logview/OpenLog.h"
 #include "shell/Shell.h"
 #include "users/BrowseUsers.h"
@@ -15,20 +16,19 @@ struct Choice {
   char Key;
   std::string_view MenuLine;
   std::string_view Echo;
-  std::string_view FileName;  // for ViewFile; empty: the Front Door log path
   Action Then;
 };
 
 constexpr std::array<Choice, 9> kChoices = {{
-    {'C', "<C> ....... CALLERS.LOG", "Callers", "Callers.Log", Action::ViewFile},
-    {'H', "<H> ...... HEYSYSOP.LOG", "Heysysop", "Heysysop.Log", Action::ViewFile},
-    {'N', "<N> ....... NEWUSER.ANS", "Newuser", "SFNewu.Ans", Action::ViewFile},
-    {'O', "<O> ....... SFMAINx.ANS", "Order", "", Action::ViewScreen},
-    {'U', "<U> ....... SFUSERS.DAT", "Users", "", Action::BrowseUsers},
-    {'P', "<P> ...... SFPURGED.DAT", "Purged", "SFPURGED.USR", Action::ViewFile},
-    {'F', "<F> .... FRONT DOOR LOG", "FD Log", "", Action::ViewFile},
-    {'S', "<S> ...... SHELL To DOS", "DOS", "", Action::Shell},
-    {'Q', "<Q> .............. Quit", "Quit", "", Action::Quit},
+    {'C', "<C> ....... CALLERS.LOG", "Callers", Action::ViewFile},
+    {'H', "<H> ...... HEYSYSOP.LOG", "Heysysop", Action::ViewFile},
+    {'N', "<N> ....... NEWUSER.ANS", "Newuser", Action::ViewFile},
+    {'O', "<O> ....... SFMAINx.ANS", "Order", Action::ViewScreen},
+    {'U', "<U> ....... SFUSERS.DAT", "Users", Action::BrowseUsers},
+    {'P', "<P> ...... SFPURGED.DAT", "Purged", Action::ViewFile},
+    {'F', "<F> .... FRONT DOOR LOG", "FD Log", Action::ViewFile},
+    {'S', "<S> ...... SHELL To DOS", "DOS", Action::Shell},
+    {'Q', "<Q> .............. Quit", "Quit", Action::Quit},
 }};
 
 void Line(Console& console, std::string_view text) {
@@ -62,17 +62,6 @@ void ChooseScreen(Program& program) {
 
 }  // namespace
 
-std::string_view MenuFileName(char key) {
-  for (const Choice& choice : kChoices) {
-    if (choice.Key == key && choice.Then == Action::ViewFile) return choice.FileName;
-  }
-  return {};
-}
-
-LongString ScreenFileName(char screenKey) {
-  return Join("SFMAIN", std::string_view(&screenKey, 1), ".ANS");
-}
-
 void ViewLogMenu(Program& program) {
   Console& console = program.console;
   PrintMenu(program);
@@ -84,8 +73,8 @@ void ViewLogMenu(Program& program) {
     switch (choice.Then) {
       case Action::ViewFile:
         program.FrontDoorChosen = choice.Key == 'F';
-        program.LogName =
-            program.FrontDoorChosen ? std::string_view(program.FdLogPath) : choice.FileName;
+        program.LogName = program.FrontDoorChosen ? std::string_view(program.FdLogPath)
+                                                  : MenuFileName(choice.Key);
         OpenLogAndChooseStart(program);
         break;
       case Action::ViewScreen:

@@ -1,4 +1,4 @@
-#include "app/FollowState.h"
+#include "follow/FollowState.h"
 
 FollowNote UnfollowableNote(NamedEntry::Kind kind) {
   switch (kind) {

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "base/FixedString.h"
-#include "bbsfiles/RecordLayout.h"
+#include "bbsrecords/RecordLayout.h"
 
 // One SFUSERS.DAT record, decoded. Each string holds at most its room.
 struct UserRecord {

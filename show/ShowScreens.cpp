@@ -1,4 +1,4 @@
-#include "app/ShowScreens.h"
+#include "show/ShowScreens.h"
 
 #include <unistd.h>
 
@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "app/BackslashHint.h"
 #include "base/AsciiCase.h"
 #include "base/EscapedText.h"
 #include "base/WriteAll.h"
 #include "console/RuntimeError.h"
+#include "dos/BackslashHint.h"
 #include "glyphs/Charset.h"
 #include "posix/PosixDos.h"
 #include "screenfile/AnsiScreen.h"

@@ -1,8 +1,8 @@
-#include "bbsfiles/NodeRecord.h"
+#include "bbsrecords/NodeRecord.h"
 
 #include <span>
 
-#include "bbsfiles/RecordCodec.h"
+#include "bbsrecords/RecordCodec.h"
 
 NodeSettings DecodeNodeRecord(const char (&record)[NodeLayout::kRecordSize]) {
   return NodeSettings{FieldText(record, NodeLayout::SystemPath),

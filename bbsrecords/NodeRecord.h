@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "bbsfiles/RecordLayout.h"
+#include "bbsrecords/RecordLayout.h"
 
 // The two fields of a node record that the program uses. The system path's
 // length byte is honoured up to the end of the record and no further.

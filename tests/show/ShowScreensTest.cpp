@@ -1,6 +1,6 @@
 // orvantis --show: on the console's screen with scripted keys, and as a
 // stream of text or ANSI, over files in the fake DOS.
-#include "app/ShowScreens.h"
+#include "show/ShowScreens.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/Follow.h"
-#include "app/FollowLines.h"
-#include "app/FollowPrinter.h"
-#include "app/FollowState.h"
+#include "follow/Follow.h"
+#include "follow/FollowLines.h"
+#include "follow/FollowPrinter.h"
+#include "follow/FollowState.h"
 #include "dos/FakeDos.h"
 #include "tests/bbsfiles/NodeRecordBytes.h"
 

@@ -1,4 +1,4 @@
-#include "app/FollowLines.h"
+#include "follow/FollowLines.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "bbsfiles/RecordLayout.h"
+#include "bbsrecords/RecordLayout.h"
 
 // Bytes <-> field values, by the layouts of RecordLayout.h: the one codec that
 // the readers, the demo-board writer and the tests' record writers share.

@@ -1,4 +1,4 @@
-#include "app/Follow.h"
+#include "follow/Follow.h"
 
 #include <unistd.h>
 
@@ -9,19 +9,18 @@
 #include <ctime>
 #include <memory>
 
-#include "app/FollowLines.h"
-#include "app/FollowPrinter.h"
-#include "app/FollowState.h"
 #include "base/EscapedText.h"
 #include "base/WriteAll.h"
+#include "bbsfiles/BoardFiles.h"
 #include "bbsfiles/NodeConfig.h"
-#include "bbsfiles/NodeRecord.h"
 #include "bbsfiles/RecordFile.h"
+#include "bbsrecords/NodeRecord.h"
 #include "console/RuntimeError.h"
 #include "console/ScreenModel.h"
+#include "follow/FollowLines.h"
+#include "follow/FollowPrinter.h"
+#include "follow/FollowState.h"
 #include "glyphs/Charset.h"
-#include "logview/OpenLog.h"
-#include "logview/ViewLogMenu.h"
 #include "posix/FileWatch.h"
 #include "posix/PosixDos.h"
 #include "terminal/HostConsole.h"
@@ -58,7 +57,7 @@ BoardLogs BoardLogNames(Dos& dos) {
   }
   const NodeSettings settings = DecodeNodeRecord(record);
   // The Front Door log as Enter at the start-up prompt takes it.
-  logs.Names.emplace_back("FD.LOG");
+  logs.Names.emplace_back(kDefaultFrontDoorLog);
   for (const char key : {'C', 'H'}) {
     logs.Names.emplace_back(CompletedLogName(settings.SpitfirePath, MenuFileName(key), key).View());
   }

@@ -1,4 +1,4 @@
-#include "app/Check.h"
+#include "check/Check.h"
 
 #include <unistd.h>
 
@@ -10,18 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "app/BackslashHint.h"
-#include "app/CheckModem.h"
 #include "base/EscapedText.h"
+#include "bbsfiles/BoardFiles.h"
 #include "bbsfiles/NodeConfig.h"
-#include "bbsfiles/NodeRecord.h"
 #include "bbsfiles/RecordFile.h"
-#include "bbsfiles/RecordLayout.h"
 #include "bbsfiles/UserFile.h"
+#include "bbsrecords/NodeRecord.h"
+#include "bbsrecords/RecordLayout.h"
+#include "check/CheckModem.h"
+#include "dos/BackslashHint.h"
 #include "dos/DosNames.h"
 #include "glyphs/Charset.h"
-#include "logview/OpenLog.h"
-#include "logview/ViewLogMenu.h"
 #include "posix/DosboxConfig.h"
 #include "posix/HostProbe.h"
 #include "posix/PosixDos.h"
@@ -29,8 +28,6 @@
 
 namespace {
 
-// The name the start-up prompt takes when Enter alone is typed.
-constexpr std::string_view kDefaultFrontDoorLog = "FD.LOG";
 constexpr int kLabelWidth = 18;
 
 bool IsUtf8Continuation(unsigned char c) {

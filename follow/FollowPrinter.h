@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/FollowLines.h"
-#include "app/FollowState.h"
+#include "follow/FollowLines.h"
+#include "follow/FollowState.h"
 
 // Where --follow's lines go: the console's screen, or a stream for a pipe.
 class FollowSink {

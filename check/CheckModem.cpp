@@ -1,4 +1,4 @@
-#include "app/CheckModem.h"
+#include "check/CheckModem.h"
 
 #include <cstdlib>
 

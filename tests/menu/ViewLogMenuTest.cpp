@@ -4,7 +4,7 @@
 
 #include "console/TestConsole.h"
 #include "dos/FakeDos.h"
-#include "logview/ViewLogMenu.h"
+#include "menu/ViewLogMenu.h"
 
 namespace {
 

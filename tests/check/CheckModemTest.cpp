@@ -1,6 +1,6 @@
 // --check's modem section from the facts alone: which modem a DOSBox board's
 // [serial] section puts behind each port, and who holds each host device.
-#include "app/CheckModem.h"
+#include "check/CheckModem.h"
 
 #include <gtest/gtest.h>
 
