@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "dos/FakeDos.h"
 #include "follow/Follow.h"
 #include "follow/FollowLines.h"
 #include "follow/FollowPrinter.h"
 #include "follow/FollowState.h"
-#include "dos/FakeDos.h"
 #include "tests/bbsfiles/NodeRecordBytes.h"
 
 namespace {
