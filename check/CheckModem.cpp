@@ -102,9 +102,3 @@ ModemFacts ModemFactsOnHost(const DosboxDrives& dosbox) {
   }
   return facts;
 }
-
-void ReportModem(const DosboxDrives& dosbox, const std::function<void(std::string_view)>& heading,
-                 const std::function<void(std::string_view, std::string_view)>& row) {
-  heading(kModemHeading);
-  for (const CheckRow& each : ModemRows(ModemFactsOnHost(dosbox))) row(each.Label, each.Text);
-}

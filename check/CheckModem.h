@@ -1,11 +1,11 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "check/CheckFacts.h"
 #include "posix/DosboxConfig.h"
 #include "posix/PortHolders.h"
 
@@ -25,20 +25,9 @@ struct ModemFacts {
   std::array<Port, 4> Ports;
 };
 
-struct CheckRow {
-  std::string Label;
-  std::string Text;
-};
-
 // The section's rows, from the facts alone.
 std::vector<CheckRow> ModemRows(const ModemFacts& facts);
-inline constexpr std::string_view kModemHeading =
-    "Modem (which one the hook reaches; devices looked at, never opened)";
 
 // The facts of this host: the setting's configuration (as the report has
 // read it), the devices, /proc and the lock directories.
 ModemFacts ModemFactsOnHost(const DosboxDrives& dosbox);
-
-// The whole section through the report's own heading and row writers.
-void ReportModem(const DosboxDrives& dosbox, const std::function<void(std::string_view)>& heading,
-                 const std::function<void(std::string_view, std::string_view)>& row);
