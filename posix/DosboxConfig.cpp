@@ -15,6 +15,7 @@
 #include "base/AsciiCase.h"
 #include "base/EscapedText.h"
 #include "base/UniqueFd.h"
+#include "posix/RegularFile.h"
 
 namespace {
 
@@ -122,27 +123,17 @@ MountLine ReadMountWords(const std::vector<std::string>& words) {
 }
 
 std::string ReadSmallFile(const char* path, std::string& problem) {
-  // Looked at before it is opened: opening a device acts on it (a serial
-  // line raises DTR, /dev/ptmx makes a terminal). Opened non-blocking and
-  // looked at again, in case something else was put in its place meanwhile.
+  const RegularFile opened = OpenRegularFile(path);
   struct stat status {};
-  if (stat(path, &status) != 0) {
-    problem = std::strerror(errno);
-    return {};
-  }
-  if (!S_ISREG(status.st_mode)) {
+  if (opened.NotRegular) {
     problem = "not a regular file";
     return {};
   }
-  const UniqueFd file(open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!file.Valid() || fstat(file.Get(), &status) != 0) {
-    problem = std::strerror(errno);
+  if (!opened.File.Valid() || fstat(opened.File.Get(), &status) != 0) {
+    problem = std::strerror(opened.File.Valid() ? errno : opened.Error);
     return {};
   }
-  if (!S_ISREG(status.st_mode)) {
-    problem = "not a regular file";
-    return {};
-  }
+  const UniqueFd& file = opened.File;
   if (static_cast<std::size_t>(status.st_size) > kMaxConfigurationBytes) {
     problem = "larger than a DOSBox configuration can be";
     return {};

@@ -82,12 +82,22 @@ void RunRegion(const Queue& queue, std::size_t index) {
   Guarded guarded{};
   guarded.Begin = static_cast<const char*>(region.Begin);
   guarded.End = guarded.Begin + region.Size;
-  if (sigsetjmp(guarded.Jump, 0) == 0) {
+  // A fault while SIGBUS is blocked kills at once, whatever handler is in
+  // place: it is unblocked for the scan, and the jump puts back the mask it
+  // was taken with, so the guard holds however the handler is run (a
+  // sanitizer's wrapper blocks the signal while it runs ours).
+  sigset_t bus;
+  sigemptyset(&bus);
+  sigaddset(&bus, SIGBUS);
+  sigset_t before;
+  pthread_sigmask(SIG_UNBLOCK, &bus, &before);
+  if (sigsetjmp(guarded.Jump, 1) == 0) {
     active = &guarded;
     queue.Scan(queue.Context, index);
     active = nullptr;
     region.Whole = true;
   }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (queue.After != nullptr) queue.After(queue.Context, index);
 }
 
@@ -121,9 +131,7 @@ void RunGuardedTogether(GuardedRegion* regions, std::size_t count, std::size_t t
   if (count == 0) return;
   GuardedCall call{};
   call.Mine.sa_sigaction = OnBusError;
-  // SA_NODEFER: the handler leaves by siglongjmp without restoring the signal
-  // mask, so SIGBUS must not be blocked while it runs.
-  call.Mine.sa_flags = SA_SIGINFO | SA_NODEFER;
+  call.Mine.sa_flags = SA_SIGINFO;
   sigemptyset(&call.Mine.sa_mask);
   current.store(&call);
   if (sigaction(SIGBUS, &call.Mine, &call.Previous) != 0) {

@@ -11,6 +11,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <utility>
+
+#include "posix/RegularFile.h"
 
 namespace {
 
@@ -144,21 +147,16 @@ NamedEntry LookAtHostPath(const std::string& path) {
 }
 
 UniqueFd OpenFollowedFile(const std::string& path, NamedEntry::Kind& what) {
-  what = LookAtHostPath(path).What;
-  if (what != NamedEntry::Kind::kFile) return {};
-  // Non-blocking, so that a FIFO put in the file's place meanwhile cannot
-  // hold the open; checked again on the descriptor for the same reason.
-  UniqueFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  struct stat status {};
-  if (!file.Valid()) {
-    what = errno == ENOENT ? NamedEntry::Kind::kMissing : NamedEntry::Kind::kRefused;
-    return {};
-  }
-  if (fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+  RegularFile opened = OpenRegularFile(path.c_str());
+  if (opened.NotRegular) {
     what = NamedEntry::Kind::kNotAFile;
-    return {};
+  } else if (!opened.File.Valid()) {
+    what = opened.Error == ENOENT || opened.Error == ENOTDIR ? NamedEntry::Kind::kMissing
+                                                             : NamedEntry::Kind::kRefused;
+  } else {
+    what = NamedEntry::Kind::kFile;
   }
-  return file;
+  return std::move(opened.File);
 }
 
 bool IdentityOf(int fd, FileIdentity& identity) {

@@ -62,9 +62,9 @@ std::vector<std::string> WatchedDirectoriesOf(const std::string& path);
 // What the host path leads to, links followed; looked at with stat only.
 NamedEntry LookAtHostPath(const std::string& path);
 
-// Opens a regular file read-only: never a device or a FIFO (refused before
-// the open and again on the descriptor), never waiting, no lock taken. An
-// invalid descriptor and `what` set when it cannot.
+// Opens a regular file read-only (OpenRegularFile: never a device or a
+// FIFO), never waiting, no lock taken. An invalid descriptor and `what` set
+// when it cannot.
 UniqueFd OpenFollowedFile(const std::string& path, NamedEntry::Kind& what);
 
 // The file a descriptor holds, as it is now; false when fstat fails.

@@ -9,21 +9,20 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 #include "base/UniqueFd.h"
+#include "posix/RegularFile.h"
 
 namespace {
 
 // A small file read whole; "" when it is no regular file. The lock
-// directory may be anyone's to write: a device or a link to one put there
-// is refused before the open (an open of a serial line raises DTR), a FIFO
-// cannot hold the check, and the descriptor is checked again.
+// directory may be anyone's to write: a link put there is not followed, and
+// a device is never opened (an open of a serial line raises DTR).
 std::string ReadSmall(const std::string& path) {
-  struct stat status {};
-  if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
-  const UniqueFd file(
-      open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
-  if (!file.Valid() || fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
+  const RegularFile opened = OpenRegularFile(path.c_str(), LinkRule::kRefuse);
+  if (!opened.File.Valid()) return {};
+  const UniqueFd& file = opened.File;
   char buffer[256];
   const ssize_t got = read(file.Get(), buffer, sizeof buffer);
   return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
@@ -89,8 +88,8 @@ PortLook LookForPortHolders(const std::string& device, const PortProbeRoots& roo
     look.Holders.push_back({pid, alive ? CommandName(roots.Proc, pid) : "", path, !alive});
   }
 
-  struct stat target {};
-  const bool byNumber = stat(device.c_str(), &target) == 0 && S_ISCHR(target.st_mode);
+  struct stat node {};
+  const bool byNumber = stat(device.c_str(), &node) == 0 && S_ISCHR(node.st_mode);
   const std::unique_ptr<DIR, int (*)(DIR*)> processes(opendir(roots.Proc.c_str()), closedir);
   if (!processes) return look;
   const int self = static_cast<int>(getpid());
@@ -108,20 +107,22 @@ PortLook LookForPortHolders(const std::string& device, const PortProbeRoots& roo
     while (const dirent* fd = readdir(descriptors.get())) {
       if (fd->d_name[0] == '.') continue;
       const std::string link = fds + "/" + fd->d_name;
-      // stat follows the link to the device node: nothing is opened.
-      struct stat status {};
-      if (byNumber && stat(link.c_str(), &status) == 0 && S_ISCHR(status.st_mode) &&
-          status.st_rdev == target.st_rdev) {
-        holds = true;
-        break;
-      }
+      // The link's text first: reading it asks no file system. Only a target
+      // under /dev is looked at, as a device node, so that a process's file
+      // on a stalled network or FUSE mount cannot hold the check.
       char text[PATH_MAX];
       const ssize_t length = readlink(link.c_str(), text, sizeof text - 1);
-      if (!byNumber && length > 0 &&
-          std::string(text, static_cast<std::size_t>(length)) == device) {
-        holds = true;
-        break;
+      if (length <= 0) continue;
+      const std::string_view target(text, static_cast<std::size_t>(length));
+      if (!byNumber) {
+        holds = target == device;
+      } else if (target.starts_with("/dev/")) {
+        // stat follows the link to the device node: nothing is opened.
+        struct stat status {};
+        holds = stat(link.c_str(), &status) == 0 && S_ISCHR(status.st_mode) &&
+                status.st_rdev == node.st_rdev;
       }
+      if (holds) break;
     }
     if (!holds) continue;
     bool listed = false;

@@ -15,6 +15,7 @@
 #include "base/AsciiCase.h"
 #include "base/UniqueFd.h"
 #include "posix/PosixDos.h"
+#include "posix/RegularFile.h"
 
 namespace {
 
@@ -95,22 +96,13 @@ DosResult<FileHandle> PosixDos::OpenRead(std::string_view dosName) {
 DosResult<FileHandle> PosixDos::OpenHostFile(const DosResult<std::string>& path) {
   if (!path.Ok()) return {kNoHandle, path.Error};
 
-  // Only a regular file is a data file. Refused before the open where that
-  // can be seen, because opening a device can act on it (a serial line raises
-  // DTR); checked again on the descriptor in case the entry was replaced.
-  // A directory is refused as DOS refuses one: access denied.
-  struct stat status;
-  if (stat(path.Value.c_str(), &status) != 0) return {kNoHandle, LastError()};
-  if (!S_ISREG(status.st_mode)) return {kNoHandle, DosErrors::kAccessDenied};
-
-  // Non-blocking so that a FIFO put in the file's place cannot hold the open
-  // waiting for a writer. No lock is taken: the board may hold and write it.
-  UniqueFd file(open(path.Value.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!file) return {kNoHandle, LastError()};
-  const int flags = fcntl(file.Get(), F_GETFL);
-  if (fstat(file.Get(), &status) != 0 || flags < 0) return {kNoHandle, LastError()};
-  if (!S_ISREG(status.st_mode)) return {kNoHandle, DosErrors::kAccessDenied};
-  if (fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return {kNoHandle, LastError()};
+  // Only a regular file is a data file (opening a device acts on it); a
+  // directory is refused as DOS refuses one: access denied. No lock is
+  // taken: the board may hold and write it.
+  RegularFile opened = OpenRegularFile(path.Value.c_str());
+  if (opened.NotRegular) return {kNoHandle, DosErrors::kAccessDenied};
+  if (!opened.File) return {kNoHandle, DosErrorFromErrno(opened.Error)};
+  UniqueFd file = std::move(opened.File);
   const FileHandle handle = file.Get();
   files_[handle] = OpenFile{std::move(file), 0};
   return {handle, DosErrors::kNone};

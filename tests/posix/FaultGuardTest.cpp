@@ -133,6 +133,42 @@ TEST(FaultGuard, AFaultInTheWindowEndsTheScan) {
   }
 }
 
+// However SIGBUS stands in the caller's mask, a fault in the window ends
+// only the scan, fault after fault, on every thread; the mask is the
+// caller's again after the call.
+TEST(FaultGuard, AFaultIsCaughtWhateverTheSignalMask) {
+  OuterHandlerInstalled outerHandler;
+  CutMapping mapping(4);
+  sigset_t bus;
+  sigemptyset(&bus);
+  sigaddset(&bus, SIGBUS);
+  sigset_t before;
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &bus, &before), 0);
+  for (int round = 0; round < 3; ++round) {
+    Touch touch{mapping.Data() + mapping.Page()};
+    EXPECT_FALSE(RunGuarded(mapping.Data(), mapping.Size(), TouchByte, &touch)) << round;
+    EXPECT_FALSE(touch.Done) << round;
+  }
+  std::vector<GuardedRegion> regions;
+  for (std::size_t page = 0; page < 4; ++page) {
+    regions.push_back({mapping.Data() + page * mapping.Page(), mapping.Page()});
+  }
+  struct Pages {
+    const CutMapping* Mapping;
+    static void Scan(void* self, std::size_t index) {
+      const auto* pages = static_cast<Pages*>(self);
+      Touch touch{pages->Mapping->Data() + index * pages->Mapping->Page()};
+      TouchByte(&touch);
+    }
+  } pages{&mapping};
+  RunGuardedTogether(regions.data(), regions.size(), 4, &Pages::Scan, &pages);
+  for (const GuardedRegion& region : regions) EXPECT_FALSE(region.Whole);
+  sigset_t after;
+  ASSERT_EQ(pthread_sigmask(SIG_SETMASK, &before, &after), 0);
+  EXPECT_EQ(sigismember(&after, SIGBUS), 1) << "the caller's mask is put back";
+  EXPECT_EQ(outerSignals, 0);
+}
+
 TEST(FaultGuard, AScanThatDoesNotFaultRunsWhole) {
   OuterHandlerInstalled outerHandler;
   const char byte = 'x';
@@ -169,6 +205,16 @@ TEST(FaultGuard, ASigbusOutsideTheWindowGoesToTheHandlerBefore) {
   EXPECT_EQ(CurrentHandler(), &OuterHandler);
 }
 
+// 0 when the guarded scan ran whole, 1 when the guard ended it, -1 when the
+// handler before the guard jumped out of it. Its own frame: nothing of the
+// caller's lives across the jump.
+int TouchGuarded(const char* begin, std::size_t size, Touch& touch) {
+  // volatile: read again after the handler before jumps back here.
+  volatile int guardEnded = -1;
+  if (sigsetjmp(outer, 0) == 0) guardEnded = RunGuarded(begin, size, TouchByte, &touch) ? 0 : 1;
+  return guardEnded;
+}
+
 TEST(FaultGuard, TheBoundsOfTheWindowAreItsOwn) {
   OuterHandlerInstalled outerHandler;
   // The window is the middle page of three: its first and last bytes are
@@ -189,9 +235,7 @@ TEST(FaultGuard, TheBoundsOfTheWindowAreItsOwn) {
   for (const auto& test : kCases) {
     outerJumps = 0;
     Touch touch{test.At};
-    // volatile: read again after the handler before jumps back here.
-    volatile int guardEnded = -1;
-    if (sigsetjmp(outer, 0) == 0) guardEnded = RunGuarded(begin, size, TouchByte, &touch) ? 0 : 1;
+    const int guardEnded = TouchGuarded(begin, size, touch);
     EXPECT_FALSE(touch.Done) << test.What;
     EXPECT_EQ(guardEnded, test.Window ? 1 : -1) << test.What;
     EXPECT_EQ(outerJumps, test.Window ? 0 : 1) << test.What;

@@ -47,6 +47,26 @@ class Holder {
   std::string device_;
 };
 
+// A folder of the test's own, named uniquely and removed with everything in
+// it, however the test ends.
+class Scratch {
+ public:
+  Scratch() {
+    char pattern[] = "/tmp/orvantis-ports-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (made != nullptr) root_ = made;
+  }
+  ~Scratch() {
+    if (!root_.empty()) std::filesystem::remove_all(root_);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  const std::string& Root() const { return root_; }
+
+ private:
+  std::string root_;
+};
+
 // sleep's descriptors are there once it has run.
 PortLook LookWhenRunning(const std::string& device, int pid, const PortProbeRoots& roots = {}) {
   PortLook look;
@@ -72,15 +92,18 @@ TEST(PortHolders, AProcessWithTheDeviceOpenIsNamedByItsIdAndCommand) {
   EXPECT_FALSE(look.Holders[0].Stale);
 
   // Another name of the same device counts: it is matched by its number.
-  const std::string link = "/tmp/orvantis-port-link-" + std::to_string(getpid());
+  const Scratch scratch;
+  ASSERT_FALSE(scratch.Root().empty());
+  const std::string link = scratch.Root() + "/modem";
   std::filesystem::create_symlink(holder.Device(), link);
   EXPECT_EQ(LookForPortHolders(link, {"/proc", {}}).Holders.size(), 1U);
-  std::filesystem::remove(link);
 }
 
 TEST(PortHolders, LockFilesNameTheirProcessOrAreStale) {
   const Holder holder;
-  const std::string locks = "/tmp/orvantis-locks-" + std::to_string(getpid());
+  const Scratch scratch;
+  ASSERT_FALSE(scratch.Root().empty());
+  const std::string& locks = scratch.Root();
   std::filesystem::create_directories(locks + "/a");
   std::filesystem::create_directories(locks + "/b");
   const std::string lockName = LockFileName(holder.Device());
@@ -110,11 +133,12 @@ TEST(PortHolders, LockFilesNameTheirProcessOrAreStale) {
   EXPECT_TRUE(look.Holders[0].Stale);
   EXPECT_EQ(look.Holders[0].Pid, gone);
   EXPECT_EQ(look.Holders[1].Pid, holder.Pid());
-  std::filesystem::remove_all(locks);
 }
 
 TEST(PortHolders, AFakeProcessTreeIsReadAsTheRealOne) {
-  const std::string root = "/tmp/orvantis-proc-" + std::to_string(getpid());
+  const Scratch scratch;
+  ASSERT_FALSE(scratch.Root().empty());
+  const std::string& root = scratch.Root();
   std::filesystem::create_directories(root + "/4242/fd");
   std::filesystem::create_directories(root + "/77/fd");
   std::filesystem::create_directories(root + "/self/fd");  // not a process number
@@ -128,7 +152,30 @@ TEST(PortHolders, AFakeProcessTreeIsReadAsTheRealOne) {
   ASSERT_EQ(look.Holders.size(), 1U);
   EXPECT_EQ(look.Holders[0].Pid, 4242);
   EXPECT_EQ(look.Holders[0].Name, "picocom");
-  std::filesystem::remove_all(root);
+}
+
+// A descriptor's link is read as text first, and only a target under /dev is
+// looked at: a process's file elsewhere (a stalled network or FUSE mount) is
+// never asked about. Here the only way to the device from such a link is
+// through a file system outside /dev, so a look there would count it.
+TEST(PortHolders, OnlyADescriptorUnderDevIsLookedAt) {
+  const Holder holder;
+  ASSERT_GT(holder.Pid(), 0);
+  const Scratch scratch;
+  ASSERT_FALSE(scratch.Root().empty());
+  const std::string& root = scratch.Root();
+  std::filesystem::create_directories(root + "/proc/31/fd");
+  std::filesystem::create_directories(root + "/proc/32/fd");
+  std::ofstream(root + "/proc/31/comm") << "rsync\n";
+  std::ofstream(root + "/proc/32/comm") << "minicom\n";
+  // A name of the device on another mount, as a stalled one would hold it.
+  std::filesystem::create_symlink(holder.Device(), root + "/elsewhere");
+  std::filesystem::create_symlink(root + "/elsewhere", root + "/proc/31/fd/4");
+  std::filesystem::create_symlink(holder.Device(), root + "/proc/32/fd/5");
+  const PortLook look = LookForPortHolders(holder.Device(), {root + "/proc", {}});
+  ASSERT_EQ(look.Holders.size(), 1U) << holder.Device();
+  EXPECT_EQ(look.Holders[0].Pid, 32);
+  EXPECT_EQ(look.Holders[0].Name, "minicom");
 }
 
 }  // namespace
@@ -136,8 +183,9 @@ TEST(PortHolders, AFakeProcessTreeIsReadAsTheRealOne) {
 namespace {
 
 TEST(PortHolders, ALockFileThatIsADeviceOrALinkIsNeverOpened) {
-  const std::string locks = "/tmp/orvantis-badlocks-" + std::to_string(getpid());
-  std::filesystem::create_directories(locks);
+  const Scratch scratch;
+  ASSERT_FALSE(scratch.Root().empty());
+  const std::string& locks = scratch.Root();
   // A link is not followed, even to a lock file that names a process: the
   // directory is anyone's to write, and a link may lead to a device.
   std::ofstream(locks + "/real") << "       123\n";
@@ -146,7 +194,6 @@ TEST(PortHolders, ALockFileThatIsADeviceOrALinkIsNeverOpened) {
   std::filesystem::remove(locks + "/LCK..ttyS7");
   std::filesystem::create_symlink("/dev/zero", locks + "/LCK..ttyS7");
   EXPECT_TRUE(LookForPortHolders("/dev/ttyS7", {"/nonexistent", {locks}}).Holders.empty());
-  std::filesystem::remove_all(locks);
 }
 
 }  // namespace
