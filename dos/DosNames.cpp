@@ -195,11 +195,10 @@ std::string HashedShortName(std::string_view original) {
   static constexpr std::string_view kHashChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
   static constexpr std::string_view kInvalid = "*?<>|\"+=,;[] \345~.";
   if (original.empty()) return {};
-  // DOSBox takes the bytes as signed chars: a byte above 127 goes into the
-  // hash as a negative number, and none of them is upper-cased.
-  const auto folded = [](char c) -> int {
-    const int value = static_cast<signed char>(c);
-    return value >= 'A' && value <= 'Z' ? value - 'A' + 'a' : value;
+  // A byte above 127 goes into the hash as it is (the C library folds none
+  // of them), and shows as "_".
+  const auto folded = [](char c) -> unsigned {
+    return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   };
   const auto shown = [](char c) {
     return static_cast<signed char>(c) < 0 || kInvalid.find(c) != std::string_view::npos
@@ -207,13 +206,11 @@ std::string HashedShortName(std::string_view original) {
                : UpperCaseChar(c);
   };
   unsigned hash = 0xbeef;
-  const auto step = [&hash](int mixed) {
-    hash = static_cast<std::uint16_t>(static_cast<int>(hash << 3) ^ static_cast<int>(hash >> 5) ^
-                                      mixed);
+  const auto step = [&hash](unsigned mixed) {
+    hash = static_cast<std::uint16_t>((hash << 3) ^ (hash >> 5) ^ mixed);
   };
   for (std::size_t i = 0; i + 1 < original.size(); ++i) {
-    step(folded(original[i]) ^
-         static_cast<int>(static_cast<unsigned>(folded(original[i + 1])) << 8));
+    step(folded(original[i]) ^ (folded(original[i + 1]) << 8));
   }
   step(folded(original.back()));
 

@@ -148,6 +148,8 @@ TEST(DosResolverTest, EachComponentIsCutAsDosCutsItBeforeTheLook) {
 TEST(DosResolverTest, HashedShortNamesOpenAsDosboxOpensThem) {
   EXPECT_EQ(HashedShortName("my board files.txt"), "MY_B~F4B.TXT");
   EXPECT_EQ(HashedShortName("Spitfire New York.txt"), "SPIT~V5I.TXT");
+  // Each byte of a UTF-8 name is "_" and goes into the hash unfolded.
+  EXPECT_EQ(HashedShortName("Caf\xC3\xA9 Menu.txt"), "CAF_~OUH.TXT");
   const std::string shortBase = HashedShortName("a,b");
   EXPECT_EQ(shortBase.substr(0, 5), "A_B~~") << "padded with ~ to five, a comma made _";
   EXPECT_EQ(shortBase.size(), 8U);
