@@ -2,36 +2,28 @@
 
 #include <string_view>
 
-std::vector<std::string> SplitArguments(int argc, const char* const* argv) {
-  std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) {
-    std::string current;
-    for (const char* c = argv[i]; *c != '\0'; ++c) {
-      if (static_cast<unsigned char>(*c) <= 32) {
-        if (!current.empty()) arguments.push_back(std::move(current));
-        current.clear();
-      } else {
-        current.push_back(*c);
-      }
-    }
-    if (!current.empty()) arguments.push_back(std::move(current));
-  }
-  return arguments;
-}
+#include "base/EscapedText.h"
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
   // --show and --follow take their arguments as the host gives them: host
   // paths may hold blanks, and their own options are their own.
   if (argc >= 2 && std::string_view(argv[1]) == "--show") {
-    return {RunMode::kShow, std::vector<std::string>(argv + 2, argv + argc)};
+    return {RunMode::kShow, std::vector<std::string>(argv + 2, argv + argc), {}, {}};
   }
   if (argc >= 2 && std::string_view(argv[1]) == "--follow") {
-    return {RunMode::kFollow, std::vector<std::string>(argv + 2, argv + argc)};
+    return {RunMode::kFollow, std::vector<std::string>(argv + 2, argv + argc), {}, {}};
   }
-  const std::vector<std::string> words = SplitArguments(argc, argv);
-  if (words.size() == 1 && (words[0] == "--help" || words[0] == "-h")) return {RunMode::kHelp, {}};
+  // The shell has split the line already: DOS's split of a command tail at
+  // blanks is its job here, and an argument with blanks is a host path.
+  std::vector<std::string> words;
+  for (int i = 1; i < argc; ++i) {
+    if (*argv[i] != '\0') words.emplace_back(argv[i]);
+  }
+  if (words.size() == 1 && (words[0] == "--help" || words[0] == "-h")) {
+    return {RunMode::kHelp, {}, {}, {}};
+  }
   if (words.size() == 1 && (words[0] == "--version" || words[0] == "-V")) {
-    return {RunMode::kVersion, {}};
+    return {RunMode::kVersion, {}, {}, {}};
   }
   CommandLine line;
   std::size_t next = 0;
@@ -46,8 +38,20 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       options = false;
       continue;
     }
-    if ((options && word.starts_with('-')) || !line.Operands.empty()) return {RunMode::kUsage, {}};
+    if (options && word.starts_with('-')) {
+      const bool alone = word == "--help" || word == "-h" || word == "--version" || word == "-V" ||
+                         word == "--check" || word == "--show" || word == "--follow";
+      return {RunMode::kUsage,
+              {},
+              alone ? "an option that goes alone or first" : "unknown option",
+              word};
+    }
+    if (!line.Operands.empty()) return {RunMode::kUsage, {}, "one log path only", word};
     line.Operands.push_back(word);
   }
   return line;
+}
+
+std::string UsageMistakeLine(const CommandLine& line) {
+  return "orvantis: " + line.Mistake + ": " + EscapedText(line.Refused) + "\n";
 }

@@ -3,10 +3,6 @@
 #include <string>
 #include <vector>
 
-// The command tail split as DOS splits it: at every byte with a code of 0 to
-// 32, so that the host's argument vector and a DOS command line agree.
-std::vector<std::string> SplitArguments(int argc, const char* const* argv);
-
 // What the command line asks for, decided before anything is opened or drawn.
 enum class RunMode {
   kProgram,  // the program itself, with at most one Front Door log path
@@ -23,9 +19,18 @@ struct CommandLine {
   // The operands: the Front Door log path (none or one) of the program and
   // --check; the words after --show or --follow.
   std::vector<std::string> Operands;
+  // For a mistake: why, and the argument refused, as given.
+  std::string Mistake;
+  std::string Refused;
 };
 
-// "--" ends the options, so that a log whose name begins with "-" can be
-// given; any other word that begins with "-" where a path is expected, and
-// a second path, are mistakes.
+// Each argument is one argument, as the shell split the line (a host path
+// with blanks is one path); an empty one is none. "--" ends the options, so
+// that a log whose name begins with "-" can be given; any other argument
+// that begins with "-" where a path is expected, and a second path, are
+// mistakes.
 CommandLine ParseCommandLine(int argc, const char* const* argv);
+
+// "orvantis: <mistake>: <argument>", one line, the argument's bytes that
+// could act on a terminal escaped.
+std::string UsageMistakeLine(const CommandLine& line);

@@ -117,6 +117,7 @@ int main(int argc, char** argv) {
       std::printf("%.*s\n", static_cast<int>(kFullVersionText.size()), kFullVersionText.data());
       return WrittenOut(0, outputClosed);
     case RunMode::kUsage:
+      std::fputs(UsageMistakeLine(line).c_str(), stderr);
       std::fputs(kUsage, stderr);
       return 2;
     case RunMode::kProgram:

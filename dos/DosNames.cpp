@@ -69,15 +69,43 @@ int CompareWithNumbered(std::string_view name, std::string_view numbered) {
 
 DosboxDirectory::DosboxDirectory(std::span<const std::string> listing) {
   entries_.reserve(kDots + listing.size());
+  sorted_.reserve(kDots + listing.size());
   Add(".");
   Add("..");
   for (const std::string& name : listing) Add(name);
-  // Sorted as DOSBox inserts each entry: after every equal one before it.
-  sorted_.resize(entries_.size());
-  for (std::size_t i = 0; i < sorted_.size(); ++i) sorted_[i] = i;
-  std::stable_sort(sorted_.begin(), sorted_.end(), [this](std::size_t a, std::size_t b) {
-    return entries_[a].Short < entries_[b].Short;
-  });
+}
+
+std::size_t DosboxDirectory::Lookup(std::string_view typed,
+                                    std::span<const std::size_t> sorted) const {
+  const std::string name = WithoutTrailingDot(std::string(typed));
+  // A binary search, as DOSBox's: where several entries share a short name,
+  // the one it opens.
+  std::ptrdiff_t low = 0;
+  std::ptrdiff_t high = static_cast<std::ptrdiff_t>(sorted.size()) - 1;
+  while (low <= high) {
+    const std::ptrdiff_t middle = (low + high) / 2;
+    const std::size_t entry = sorted[static_cast<std::size_t>(middle)];
+    const int order = std::string_view(name).compare(entries_[entry].Short);
+    if (order > 0) {
+      low = middle + 1;
+    } else if (order < 0) {
+      high = middle - 1;
+    } else {
+      return entry;
+    }
+  }
+  // Then a hashed name, only of the form DOSBox tries (ABCD~XYZ, no dot in
+  // the hash), each entry's in the sorted order.
+  constexpr std::size_t kHashedBase = 8;
+  constexpr std::size_t kHashedTilde = 4;
+  if (name.size() < kHashedBase || name[kHashedTilde] != '~' ||
+      name.find('.', kHashedTilde + 1) < kHashedBase) {
+    return std::string_view::npos;
+  }
+  for (const std::size_t entry : sorted) {
+    if (HashedShortName(entries_[entry].Original) == name) return entry;
+  }
+  return std::string_view::npos;
 }
 
 void DosboxDirectory::Add(std::string_view original) {
@@ -95,9 +123,13 @@ void DosboxDirectory::Add(std::string_view original) {
     dot = name.find('.', start);
     length = (dot == std::string::npos ? name.size() : dot) - start;
   }
-  numbered = numbered || length > kShortBaseLength || names_.contains(WithoutTrailingDot(name));
+  // A name an entry before it already answers to is numbered too: the
+  // second of two case variants, a name spelt like a short name given before.
+  numbered =
+      numbered || length > kShortBaseLength || Lookup(name, sorted_) != std::string_view::npos;
 
   Entry entry;
+  entry.Original = original;
   if (numbered) {
     const std::string_view stem = std::string_view(name).substr(start);
     // N: one more than the number of the last numbered name that compares
@@ -145,29 +177,80 @@ void DosboxDirectory::Add(std::string_view original) {
     entry.Short = name;
   }
   entry.Short = WithoutTrailingDot(std::move(entry.Short));
-  names_.insert(entry.Short);
+  // Kept sorted as DOSBox keeps its list: after every equal one before it.
+  const auto place = std::upper_bound(sorted_.begin(), sorted_.end(), entry.Short,
+                                      [this](const std::string& shortName, std::size_t i) {
+                                        return shortName < entries_[i].Short;
+                                      });
+  sorted_.insert(place, entries_.size());
   entries_.push_back(std::move(entry));
 }
 
 std::size_t DosboxDirectory::Find(std::string_view typed) const {
-  const std::string name = WithoutTrailingDot(std::string(typed));
-  // A binary search, as DOSBox's: where several entries share a short name,
-  // the one it opens.
-  std::ptrdiff_t low = 0;
-  std::ptrdiff_t high = static_cast<std::ptrdiff_t>(sorted_.size()) - 1;
-  while (low <= high) {
-    const std::ptrdiff_t middle = (low + high) / 2;
-    const std::size_t entry = sorted_[static_cast<std::size_t>(middle)];
-    const int order = std::string_view(name).compare(entries_[entry].Short);
-    if (order > 0) {
-      low = middle + 1;
-    } else if (order < 0) {
-      high = middle - 1;
-    } else {
-      return entry < kDots ? std::string_view::npos : entry - kDots;
+  const std::size_t entry = Lookup(typed, sorted_);
+  return entry == std::string_view::npos || entry < kDots ? std::string_view::npos : entry - kDots;
+}
+
+std::string HashedShortName(std::string_view original) {
+  static constexpr std::string_view kHashChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
+  static constexpr std::string_view kInvalid = "*?<>|\"+=,;[] \345~.";
+  if (original.empty()) return {};
+  // A byte above 127 goes into the hash as it is (the C library folds none
+  // of them), and shows as "_".
+  const auto folded = [](char c) -> unsigned {
+    return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  };
+  const auto shown = [](char c) {
+    return static_cast<signed char>(c) < 0 || kInvalid.find(c) != std::string_view::npos
+               ? '_'
+               : UpperCaseChar(c);
+  };
+  unsigned hash = 0xbeef;
+  const auto step = [&hash](unsigned mixed) {
+    hash = static_cast<std::uint16_t>((hash << 3) ^ (hash >> 5) ^ mixed);
+  };
+  for (std::size_t i = 0; i + 1 < original.size(); ++i) {
+    step(folded(original[i]) ^ (folded(original[i + 1]) << 8));
+  }
+  step(folded(original.back()));
+
+  // The extension starts at the last dot that is neither first nor last.
+  std::size_t extension = std::string_view::npos;
+  for (std::size_t i = 1; i + 1 < original.size(); ++i) {
+    if (original[i] == '.') extension = i;
+  }
+  std::string hashed;
+  constexpr std::size_t kKept = 4;
+  for (std::size_t i = 0; i < kKept && i < original.size() && i != extension; ++i) {
+    hashed += shown(original[i]);
+  }
+  hashed.resize(kKept + 1, '~');
+  hashed += kHashChars[(hash >> 10) & 0x1f];
+  hashed += kHashChars[(hash >> 5) & 0x1f];
+  hashed += kHashChars[hash & 0x1f];
+  if (extension != std::string_view::npos) {
+    hashed += '.';
+    for (std::size_t i = extension + 1; i < original.size() && i <= extension + 3; ++i) {
+      hashed += shown(original[i]);
     }
   }
-  return std::string_view::npos;
+  return hashed;
+}
+
+std::string DosCutComponent(std::string_view part) {
+  std::string name;
+  for (const char c : part) {
+    if (c != ' ') name += UpperCaseChar(c);
+  }
+  const std::size_t dot = name.find('.');
+  if (dot == std::string::npos) {
+    if (name.size() > kShortBaseLength) name.resize(kShortBaseLength);
+    return name;
+  }
+  if (name.find('.', dot + 1) != std::string::npos) return {};
+  std::string cut = name.substr(0, std::min(dot, kShortBaseLength));
+  cut += std::string_view(name).substr(dot, kExtensionWithDot);
+  return cut == "." ? std::string() : cut;
 }
 
 DosName ParseDosName(std::string_view name) {

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -63,33 +62,51 @@ std::string SearchDirectoryList(std::string_view name, std::string_view list,
 // drive). The result always uses "\".
 std::string ExpandDosName(std::string_view name, std::string_view currentDirectory);
 
+// A component as DOS hands it to a drive: the letters a-z upper-cased,
+// blanks dropped, the base cut to eight characters and the extension to
+// three ("NEWUSER.ANSI" is NEWUSER.ANS, "SPITFIRE2" SPITFIRE). Empty where
+// DOS refuses it: a second dot, or nothing left.
+std::string DosCutComponent(std::string_view part);
+
 // The short names that DOSBox's directory cache gives the entries of one
 // directory, `listing` in the directory's own order ("." and ".." left out).
 // Long names get BASE~N.EXT: the name upper-cased and free of blanks, the
 // base before the first dot cut to leave room for ~N, the extension the
 // first three characters after the last dot; any other name is its own,
-// upper-cased. N is counted in listing order among the names whose short
-// names begin alike (DOSBox's numbering, quirks past ~9 included), so the
-// same listing gives the same numbers as DOSBox gives them.
+// upper-cased, unless an entry listed before it already has that name (a
+// case variant, or a long name numbered so). N is counted in listing order
+// among the names whose short names begin alike (DOSBox's numbering, quirks
+// past ~9 included), so the same listing gives the same numbers as DOSBox
+// gives them.
 class DosboxDirectory {
  public:
   explicit DosboxDirectory(std::span<const std::string> listing);
   // The short name of listing[index].
   const std::string& ShortName(std::size_t index) const { return entries_[kDots + index].Short; }
   // The index in the listing of the entry that DOSBox opens for `typed`, a
-  // component as DOS hands it over (upper case); npos when none answers.
+  // component as DOS hands it over (DosCutComponent): the entry of that
+  // short name, else the one whose hashed short name it is
+  // (HashedShortName); npos when none answers.
   std::size_t Find(std::string_view typed) const;
 
  private:
   // DOSBox lists "." and ".." too: they take places in its sorted list.
   static constexpr std::size_t kDots = 2;
   struct Entry {
+    std::string Original;
     std::string Short;
     std::uint16_t Number = 0;  // N of ~N; 0 for a name of its own
   };
   void Add(std::string_view original);
+  // The entry DOSBox's look-up finds among those made so far, as Find.
+  std::size_t Lookup(std::string_view name, std::span<const std::size_t> sorted) const;
   std::vector<Entry> entries_;         // ".", "..", then the listing, in its order
   std::vector<std::size_t> sorted_;    // entries_ by short name, equals in listing order
   std::vector<std::size_t> numbered_;  // those with a ~N, the same way
-  std::set<std::string> names_;        // every short name given so far
 };
+
+// The other short name DOSBox answers to for a long name (the form Wine
+// gives it): the first four characters, '~' up to the fifth place, three
+// characters of a hash of the whole name, and the extension's first three
+// ("MY_B~F4B.TXT" for "my board files.txt").
+std::string HashedShortName(std::string_view original);

@@ -15,6 +15,13 @@ bool HasUpperHalf(std::string_view part) {
                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
+std::string Child(const std::string& directory, std::string_view name) {
+  std::string path = directory;
+  path += '/';
+  path += name;
+  return path;
+}
+
 // A component as the resolver tries it: as typed, and, where it holds codes
 // 128-255, as the host spells those characters in UTF-8.
 struct Spellings {
@@ -24,48 +31,69 @@ struct Spellings {
   std::string Host;  // empty when it is the typed one
 };
 
-// The entry that answers `part` other than by its exact name; `listed` says
-// whether the directory could be read at all.
-std::string InexactMatch(DirectoryListing& tree, const std::string& directory,
-                         const Spellings& part, bool& listed) {
-  // Directory order is arbitrary; the least name in byte order makes the
-  // choice among case variants the same on every run and every file system.
-  std::string best;
-  // A name DOSBox made up holds a "~", or is a listed name without its
-  // trailing dots; only then is the listing kept in its order to number it,
-  // so that any other miss (a PATH search misses in most directories it
+// The entry that DOS reaches by `part` in `directory`, spelt as the
+// directory holds it (empty for none); `listed` says whether the directory
+// could be read at all.
+std::string FindEntry(DirectoryListing& tree, const std::string& directory, const Spellings& part,
+                      bool& listed) {
+  // DOS cuts the name first and then asks the drive, which answers by the
+  // short names of its cache: case-blind, the first listed of names alike
+  // taking the plain one.
+  const std::string cut = DosCutComponent(part.Typed);
+  const std::string hostCut =
+      part.Host.empty() || cut.empty() ? std::string() : Cp437NameAsUtf8(cut);
+  // Only a name with a "~" can be a number, and only a listed name with
+  // trailing dots makes the plain name of a case variant anything but the
+  // first listed; only then is the listing kept in its order and numbered,
+  // so that any other look (a PATH search misses in most directories it
   // tries) costs no copy of it.
-  const bool numbered = part.Typed.find('~') != std::string_view::npos;
+  const bool numbered = cut.find('~') != std::string::npos;
   bool trailingDots = false;
+  std::string first;      // the first listed that is the cut in any case
+  std::string firstHost;  // ... that is its UTF-8 spelling in any case
+  std::string exact;      // the long name as typed
+  std::string anyCase;    // ... in any case, the first listed
   std::vector<std::string> names;
   listed = tree.List(directory, [&](std::string_view name) {
-    if (EqualIgnoringCase(name, part.Typed) ||
-        (!part.Host.empty() && EqualIgnoringCase(name, part.Host))) {
-      if (best.empty() || name < best) best = name;
+    const auto is = [name](std::string_view spelt) {
+      return !spelt.empty() && EqualIgnoringCase(name, spelt);
+    };
+    if (first.empty() && is(cut)) first = name;
+    if (firstHost.empty() && is(hostCut)) firstHost = name;
+    if (exact.empty() && (name == part.Typed || (!part.Host.empty() && name == part.Host))) {
+      exact = name;
     }
+    if (anyCase.empty() && (is(part.Typed) || is(part.Host))) anyCase = name;
     trailingDots = trailingDots || name.ends_with('.');
     if (numbered) names.emplace_back(name);
   });
-  if (!best.empty() || !listed || !(numbered || trailingDots)) return best;
-  if (!numbered) {
-    listed = tree.List(directory, [&](std::string_view name) { names.emplace_back(name); });
-    if (!listed) return best;
+  if (!listed) {
+    // Nothing to number: DOSBox then asks the host for the name as DOS cut
+    // it; the long name as typed may still be there.
+    for (const std::string_view name :
+         {std::string_view(cut), part.Typed, std::string_view(part.Host)}) {
+      if (name.empty()) continue;
+      const EntryKind kind = tree.Kind(Child(directory, name));
+      if (kind != EntryKind::kMissing && kind != EntryKind::kNotADirectory)
+        return std::string(name);
+    }
+    return {};
   }
-  // Else the entry whose short name DOSBox would show as this, counted in
-  // the directory's own order.
-  const DosboxDirectory dosbox(names);
-  std::size_t found = dosbox.Find(UpperCaseText(part.Typed));
-  if (found == std::string_view::npos && !part.Host.empty()) {
-    found = dosbox.Find(UpperCaseText(part.Host));
+  if (!cut.empty() && (numbered || trailingDots)) {
+    if (!numbered) {
+      listed = tree.List(directory, [&](std::string_view name) { names.emplace_back(name); });
+      if (!listed) return {};
+    }
+    const DosboxDirectory dosbox(names);
+    std::size_t found = dosbox.Find(cut);
+    if (found == std::string_view::npos && !hostCut.empty()) found = dosbox.Find(hostCut);
+    if (found != std::string_view::npos) return std::move(names[found]);
+  } else if (!first.empty() || !firstHost.empty()) {
+    return first.empty() ? firstHost : first;
   }
-  return found == std::string_view::npos ? std::string() : std::move(names[found]);
-}
-
-std::string Child(const std::string& directory, std::string_view name) {
-  std::string path = directory;
-  path += '/';
-  path += name;
-  return path;
+  // A name DOS could not open at all (an extension it lacks, blanks kept)
+  // may still be meant as the host spells it.
+  return exact.empty() ? anyCase : exact;
 }
 
 NameProblem ProblemOf(EntryKind kind) {
@@ -165,15 +193,8 @@ std::string StartDirectory(const DriveMap& drives, std::string_view workingDirec
 
 std::string MatchComponent(DirectoryListing& tree, const std::string& directory,
                            std::string_view part) {
-  const auto exists = [&](std::string_view name) {
-    const EntryKind kind = tree.Kind(Child(directory, name));
-    return kind != EntryKind::kMissing && kind != EntryKind::kNotADirectory;
-  };
-  const Spellings spellings(part);
-  if (exists(part)) return std::string(part);
-  if (!spellings.Host.empty() && exists(spellings.Host)) return spellings.Host;
   bool listed = false;
-  return InexactMatch(tree, directory, spellings, listed);
+  return FindEntry(tree, directory, Spellings(part), listed);
 }
 
 NameTrace TraceDosName(DirectoryListing& tree, const DriveMap& drives,
@@ -207,26 +228,10 @@ NameTrace TraceDosName(DirectoryListing& tree, const DriveMap& drives,
 
   for (std::size_t i = 0; i < parts.size() && trace.Problem == NameProblem::kNone; ++i) {
     const bool last = i + 1 == parts.size();
-    std::string candidate = Child(path, parts[i]);
-    EntryKind kind = tree.Kind(candidate);
     bool listed = true;
-    if (kind == EntryKind::kMissing) {
-      const Spellings spellings(parts[i]);
-      if (!spellings.Host.empty()) {
-        std::string hostSpelt = Child(path, spellings.Host);
-        if (const EntryKind found = tree.Kind(hostSpelt); found != EntryKind::kMissing) {
-          candidate = std::move(hostSpelt);
-          kind = found;
-        }
-      }
-      if (kind == EntryKind::kMissing) {
-        const std::string found = InexactMatch(tree, path, spellings, listed);
-        if (!found.empty()) {
-          candidate = Child(path, found);
-          kind = tree.Kind(candidate);
-        }
-      }
-    }
+    const std::string found = FindEntry(tree, path, Spellings(parts[i]), listed);
+    std::string candidate = Child(path, found.empty() ? parts[i] : std::string_view(found));
+    const EntryKind kind = tree.Kind(candidate);
     path = std::move(candidate);
     trace.Kind = kind;
     switch (kind) {

@@ -99,11 +99,14 @@ std::string StartDirectory(const DriveMap& drives, std::string_view workingDirec
                            char currentDrive, const DosName& name);
 
 // The entry of `directory` that the component `part` stands for, spelt as the
-// directory holds it: the exact name (a part holding codes 128-255 also as
-// the host spells them in UTF-8); else the first in byte order that differs
-// from it only in ASCII letter case; else the entry whose short name DOSBox
-// makes it (DosboxDirectory over the directory's listing). Empty when none
-// answers.
+// directory holds it, found as DOSBox finds it: the component cut as DOS
+// cuts it (DosCutComponent), then the entry of that short name in the
+// directory's own order (DosboxDirectory: a name carries no letter case, the
+// first listed of names alike takes the plain one, a generated short name
+// before an entry spelt like one, the hashed names too). A part holding
+// codes 128-255 also as the host spells them in UTF-8. Where the cut finds
+// nothing, the long name as typed, else in any case (the first listed).
+// Empty when none answers.
 std::string MatchComponent(DirectoryListing& tree, const std::string& directory,
                            std::string_view part);
 

@@ -257,9 +257,12 @@ DosResult<std::string> PosixDos::ProgramFile(std::string_view programPath) {
 }
 
 std::size_t PosixDos::LeadingProgramFile(std::string_view line, std::string& hostPath) {
-  // The longest start that is a file, so that a name holding blanks is whole.
+  // The shortest start that is a file: DOS drops a name's blanks, so a
+  // longer start ("GO.BAT a") can name the same file with an argument
+  // swallowed; a host name holding blanks is still reached whole.
   if (!StartsWithFullDosName(line)) return 0;
-  for (std::size_t end = std::min(line.size(), kPathLimit); end > 2; --end) {
+  const std::size_t limit = std::min(line.size(), kPathLimit);
+  for (std::size_t end = 3; end <= limit; ++end) {
     if (end < line.size() && line[end] != ' ' && line[end] != '/') continue;
     const DosResult<std::string> path = HostPath(line.substr(0, end));
     if (path.Ok() && IsRegularFile(path.Value)) {

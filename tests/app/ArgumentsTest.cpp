@@ -18,7 +18,11 @@ TEST(ParseCommandLine, EachArgumentListGivesItsModeAndOperands) {
       // The program: no path, or one, taken as typed.
       {{}, RunMode::kProgram, {}},
       {{R"(D:\FD\FD.LOG)"}, RunMode::kProgram, {R"(D:\FD\FD.LOG)"}},
-      {{" x "}, RunMode::kProgram, {"x"}},
+      {{" x "}, RunMode::kProgram, {" x "}},
+      // One argument is one path, blanks and all: the shell split the line.
+      {{"/home/sysop/Front Door/FD.LOG"}, RunMode::kProgram, {"/home/sysop/Front Door/FD.LOG"}},
+      {{""}, RunMode::kProgram, {}},
+      {{"", "FD.LOG", ""}, RunMode::kProgram, {"FD.LOG"}},
       // Help and version, long and short, only alone.
       {{"--help"}, RunMode::kHelp, {}},
       {{"-h"}, RunMode::kHelp, {}},
@@ -38,11 +42,12 @@ TEST(ParseCommandLine, EachArgumentListGivesItsModeAndOperands) {
       {{"--bogus"}, RunMode::kUsage, {}},
       {{"FD.LOG", "-x"}, RunMode::kUsage, {}},
       {{"a", "b"}, RunMode::kUsage, {}},
-      {{"a b"}, RunMode::kUsage, {}},  // split as DOS splits a tail
+      {{"a b"}, RunMode::kProgram, {"a b"}},
       {{"FD.LOG", "--check"}, RunMode::kUsage, {}},
       // --check: the same rules for its one path.
       {{"--check"}, RunMode::kCheck, {}},
       {{"--check", "FD.LOG"}, RunMode::kCheck, {"FD.LOG"}},
+      {{"--check", "C:\\Front Door\\FD.LOG"}, RunMode::kCheck, {"C:\\Front Door\\FD.LOG"}},
       {{"--check", "--", "-FD.LOG"}, RunMode::kCheck, {"-FD.LOG"}},
       {{"--check", "-q"}, RunMode::kUsage, {}},
       {{"--check", "--help"}, RunMode::kUsage, {}},
@@ -66,6 +71,25 @@ TEST(ParseCommandLine, EachArgumentListGivesItsModeAndOperands) {
     const CommandLine line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
     EXPECT_EQ(line.Mode, row.Mode);
     EXPECT_EQ(line.Operands, row.Operands);
+  }
+}
+
+TEST(ParseCommandLine, AMistakeNamesTheArgumentItRefused) {
+  struct Row {
+    std::vector<const char*> Argv;
+    const char* Line;
+  } rows[] = {
+      {{"-x"}, "orvantis: unknown option: -x\n"},
+      {{"FD.LOG", "NODE2.LOG"}, "orvantis: one log path only: NODE2.LOG\n"},
+      {{"--check", "--help"}, "orvantis: an option that goes alone or first: --help\n"},
+      {{"-\x1b]0;x\x07"}, "orvantis: unknown option: -\\x1B]0;x\\x07\n"},
+  };
+  for (const Row& row : rows) {
+    std::vector<const char*> argv{"orvantis"};
+    argv.insert(argv.end(), row.Argv.begin(), row.Argv.end());
+    const CommandLine line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(line.Mode, RunMode::kUsage);
+    EXPECT_EQ(UsageMistakeLine(line), row.Line);
   }
 }
 

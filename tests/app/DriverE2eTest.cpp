@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,7 @@ TEST(DriverEndToEnd, CommandLineMistakesAreRefusedBeforeTheScreen) {
       {{"-x"}, 2, "usage: orvantis [FD-LOG-PATH]"},
       {{"--offhook"}, 2, "usage: orvantis [FD-LOG-PATH]"},
       {{"-h", "FD.LOG"}, 2, "usage: orvantis [FD-LOG-PATH]"},
+      {{"FD.LOG", "NODE2.LOG"}, 2, "orvantis: one log path only: NODE2.LOG"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Arguments[0]);
@@ -181,6 +183,33 @@ TEST(DriverEndToEnd, CommandLineMistakesAreRefusedBeforeTheScreen) {
     EXPECT_EQ(session.WaitForExit(), row.ExitCode);
     EXPECT_NE(session.RawOutput().find(row.Shown), std::string::npos) << session.RawOutput();
     EXPECT_EQ(session.RawOutput().find("Quillmere"), std::string::npos) << "no title screen";
+  }
+}
+
+// The shell split the line: one argument with blanks is one host path,
+// never the usage, for the program and for --check alike.
+TEST(DriverEndToEnd, AnArgumentWithBlanksIsOneHostPath) {
+  TempBoard board;
+  std::filesystem::create_directories(board.Root() + "/Front Door");
+  board.Write("Front Door/FD.LOG", "+ 09:12:00 Connect 2400 from the folder with a blank\r\n");
+  const std::string log = board.Root() + "/Front Door/FD.LOG";
+  {
+    TerminalSession session(OnBoard(board, {log}));
+    ASSERT_TRUE(session.WaitForText("[Y/n]?")) << session.RawOutput();
+    session.Type("nf");
+    ASSERT_TRUE(session.WaitForText("Option [B:T:S:P:Q]:")) << session.ScreenText();
+    session.Type("b");
+    ASSERT_TRUE(session.WaitForText("Connect 2400 from the folder with a blank"))
+        << session.ScreenText();
+    ASSERT_TRUE(session.WaitForText("END: <Any KEY To Continue>")) << session.ScreenText();
+    session.Type("xq");
+    EXPECT_EQ(session.WaitForExit(), 0);
+  }
+  {
+    TerminalSession session(OnBoard(board, {"--check", log}));
+    EXPECT_EQ(session.WaitForExit(), 0) << session.RawOutput();
+    EXPECT_NE(session.RawOutput().find(log), std::string::npos) << session.RawOutput();
+    EXPECT_EQ(session.RawOutput().find("usage:"), std::string::npos) << session.RawOutput();
   }
 }
 

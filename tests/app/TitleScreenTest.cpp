@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Arguments.h"
 #include "app/Driver.h"
 #include "console/TestConsole.h"
 #include "dos/FakeDos.h"
@@ -53,20 +52,6 @@ TEST(TitleScreen, LogoKeepsItsShapeRules) {
   EXPECT_EQ(lines[17], "");
   EXPECT_EQ(LeadingBlanks(lines[18]), 17u);
   EXPECT_EQ(lines[19], "");
-}
-
-TEST(SplitArguments, SplitsAtEveryControlOrBlankLikeDos) {
-  struct Case {
-    std::vector<const char*> Argv;
-    std::vector<std::string> Expected;
-  } cases[] = {
-      {{"orvantis"}, {}},         {{"orvantis", "D:\\FD\\FD.LOG"}, {"D:\\FD\\FD.LOG"}},
-      {{"orvantis", "x"}, {"x"}}, {{"orvantis", "  A\tB "}, {"A", "B"}},
-      {{"orvantis", ""}, {}},     {{"orvantis", "a", "b"}, {"a", "b"}},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(SplitArguments(static_cast<int>(c.Argv.size()), c.Argv.data()), c.Expected);
-  }
 }
 
 }  // namespace

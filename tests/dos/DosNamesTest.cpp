@@ -157,7 +157,7 @@ class NamesOnly final : public DirectoryListing {
   std::vector<std::string> names_;
 };
 
-TEST(DosNamesTest, MatchesAComponentExactlyThenInAnyCaseThenByItsShortName) {
+TEST(DosNamesTest, MatchesAComponentByTheShortNameDosboxGivesItInListingOrder) {
   std::vector<std::string> names = {"fd.log",   "FD.Log",       "Fd.log",     "SFUSERS",
                                     "FD~1.LOG", "\xC3\xA9.log", "Caf\xC3\xA9"};
   for (int i = 12; i >= 1; --i) names.push_back("Frontdoor " + std::to_string(i));
@@ -167,16 +167,17 @@ TEST(DosNamesTest, MatchesAComponentExactlyThenInAnyCaseThenByItsShortName) {
     const char* match;
     const char* shows;
   } cases[] = {
-      {"Fd.log", "Fd.log", "exact"},
-      {"FD.LOG", "FD.Log", "in any case: the first in byte order"},
-      {"fd~1.log", "FD~1.LOG", "a name that looks short is matched in any case first"},
-      {"FD~2.LOG", "Fd.log", "a case variant listed after another is numbered"},
+      {"Fd.log", "fd.log", "no exact spelling first: the first listed in any case"},
+      {"FD.LOG", "fd.log", "whatever the case typed"},
+      {"fd~1.log", "FD.Log", "the second listed is numbered, before a name spelt so"},
+      {"FD~2.LOG", "Fd.log", "the third"},
+      {"FD~1~3.LOG", "FD~1.LOG", "the name spelt like a number gets one of its own"},
       {"sfusers", "SFUSERS", "no extension"},
       {"FRONTD~1", "Frontdoor 12", "numbered in the directory's order, not by name"},
       {"FRONTD~3", "Frontdoor 10", "the third listed"},
       {"FRONT~10", "Frontdoor 3", "two digits leave five characters of the base"},
       {"front~12", "Frontdoor 1", "the last listed, typed in any case"},
-      {"FRONTD~10", "", "BASE~N longer than eight characters"},
+      {"FRONTD~10", "Frontdoor 12", "cut to eight characters: FRONTD~1"},
       {"FRONT~13", "", "no thirteenth"},
       {"FRONTD~0", "", "no number 0"},
       {"~1", "", "no base"},

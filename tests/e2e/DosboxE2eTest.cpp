@@ -17,11 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "base/AsciiCase.h"
+#include "dos/DosNames.h"
 #include "tests/bbsfiles/NodeRecordBytes.h"
 #include "tests/e2e/Harness.h"
 #include "tests/e2e/RunCommand.h"
 
 namespace {
+
+using std::string_literals::operator""s;
 
 // DOSBox takes a second or so to start and run its batch; far less than this.
 constexpr int kDosboxTimeoutSeconds = 60;
@@ -215,9 +219,6 @@ TEST_F(DosboxBoard, EachShortNameDosShowsReachesTheFileDosOpens) {
     ASSERT_TRUE(isFolder || isOne(files, asFile))
         << shown[i] << ": DOS typed \"" << asFile << "\" and \"" << asFolder << "\"";
     reached.insert(longName);
-    // A name DOS shows that the host also holds as it is spelt ("ABC" of
-    // "abc" and "ABC"): the program takes the exact one, by its own rule.
-    if (shown[i] != longName && std::filesystem::exists(folder + "/" + shown[i])) continue;
     const Finished check = RunCommand({OrvantisBinary(), "--check", dosName(shown[i], isFolder)},
                                       {{"ORVANTIS_DRIVE_C", Drive()}}, Drive());
     const std::string hostPath = folder + "/" + longName + (isFolder ? "/ID.TXT" : "");
@@ -226,6 +227,138 @@ TEST_F(DosboxBoard, EachShortNameDosShowsReachesTheFileDosOpens) {
         << check.Out;
   }
   EXPECT_EQ(reached.size(), shown.size()) << "DOS reached every entry by one name";
+}
+
+// Folders made for the corners of DOS names: names alike but for case, in
+// both listing orders (a file and a folder among them), an entry spelt like
+// a short name, bases of nine letters, long extensions, blanks, hashed
+// names. DOS types each probe; the program opens the same name; both must
+// reach the same file, or neither any.
+TEST_F(DosboxBoard, EveryCornerOfANameReachesWhatDosOpens) {
+  const std::string rules = Drive() + "/RULES";
+  std::filesystem::create_directories(Drive() + "/OUT");
+  // Each file holds its own path below RULES, in ASCII ("?" for a byte
+  // above 127), which DOS and the program show alike.
+  const auto file = [&](const std::string& path) {
+    std::filesystem::create_directories(std::filesystem::path(rules + "/" + path).parent_path());
+    std::string id = "ID:" + path;
+    for (char& c : id) c = static_cast<unsigned char>(c) > 127 ? '?' : c;
+    std::ofstream(rules + "/" + path) << id;
+  };
+  const auto firstListed = [](const std::string& directory, const std::string& a,
+                              const std::string& b) {
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+      const std::string name = entry.path().filename().string();
+      if (name == a || name == b) return name;
+    }
+    return std::string();
+  };
+  std::vector<std::string> probes;  // DOS names below C:\RULES
+
+  // A pair in a folder of its own until each order has been listed: the
+  // order is the file system's (a hash of the names), not the order made.
+  const auto bothOrders = [&](const std::string& family, const auto& make) {
+    bool seen[2] = {false, false};
+    for (int k = 0; k < 64 && !(seen[0] && seen[1]); ++k) {
+      const std::string folder = family + std::to_string(k);
+      const auto [first, second] = make(folder, std::to_string(k));
+      const bool madeFirst = firstListed(rules + "/" + folder, first, second) == first;
+      if (seen[madeFirst ? 0 : 1]) {
+        std::filesystem::remove_all(rules + "/" + folder);
+        continue;
+      }
+      seen[madeFirst ? 0 : 1] = true;
+    }
+    ASSERT_TRUE(seen[0] && seen[1]) << family << ": one listing order only";
+  };
+  bothOrders("CASE", [&](const std::string& folder, const std::string& k) {
+    file(folder + "/fd" + k + ".log");
+    file(folder + "/FD" + k + ".LOG");
+    for (const std::string& name :
+         {"FD" + k + ".LOG", "fd" + k + ".log", "FD" + k + "~1.LOG", "FD" + k + "~2.LOG"}) {
+      probes.push_back(folder + "\\" + name);
+    }
+    return std::pair{"fd" + k + ".log", "FD" + k + ".LOG"};
+  });
+  bothOrders("NODE", [&](const std::string& folder, const std::string& k) {
+    file(folder + "/node" + k + "/ID.TXT");
+    file(folder + "/NODE" + k);
+    for (const std::string& name :
+         {"NODE" + k, "NODE" + k + "\\ID.TXT", "NODE" + k + "~1", "NODE" + k + "~1\\ID.TXT"}) {
+      probes.push_back(folder + "\\" + name);
+    }
+    return std::pair{"node" + k, "NODE" + k};
+  });
+  bothOrders("TILDE", [&](const std::string& folder, const std::string& k) {
+    const std::string base = "BOARD" + k;  // BOARDk~1: the folder's number or the file's name
+    file(folder + "/Board" + k + " Files/ID.TXT");
+    file(folder + "/" + base + "~1");
+    for (const std::string& name : {base + "~1", base + "~1\\ID.TXT", base + "~2",
+                                    base + "~2\\ID.TXT", "Board" + k + " Files\\ID.TXT"}) {
+      probes.push_back(folder + "\\" + name);
+    }
+    return std::pair{"Board" + k + " Files", base + "~1"};
+  });
+  for (const char* path :
+       {"LONG/spitfire/ID.TXT", "LONG/spitfire2/ID.TXT", "LONG/Spitfire Old/ID.TXT",
+        "LONG/newuser.ans", "LONG/NEWUSER.ANSI", "LONG/readme.html", "LONG/Callers.Logfile"}) {
+    file(path);
+  }
+  for (const char* name :
+       {"SPITFIRE\\ID.TXT", "SPITFIRE2\\ID.TXT", "SPITFI~1\\ID.TXT", "SPITFI~2\\ID.TXT",
+        "SPITFI~10\\ID.TXT", "SPITFI~20\\ID.TXT", "NEWUSER.ANSI", "NEWUSER.ANS", "NEWUSE~1.ANS",
+        "README.HTML", "README.HTM", "README~1.HTM", "CALLERS.LOGFILE", "CALLERS.LOG",
+        "CALLER~1.LOG"}) {
+    probes.push_back("LONG\\"s + name);
+  }
+  const std::vector<std::string> blanks = {"myboard.txt", "my board files.txt", "Front Door/ID.TXT",
+                                           "Spitfire New York.txt", "Caf\xC3\xA9 Menu.txt"};
+  for (const std::string& path : blanks) file("BLANKS/" + path);
+  for (const char* name : {"MY BOARD.TXT", "MYBOARD .TXT", "MYBOAR~1.TXT", "FRONTD~1\\ID.TXT",
+                           "FRONT DOOR\\ID.TXT", "SPITFI~1.TXT", "SPIT~V5I.TXT"}) {
+    probes.push_back("BLANKS\\"s + name);
+  }
+  for (const std::string& path : blanks) {
+    const std::string entry = path.substr(0, path.find('/'));
+    probes.push_back("BLANKS\\" + HashedShortName(entry) + (entry == path ? "" : "\\ID.TXT"));
+  }
+  probes.push_back("BLANKS\\MY_B~F4C.TXT");  // a hash that none has
+
+  // DOS first: each probe typed into a file of its own (quoted, so that a
+  // name with blanks is one name; DOS drops the blanks itself).
+  std::string commands;
+  for (std::size_t i = 0; i < probes.size(); ++i) {
+    commands += "type \"C:\\RULES\\" + probes[i] + "\" > C:\\OUT\\P" + std::to_string(i) + "\n";
+  }
+  RUN_DOSBOX(Configuration("probes.conf", commands));
+
+  std::size_t found = 0;
+  std::size_t longNames = 0;
+  for (std::size_t i = 0; i < probes.size(); ++i) {
+    const std::string typed = ReadAll(Drive() + "/OUT/P" + std::to_string(i));
+    const std::size_t id = typed.find("ID:");
+    const std::string dosOpened = id == std::string::npos ? "" : typed.substr(id);
+    if (!dosOpened.empty()) ++found;
+    const Finished shown =
+        RunCommand({OrvantisBinary(), "--show", "C:\\RULES\\" + probes[i]},
+                   {{"ORVANTIS_DRIVE_C", Drive()}, {"ORVANTIS_DOSBOX_CONF", ""}}, Drive());
+    const std::size_t at = shown.Out.find("ID:");
+    std::string opened = at == std::string::npos ? "" : shown.Out.substr(at);
+    while (!opened.empty() && (opened.back() == '\n' || opened.back() == '\r')) opened.pop_back();
+    // Where DOS opens nothing, the program may still open the long name
+    // exactly as typed (in any case): a name DOS cannot cut to anything.
+    std::string asTyped = "ID:" + probes[i];
+    std::replace(asTyped.begin(), asTyped.end(), '\\', '/');
+    const bool longName = dosOpened.empty() && EqualIgnoringCase(opened, asTyped);
+    if (longName) ++longNames;
+    EXPECT_TRUE(opened == dosOpened || longName)
+        << "C:\\RULES\\" << probes[i] << ": DOS typed \"" << typed
+        << "\"; the program: " << shown.Out << shown.Err;
+    EXPECT_EQ(shown.ExitCode == 0, !opened.empty()) << probes[i] << shown.Err;
+  }
+  // Most probes reach something; the rest are names DOS answers with nothing.
+  EXPECT_GT(found, probes.size() / 2) << found << " of " << probes.size();
+  EXPECT_GE(longNames, 4U) << "the long names typed in full";
 }
 
 TEST_F(DosboxBoard, FollowShowsWhatDosAppendsWhileItRuns) {

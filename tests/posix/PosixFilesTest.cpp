@@ -114,6 +114,26 @@ class PosixFilesTest : public ::testing::Test {
     MapDrive('E', "e");
   }
 
+  // `directory` + "/" + the first of `names` that the host lists there: of
+  // names alike but for case, the one that takes the plain DOS name.
+  std::string FirstListed(const std::string& directory, const std::vector<std::string>& names) {
+    for (const auto& entry : fs::directory_iterator(Host(directory))) {
+      const std::string name = entry.path().filename().string();
+      if (std::find(names.begin(), names.end(), name) != names.end()) return directory + "/" + name;
+    }
+    return {};
+  }
+  // The names in the order the host lists them.
+  std::vector<std::string> Listed(const std::string& directory,
+                                  const std::vector<std::string>& names) {
+    std::vector<std::string> listed;
+    for (const auto& entry : fs::directory_iterator(Host(directory))) {
+      const std::string name = entry.path().filename().string();
+      if (std::find(names.begin(), names.end(), name) != names.end()) listed.push_back(name);
+    }
+    return listed;
+  }
+
   std::string top_;
 
  private:
@@ -125,32 +145,38 @@ TEST_F(PosixFilesTest, ResolvesNamesThroughTheDriveMap) {
   MakeBoard();
   const std::string longName = std::string(72, 'x') + ".LOG";  // "C:\" + it is 79 characters
   MakeFile("c/" + longName);
+  const std::vector<std::string> listed =
+      Listed("c", {"Callers.log", "CALLERS.LOG", "callers.log"});
+  ASSERT_EQ(listed.size(), 3U);
+  const std::vector<std::string> callers = {"c/" + listed[0]};
   struct Case {
     std::string name;
     std::string working;  // relative to the top
     std::string opens;    // the file's relative name
     const char* shows;
   } cases[] = {
-      {"C:\\Callers.log", "c", "c/Callers.log", "exact match first"},
-      {"C:\\CALLERS.LOG", "c", "c/CALLERS.LOG", "exact match first, other case"},
-      {"C:\\callers.LOG", "c", "c/CALLERS.LOG", "no exact match: the first in byte order"},
-      {"C:\\sfnewu.ANS", "c", "c/SFnewu.ans", "byte order, not the most capitals"},
+      {"C:\\Callers.log", "c", callers[0], "of names alike but for case, the first listed"},
+      {"C:\\CALLERS.LOG", "c", callers[0], "whatever the case typed, the exact one too"},
+      {"C:\\CALLER~1.LOG", "c", "c/" + listed[1], "the second listed by its number"},
+      {"C:\\caller~2.log", "c", "c/" + listed[2], "the third"},
+      {"C:\\sfnewu.ANS", "c", FirstListed("c", {"SFnewu.ans", "SfNewu.Ans"}), "two alike"},
       {"c:/SF/Node1\\sfnode.dat", "c", "c/sf/node1/SFNODE.DAT", "both separators, any case"},
-      {"C:\\logs\\FD.LOG", "c", "c/LOGS/fd.log", "a directory chosen among case variants"},
-      {"C:\\SF\\.\\NODE1\\..\\..\\CALLERS.LOG", "c", "c/CALLERS.LOG", "\".\" and \"..\""},
-      {"C:\\..\\..\\Callers.log", "c", "c/Callers.log", "\"..\" stops at the drive's root"},
+      {"C:\\logs\\FD.LOG", "c", FirstListed("c", {"Logs", "LOGS"}) + "/fd.log",
+       "a directory chosen among case variants"},
+      {"C:\\SF\\.\\NODE1\\..\\..\\CALLERS.LOG", "c", callers[0], "\".\" and \"..\""},
+      {"C:\\..\\..\\Callers.log", "c", callers[0], "\"..\" stops at the drive's root"},
       {"SFNODE.DAT", "c/sf/node1", "c/sf/node1/SFNODE.DAT", "relative to the working directory"},
       {"C:SFNODE.DAT", "c/sf/node1", "c/sf/node1/SFNODE.DAT", "drive-relative, current drive"},
-      {"..\\..\\Callers.log", "c/sf/node1", "c/Callers.log", "relative climb"},
-      {"..\\..\\..\\Callers.log", "c/sf/node1", "c/Callers.log", "never above the root"},
-      {"\\Callers.log", "c/sf/node1", "c/Callers.log", "the current drive's root"},
+      {"..\\..\\Callers.log", "c/sf/node1", callers[0], "relative climb"},
+      {"..\\..\\..\\Callers.log", "c/sf/node1", callers[0], "never above the root"},
+      {"\\Callers.log", "c/sf/node1", callers[0], "the current drive's root"},
       {"..\\..\\Callers.log", "c/d/logs", "c/d/Callers.log", "a nested drive has its own root"},
       {"E:Callers.log", "c/sf", "e/Callers.log", "another drive: from its root"},
       {"D:logs\\fd.log", "c/d", "c/d/logs/fd.log", "another drive holding the working directory"},
       {"Q:" + DosTop() + "\\c\\sf\\node1\\SFNODE.DAT", "c", "c/sf/node1/SFNODE.DAT",
        "an unmapped drive is the host root"},
       {"C:\\" + longName + ".BAK", "c", "c/" + longName, "cut to 79 characters"},
-      {"C:\\Callers.log\0.BAK"s, "c", "c/Callers.log", "a NUL ends the name"},
+      {"C:\\Callers.log\0.BAK"s, "c", callers[0], "a NUL ends the name"},
   };
   PosixDos dos;
   for (const Case& c : cases) {
@@ -273,14 +299,15 @@ TEST_F(PosixFilesTest, ExplainsWhereANameStops) {
     DosError error;
     const char* shows;
   } cases[] = {
-      {"C:\\callers.LOG", NameProblem::kNone, kNone, "", "c/CALLERS.LOG", DosErrors::kNone,
-       "found"},
+      {"C:\\callers.LOG", NameProblem::kNone, kNone, "",
+       FirstListed("c", {"Callers.log", "CALLERS.LOG", "callers.log"}), DosErrors::kNone, "found"},
       {"C:\\NoSuch.log", NameProblem::kMissing, 0, "NoSuch.log", "c/NoSuch.log", DosErrors::kNone,
        "a missing file: the open says file not found"},
       {"C:\\NoDir\\Callers.log", NameProblem::kMissing, 0, "NoDir", "c/NoDir",
        DosErrors::kPathNotFound, "a missing directory on the way"},
-      {"C:\\Callers.log\\x", NameProblem::kNotADirectory, 0, "Callers.log", "c/Callers.log",
-       DosErrors::kPathNotFound, "a file used as a directory"},
+      {"C:\\Callers.log\\x", NameProblem::kNotADirectory, 0, "Callers.log",
+       FirstListed("c", {"Callers.log", "CALLERS.LOG", "callers.log"}), DosErrors::kPathNotFound,
+       "a file used as a directory"},
       {"C:\\sf\\node1\\SFNODE.DAT\\", NameProblem::kNotADirectory, 2, "SFNODE.DAT",
        "c/sf/node1/SFNODE.DAT", DosErrors::kPathNotFound, "a backslash after a file"},
       {"C:\\sf", NameProblem::kNotAFile, 0, "sf", "c/sf", DosErrors::kNone, "a directory"},
@@ -377,8 +404,7 @@ TEST_F(PosixFilesTest, TheFakeResolvesNamesAsTheHostDoes) {
     return "C:\\" + relative;
   };
   for (const std::string file :
-       {"Callers.log", "CALLERS.LOG", "callers.log", "SFnewu.ans", "SfNewu.Ans", "SFUSERS",
-        "sf/node1/SFNODE.DAT", "Logs/fd.log", "LOGS/fd.log", "Spitfire BBS/SFUSERS.DAT",
+       {"Callers.log", "SFUSERS", "sf/node1/SFNODE.DAT", "Spitfire BBS/SFUSERS.DAT",
         "Newuser Screen.ansi", "read.me.first.txt", "\xC3\xA9.log", "Caf\xC3\xA9/Menu.txt"}) {
     MakeFile("c/" + file);
     // Each directory made as spelt, so that case variants stay apart.
@@ -396,10 +422,6 @@ TEST_F(PosixFilesTest, TheFakeResolvesNamesAsTheHostDoes) {
     DosError error;
     const char* shows;
   } cases[] = {
-      {"C:\\Callers.log", "", "c/Callers.log", DosErrors::kNone, "exact match first"},
-      {"C:\\callers.LOG", "", "c/CALLERS.LOG", DosErrors::kNone, "else the first in byte order"},
-      {"C:\\sfnewu.ANS", "", "c/SFnewu.ans", DosErrors::kNone, "byte order, not capitals"},
-      {"C:\\logs\\FD.LOG", "", "c/LOGS/fd.log", DosErrors::kNone, "a directory among variants"},
       {"SFNODE.DAT", "sf/node1", "c/sf/node1/SFNODE.DAT", DosErrors::kNone, "relative"},
       {"..\\..\\..\\Callers.log", "sf/node1", "c/Callers.log", DosErrors::kNone,
        "never above the root"},
@@ -439,6 +461,29 @@ TEST_F(PosixFilesTest, TheFakeResolvesNamesAsTheHostDoes) {
       EXPECT_EQ(Open(*dos, c.name, error).value_or(""), c.opens) << c.name;
       EXPECT_EQ(error, c.error) << c.name << (dos == &host ? " on the host" : " in the fake");
     }
+  }
+}
+
+// Names alike but for case: each takes the plain DOS name in the order its
+// directory lists them, readdir's on the host, the order made in the fake.
+TEST_F(PosixFilesTest, TheFakeNumbersCaseVariantsInItsOwnOrderAsTheHostDoesInIts) {
+  FakeClock clock;
+  FakeDos fake(clock);
+  const std::vector<std::string> made = {"Callers.log", "CALLERS.LOG", "callers.log"};
+  for (const std::string& file : made) {
+    MakeFile("c/" + file);
+    fake.AddFile("C:\\" + file, "c/" + file);
+  }
+  MapDrive('C', "c");
+  fs::current_path(Host("c"));
+  const std::vector<std::string> listed = Listed("c", made);
+  ASSERT_EQ(listed.size(), made.size());
+  PosixDos host;
+  const char* const names[] = {"C:\\callers.LOG", "C:\\CALLER~1.LOG", "C:\\CALLER~2.LOG"};
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    DosError error;
+    EXPECT_EQ(Open(host, names[i], error).value_or(""), "c/" + listed[i]) << names[i];
+    EXPECT_EQ(Open(fake, names[i], error).value_or(""), "c/" + made[i]) << names[i];
   }
 }
 
