@@ -7,11 +7,11 @@
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
   // --show and --follow take their arguments as the host gives them: host
   // paths may hold blanks, and their own options are their own.
-  if (argc >= 2 && std::string_view(argv[1]) == "--show") {
-    return {RunMode::kShow, std::vector<std::string>(argv + 2, argv + argc), {}, {}};
-  }
-  if (argc >= 2 && std::string_view(argv[1]) == "--follow") {
-    return {RunMode::kFollow, std::vector<std::string>(argv + 2, argv + argc), {}, {}};
+  if (argc >= 2) {
+    const OptionRow* mode = ModeOption(argv[1]);
+    if (mode != nullptr && (mode->Mode == RunMode::kShow || mode->Mode == RunMode::kFollow)) {
+      return {mode->Mode, std::vector<std::string>(argv + 2, argv + argc), {}, {}};
+    }
   }
   // The shell has split the line already: DOS's split of a command tail at
   // blanks is its job here, and an argument with blanks is a host path.
@@ -19,15 +19,14 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     if (*argv[i] != '\0') words.emplace_back(argv[i]);
   }
-  if (words.size() == 1 && (words[0] == "--help" || words[0] == "-h")) {
-    return {RunMode::kHelp, {}, {}, {}};
-  }
-  if (words.size() == 1 && (words[0] == "--version" || words[0] == "-V")) {
-    return {RunMode::kVersion, {}, {}, {}};
+  const OptionRow* mode = words.empty() ? nullptr : ModeOption(words[0]);
+  if (words.size() == 1 && mode != nullptr &&
+      (mode->Mode == RunMode::kHelp || mode->Mode == RunMode::kVersion)) {
+    return {mode->Mode, {}, {}, {}};
   }
   CommandLine line;
   std::size_t next = 0;
-  if (!words.empty() && words[0] == "--check") {
+  if (mode != nullptr && mode->Mode == RunMode::kCheck) {
     line.Mode = RunMode::kCheck;
     next = 1;
   }
@@ -39,8 +38,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       continue;
     }
     if (options && word.starts_with('-')) {
-      const bool alone = word == "--help" || word == "-h" || word == "--version" || word == "-V" ||
-                         word == "--check" || word == "--show" || word == "--follow";
+      const bool alone = ModeOption(word) != nullptr;
       return {RunMode::kUsage,
               {},
               alone ? "an option that goes alone or first" : "unknown option",

@@ -3,16 +3,7 @@
 #include <string>
 #include <vector>
 
-// What the command line asks for, decided before anything is opened or drawn.
-enum class RunMode {
-  kProgram,  // the program itself, with at most one Front Door log path
-  kCheck,    // --check, with at most one Front Door log path
-  kShow,     // --show: its arguments as the host gives them, read by --show
-  kFollow,   // --follow: the same, read by --follow
-  kHelp,     // --help or -h alone
-  kVersion,  // --version or -V alone
-  kUsage,    // a mistake: the usage lines on standard error, exit code 2
-};
+#include "app/Options.h"
 
 struct CommandLine {
   RunMode Mode = RunMode::kProgram;

@@ -372,10 +372,10 @@ int OutputFailed() {
 
 }  // namespace
 
-int FollowOnHost(const std::vector<std::string>& arguments) {
+int FollowOnHost(const std::vector<std::string>& arguments, std::string_view usage) {
   std::optional<std::vector<std::string>> names = ParseFollowArguments(arguments);
   if (!names) {
-    std::fputs(kFollowUsage.data(), stderr);
+    std::fwrite(usage.data(), 1, usage.size(), stderr);
     return 2;
   }
   if (names->empty()) {

@@ -29,8 +29,6 @@ std::size_t TailLinesEach(std::size_t files);
 
 // The whole command on the host; `arguments` are those after --follow. The
 // exit code: 0 after Q or Escape, 1 when no name is given and SFNODE.DAT
-// cannot be read, 2 on a usage error, 101 when output failed, 255 after
-// Ctrl-C.
-int FollowOnHost(const std::vector<std::string>& arguments);
-
-inline constexpr std::string_view kFollowUsage = "usage: orvantis --follow [NAME...]\n";
+// cannot be read, 2 on a usage error (`usage` on standard error), 101 when
+// output failed, 255 after Ctrl-C.
+int FollowOnHost(const std::vector<std::string>& arguments, std::string_view usage);

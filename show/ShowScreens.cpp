@@ -371,10 +371,10 @@ ShowErrors ShowAsStream(Dos& dos, const ShowRequest& request, const Charset& cha
   return errors;
 }
 
-int ShowScreensOnHost(const std::vector<std::string>& arguments) {
+int ShowScreensOnHost(const std::vector<std::string>& arguments, std::string_view usage) {
   std::optional<ShowRequest> request = ParseShowArguments(arguments);
   if (!request) {
-    std::fputs(kShowUsage.data(), stderr);
+    std::fwrite(usage.data(), 1, usage.size(), stderr);
     return 2;
   }
   PosixDos dos;

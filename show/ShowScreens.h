@@ -52,8 +52,6 @@ ShowErrors ShowAsStream(Dos& dos, const ShowRequest& request, const Charset& cha
 
 // The whole command on the host (standard input and output, the DOS layer
 // over POSIX); `arguments` are those after --show. The exit code: 0, 1 when
-// a file could not be shown, 2 on a usage error, 101 when output failed.
-int ShowScreensOnHost(const std::vector<std::string>& arguments);
-
-inline constexpr std::string_view kShowUsage =
-    "usage: orvantis --show [--ansi | --html | --info] [--ice | --blink] FILE [FILE...]\n";
+// a file could not be shown, 2 on a usage error (`usage` on standard error),
+// 101 when output failed.
+int ShowScreensOnHost(const std::vector<std::string>& arguments, std::string_view usage);
