@@ -182,10 +182,9 @@ TerminalSession::~TerminalSession() {
     // semaphores and shared memory then; killed itself, it leaves them in
     // /dev/shm for a later faketime of the same pid to trip on): the
     // program is ended first, and the wrapper given time to follow.
-    if (wrapped_) {
-      for (const pid_t child : ChildrenOf(pid_)) kill(child, SIGKILL);
-      WaitForExit(10000);
-    }
+    const std::vector<pid_t> children = wrapped_ ? ChildrenOf(pid_) : std::vector<pid_t>{};
+    for (const pid_t child : children) kill(child, SIGKILL);
+    if (!children.empty()) WaitForExit(10000);
     if (!exited_) {
       kill(pid_, SIGKILL);
       int status = 0;
