@@ -770,6 +770,27 @@ TEST(CheckDosbox, TheModemSectionSaysWhichModemTheHookReaches) {
   EXPECT_NE(out.find("  COM4              serial4=dummy  (line 4)\n"), std::string::npos) << out;
 }
 
+// ORVANTIS_COM1 set empty is no setting: the port is the default one in
+// the ports' section and in the modem's alike, and neither names the
+// variable.
+TEST(CheckDosbox, AnEmptyPortSettingIsTheDefaultInEverySection) {
+  TempBoard board;
+  board.Write("SF/NODE1/FD.LOG", "x\r\n");
+  const Finished run = Check(board, {"FD.LOG"}, {{"ORVANTIS_COM1", ""}});
+  EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+  EXPECT_NE(run.Out.find("\n  COM1              /dev/ttyS0  (default): "), std::string::npos)
+      << run.Out;
+  EXPECT_NE(run.Out.find("\n  COM1              the hook opens /dev/ttyS0 (default)\n"),
+            std::string::npos)
+      << run.Out;
+  EXPECT_EQ(run.Out.find("ORVANTIS_COM1"), std::string::npos) << run.Out;
+  // The setting beside it still counts, in both.
+  EXPECT_NE(run.Out.find("(ORVANTIS_COM2): "), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("the hook opens " + board.Root() + "/no-such-port (ORVANTIS_COM2)"),
+            std::string::npos)
+      << run.Out;
+}
+
 TEST(CheckCommandLine, CheckTakesOnePathAtMost) {
   TempBoard board;
   const Finished run =

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -95,6 +96,18 @@ std::string Latin1ToTerminal(std::string_view bytes) {
   _exit(127);
 }
 
+// The processes `pid` started that still run.
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+  std::vector<pid_t> children;
+  const std::string list =
+      "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+  std::FILE* file = std::fopen(list.c_str(), "r");
+  if (file == nullptr) return children;
+  for (int child = 0; std::fscanf(file, "%d", &child) == 1;) children.push_back(child);
+  std::fclose(file);
+  return children;
+}
+
 }  // namespace
 
 struct TerminalSession::Terminal {
@@ -150,6 +163,7 @@ TerminalSession::TerminalSession(const RunOptions& options) {
   vterm_screen_set_callbacks(terminal_->screen, &callbacks, terminal_);
   vterm_screen_reset(terminal_->screen, 1);
 
+  wrapped_ = !options.Wrapper.empty();
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
   if (pid_ == 0) {
@@ -164,9 +178,18 @@ TerminalSession::TerminalSession(const RunOptions& options) {
 
 TerminalSession::~TerminalSession() {
   if (!exited_ && pid_ > 0) {
-    kill(pid_, SIGKILL);
-    int status = 0;
-    waitpid(pid_, &status, 0);
+    // A wrapper cleans up only when its program ends (faketime unlinks its
+    // semaphores and shared memory then; killed itself, it leaves them in
+    // /dev/shm for a later faketime of the same pid to trip on): the
+    // program is ended first, and the wrapper given time to follow.
+    const std::vector<pid_t> children = wrapped_ ? ChildrenOf(pid_) : std::vector<pid_t>{};
+    for (const pid_t child : children) kill(child, SIGKILL);
+    if (!children.empty()) WaitForExit(10000);
+    if (!exited_) {
+      kill(pid_, SIGKILL);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+    }
   }
   if (master_ >= 0) close(master_);
   if (terminal_ != nullptr) {

@@ -32,7 +32,7 @@ struct CellColours {
 class TerminalSession {
  public:
   explicit TerminalSession(const RunOptions& options);
-  ~TerminalSession();  // kills the program if it still runs
+  ~TerminalSession();  // kills the program if it still runs (a wrapper's first)
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
@@ -66,6 +66,7 @@ class TerminalSession {
   struct Terminal;
   Terminal* terminal_ = nullptr;
   bool latin1_ = false;
+  bool wrapped_ = false;  // pid_ is a wrapper's (faketime), the program its child
   int master_ = -1;
   int pid_ = -1;
   int exitCode_ = -1;

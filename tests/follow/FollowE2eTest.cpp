@@ -205,7 +205,7 @@ TEST(FollowOnAPipe, ALogLinkedFromElsewhereShowsWhatIsWrittenToItsFile) {
   // The board writes by the file's own name: the kernel reports it where
   // the file lies, not where the link is.
   Append(real, "second\r\n");
-  EXPECT_TRUE(follow.WaitFor("first\nsecond\n", false, 2000)) << follow.Out;
+  EXPECT_TRUE(follow.WaitFor("first\nsecond\n")) << follow.Out;
 }
 
 TEST(FollowOnAPipe, AFailedWriteIsRuntimeError101) {

@@ -154,6 +154,31 @@ TEST(PortHolders, AFakeProcessTreeIsReadAsTheRealOne) {
   EXPECT_EQ(look.Holders[0].Name, "picocom");
 }
 
+// A setting that names the adapter by its lasting name (/dev/serial/by-id/)
+// is locked as the ttyUSB it leads to, as every serial program locks it.
+TEST(PortHolders, AByIdNameFindsTheLockFileOfTheDeviceItLeadsTo) {
+  const Holder holder;
+  ASSERT_GT(holder.Pid(), 0);
+  const Scratch scratch;
+  ASSERT_FALSE(scratch.Root().empty());
+  const std::string& root = scratch.Root();
+  std::filesystem::create_directories(root + "/dev/serial/by-id");
+  std::filesystem::create_directories(root + "/lock");
+  std::ofstream(root + "/dev/ttyUSB0") << "";
+  const std::string byId = root + "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A6008isP-if00-port0";
+  std::filesystem::create_symlink("../../ttyUSB0", byId);
+  EXPECT_EQ(LockFileName(byId), "LCK..ttyUSB0");
+  LookWhenRunning(holder.Device(), holder.Pid());
+  char text[16];
+  std::snprintf(text, sizeof text, "%10d\n", holder.Pid());
+  std::ofstream(root + "/lock/LCK..ttyUSB0") << text;
+  const PortLook look = LookForPortHolders(byId, {"/proc", {root + "/lock"}});
+  ASSERT_EQ(look.Holders.size(), 1U);
+  EXPECT_EQ(look.Holders[0].Pid, holder.Pid());
+  EXPECT_EQ(look.Holders[0].LockFile, root + "/lock/LCK..ttyUSB0");
+  EXPECT_FALSE(look.Holders[0].Stale);
+}
+
 // A descriptor's link is read as text first, and only a target under /dev is
 // looked at: a process's file elsewhere (a stalled network or FUSE mount) is
 // never asked about. Here the only way to the device from such a link is

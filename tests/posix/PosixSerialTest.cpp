@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -71,9 +72,12 @@ TEST_F(PosixSerial, SendsEachLineAsWrittenAndPutsTheSettingsBack) {
 }
 
 TEST_F(PosixSerial, OpenFailures) {
-  const std::filesystem::path scratch =
-      std::filesystem::temp_directory_path() / ("orvantis-serial-" + std::to_string(getpid()));
-  std::filesystem::create_directories(scratch);
+  char pattern[] = "/tmp/orvantis-serial-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path scratch = pattern;
+  // Removed however the test ends.
+  const std::unique_ptr<const char, void (*)(const char*)> removed(
+      pattern, [](const char* path) { std::filesystem::remove_all(path); });
   const std::filesystem::path file = scratch / "modem.txt";
   std::ofstream(file) << "data\n";
   const std::filesystem::path missing = scratch / "ttyNONE";
@@ -103,7 +107,6 @@ TEST_F(PosixSerial, OpenFailures) {
   EXPECT_FALSE(std::filesystem::exists(missing)) << "a device is never created";
   std::ifstream contents(file);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(contents), {}), "data\n");
-  std::filesystem::remove_all(scratch);
 }
 
 TEST_F(PosixSerial, NamesInAnyCaseAndOnePortAtATime) {

@@ -585,6 +585,67 @@ TEST_F(ShowAsStreamTest, InfoOnShortAndDamagedRecords) {
   }
 }
 
+// The fields --info reads from numbers: the size the record gives against
+// the bytes before it (the Ctrl-Z the record's writer adds is no
+// difference), a binary text's width (two columns a unit of its file type)
+// and the letter space and aspect of the flags.
+TEST_F(ShowAsStreamTest, InfoReadsTheRecordsNumbersAsTheyAreMeant) {
+  // The record's own bytes patched: its size (little-endian), its data and
+  // file type, its flags.
+  const auto record = [](std::uint32_t size, std::uint8_t dataType, std::uint8_t fileType,
+                         std::uint8_t flags) {
+    std::string sauce = SauceWith("T", "19940612", flags, 0, false);
+    for (int i = 0; i < 4; ++i) sauce[90 + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    sauce[94] = static_cast<char>(dataType);
+    sauce[95] = static_cast<char>(fileType);
+    return sauce;
+  };
+  const std::string art = "\x1b[1;33mart\x1b[0m\r\n";  // 16 bytes
+  struct {
+    const char* What;
+    std::string File;
+    std::vector<std::string> Lines;  // each in the report
+    std::vector<std::string> Absent;
+  } const cases[] = {
+      {"the size as the file has it",
+       art + record(16, 1, 1, 0),
+       {"    file size      16 bytes\n"},
+       {"before the record"}},
+      {"the size before the Ctrl-Z was added",
+       art + "\x1a" + record(16, 1, 1, 0),
+       {"    file size      16 bytes\n"},
+       {"before the record"}},
+      {"a size the file does not have",
+       art + "\x1a" + record(9, 1, 1, 0),
+       {"    file size      9 bytes (the file holds 17 before the record)\n"},
+       {}},
+      {"binary text 160 columns wide",
+       art + "\x1a" + record(16, 5, 80, 0),
+       {"    data type      5, binary text\n", "    width          160 columns\n"},
+       {"    lines"}},
+      {"8-pixel letters, stretched",
+       art + "\x1a" + record(16, 1, 1, 0x02 | 0x08),
+       {"    letter space   8 pixels\n", "    aspect         stretched (as on a CRT)\n"},
+       {}},
+      {"square pixels",
+       art + "\x1a" + record(16, 5, 80, 0x10),
+       {"    letter space   legacy\n", "    aspect         square pixels\n"},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    out.clear();
+    dos.AddFile("SAUCED.ANS", c.File);
+    EXPECT_TRUE(Show({"SAUCED.ANS"}, ShowForm::Info).empty());
+    for (const std::string& line : c.Lines) {
+      EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    }
+    for (const std::string& text : c.Absent) {
+      EXPECT_EQ(out.find(text), std::string::npos) << text << out;
+    }
+  }
+}
+
 // On the screen the display takes bit 7 as the file's record says, or as
 // --ice and --blink say; each file its own.
 TEST(ShowOnScreen, TheDisplaysBitSevenFollowsTheFileOrTheOption) {
