@@ -143,8 +143,8 @@ int main(int argc, char** argv) {
   // The modes with a terminal: the descriptors it needs now, while nothing of
   // ours is open, or a program that would not hear a resize ends here.
   ReserveHostConsoleDescriptors();
-  if (line.Mode == RunMode::kShow) return ShowScreensOnHost(line.Operands);
-  if (line.Mode == RunMode::kFollow) return FollowOnHost(line.Operands);
+  if (line.Mode == RunMode::kShow) return ShowScreensOnHost(line.Operands, outputClosed);
+  if (line.Mode == RunMode::kFollow) return FollowOnHost(line.Operands, outputClosed);
 
   auto console = OpenHostConsole(outputClosed);
   // Static, so that the exit from anywhere (Ctrl-Break, a runtime error)
