@@ -89,10 +89,10 @@ int main(int argc, char** argv) {
   // ours is open, or a program that would not hear a resize ends here.
   ReserveHostConsoleDescriptors();
   if (line.Mode == RunMode::kShow) {
-    return ShowScreensOnHost(line.Operands, UsageText(RunMode::kShow));
+    return ShowScreensOnHost(line.Operands, UsageText(RunMode::kShow), outputClosed);
   }
   if (line.Mode == RunMode::kFollow) {
-    return FollowOnHost(line.Operands, UsageText(RunMode::kFollow));
+    return FollowOnHost(line.Operands, UsageText(RunMode::kFollow), outputClosed);
   }
 
   auto console = OpenHostConsole(outputClosed);

@@ -1,11 +1,16 @@
 #include "follow/Follow.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -119,7 +124,9 @@ class ScreenSink final : public FollowSink {
 // the lines.
 class StreamSink final : public FollowSink {
  public:
-  StreamSink() : charset_(HostCharset(CharsetUse::kStream)) {}
+  // `closed`: standard output was closed at the start (it is /dev/null now),
+  // so that the first write already counts as failed.
+  explicit StreamSink(bool closed) : charset_(HostCharset(CharsetUse::kStream)), failed_(closed) {}
   void Tag(std::string_view tag) override { charset_.AppendStream(tag, out_); }
   void Text(std::string_view text) override {
     charset_.AppendStream(text, out_);
@@ -141,7 +148,7 @@ class StreamSink final : public FollowSink {
  private:
   Charset charset_;
   std::string out_;
-  bool failed_ = false;
+  bool failed_;
 };
 
 struct Followed {
@@ -150,14 +157,56 @@ struct Followed {
   FollowState State;
   LineAssembler Lines;
   UniqueFd File;
+  // With no descriptor to spare, the file is opened at each look and let go
+  // after it; Kept says which file it was, to know it again.
+  bool Borrowed = false;
+  FileIdentity Kept;
 };
+
+// The note and the system's words for an open that failed with `error`.
+struct OpenFailure {
+  FollowNote Note = FollowNote::kNone;
+  std::string Cause;
+};
+OpenFailure FailedOpen(NamedEntry::Kind what, int error) {
+  switch (error) {
+    case 0:
+      return {UnfollowableNote(what), {}};
+    case ENOENT:
+      return {FollowNote::kGone, {}};
+    case EACCES:
+    case EPERM:
+      return {FollowNote::kRefused, {}};
+    case EMFILE:
+    case ENFILE:
+      return {FollowNote::kNoDescriptors, {}};
+    default:
+      return {FollowNote::kCannotOpen, std::strerror(error)};
+  }
+}
+
+// True when nothing reads what is written to `fd` any more (a pipe's reader
+// went); never waits.
+bool ReaderGone(int fd) {
+  pollfd output{fd, 0, 0};
+  return poll(&output, 1, 0) == 1 && (output.revents & (POLLERR | POLLHUP)) != 0;
+}
+
+ReadAt ReaderOf(int fd) {
+  return [fd](std::uint64_t at, char* buffer, std::size_t size) {
+    const long got = ReadFollowedFile(fd, at, buffer, size);
+    return got < 0 ? std::size_t{0} : static_cast<std::size_t>(got);
+  };
+}
 
 class Follower {
  public:
-  Follower(HostConsole& console, FollowSink& sink, const std::vector<std::string>& names)
-      : console_(console), printer_(sink, names) {
-    for (const std::string& name : names) files_.push_back({name, {}, {}, {}, {}});
+  Follower(HostConsole& console, FollowSink& sink, const std::vector<std::string>& names,
+           bool notified)
+      : console_(console), printer_(sink, names), notified_(notified) {
+    for (const std::string& name : names) files_.push_back({name, {}, {}, {}, {}, false, {}});
     tailLines_ = TailLinesEach(names.size());
+    TakeSpare();
   }
 
   // Runs until Q or Escape (true) or a failed output (false).
@@ -179,7 +228,7 @@ class Follower {
         for (std::size_t i = 0; i < files_.size() && !quit_; ++i) Look(i, true, false);
         continue;
       }
-      const bool polling = !watched.All;
+      const bool polling = !watched.All || starved_;
       if (stream != nullptr && !stream->Flush()) return false;
       int timeoutMs = polling ? kPollMs : -1;
       const std::uint64_t now = NowMs();
@@ -189,13 +238,23 @@ class Follower {
           timeoutMs = timeoutMs < 0 ? left : std::min(timeoutMs, left);
         }
       }
-      const bool changed = console_.WaitForKeyOr(watch_.Fd(), timeoutMs);
+      // A pipe's reader that goes is seen at once, not at the next line
+      // written, which on a quiet board may be hours away.
+      const int output = stream != nullptr ? STDOUT_FILENO : -1;
+      const bool changed = console_.WaitForKeyOr(watch_.Fd(), timeoutMs, output);
       TakeKeys();
       if (quit_) break;
+      if (output >= 0 && ReaderGone(output)) {
+        // As a write to it would end: by SIGPIPE, or where that is ignored,
+        // as a failed write.
+        std::raise(SIGPIPE);
+        return false;
+      }
       const FileWatch::Changes changes = changed ? watch_.Take() : FileWatch::Changes{};
       const bool pollDue = polling && NowMs() - lastPollMs_ >= static_cast<std::uint64_t>(kPollMs);
       if (pollDue) lastPollMs_ = NowMs();
       if (changes.Any || pollDue) {
+        starved_ = false;
         for (std::size_t i = 0; i < files_.size() && !quit_; ++i) {
           Look(i, changes.Names || pollDue || !files_[i].File, false);
         }
@@ -262,14 +321,58 @@ class Follower {
   void Look(std::size_t index, bool names, bool start) {
     Followed& file = files_[index];
     namesLooked_ = namesLooked_ || names;
+    // Resolving a name and opening a file want descriptors: the spare ones
+    // are given up for them, so that running out of descriptors never makes
+    // a log look gone or refused.
+    if (names || !file.File.Valid() || file.Borrowed) {
+      for (UniqueFd& spare : spares_) spare.Reset();
+    }
+    if (!file.Borrowed || TakeBack(file)) LookRounds(index, names, start);
+    if (!TakeSpare() && file.File.Valid()) {
+      // Held, it would leave none for the others: it is opened at each look.
+      if (!file.Borrowed) printer_.Note(index, FollowNote::kNoDescriptors);
+      file.Borrowed = true;
+      IdentityOf(file.File.Get(), file.Kept);
+      file.File.Reset();
+      TakeSpare();
+    } else if (file.File.Valid()) {
+      file.Borrowed = false;
+    }
+  }
+
+  // A borrowed file opened again by the name it was last found under; false
+  // when no descriptor could be had (the clock brings the next try). Another
+  // file under the name: the borrowed one is let go, and what was written to
+  // it after the last look is out of reach.
+  bool TakeBack(Followed& file) {
+    NamedEntry::Kind what = NamedEntry::Kind::kFile;
+    int error = 0;
+    file.File = OpenFollowedFile(file.HostPath, what, error);
+    FileIdentity now;
+    if (file.File.Valid() && IdentityOf(file.File.Get(), now) && now.SameFile(file.Kept)) {
+      return true;
+    }
+    if (error == EMFILE || error == ENFILE) {
+      starved_ = true;
+      return false;
+    }
+    file.File.Reset();
+    file.State.Dropped();
+    file.Borrowed = false;
+    return true;
+  }
+
+  void LookRounds(std::size_t index, bool names, bool start) {
+    Followed& file = files_[index];
     // A replaced file is read from its start at once: a few rounds at most.
     for (int round = 0; round < 4 && !quit_; ++round) {
       FileIdentity held;
       const bool holding = file.File.Valid() && IdentityOf(file.File.Get(), held);
       NamedEntry named;
       if (names) named = Resolve(file);
-      const FollowPlan plan = file.State.Plan(holding ? &held : nullptr, names ? &named : nullptr);
-      if (plan.Note == FollowNote::kCut) {
+      const FollowPlan plan = file.State.Plan(holding ? &held : nullptr, names ? &named : nullptr,
+                                              holding ? ReaderOf(file.File.Get()) : ReadAt{});
+      if (plan.Note != FollowNote::kNone) {
         EndHeldLine(index);
         printer_.Note(index, plan.Note);
       }
@@ -279,32 +382,32 @@ class Follower {
         file.File.Reset();
         file.State.Dropped();
       }
-      if (plan.Note != FollowNote::kCut) printer_.Note(index, plan.Note);
+      printer_.Note(index, plan.LeftNote);
       if (!plan.Open) return;
       NamedEntry::Kind what = NamedEntry::Kind::kFile;
-      file.File = OpenFollowedFile(file.HostPath, what);
+      int error = 0;
+      file.File = OpenFollowedFile(file.HostPath, what, error);
       if (!file.File.Valid()) {
-        printer_.Note(index, file.State.OpenFailed(UnfollowableNote(what)));
+        const OpenFailure failure = FailedOpen(what, error);
+        // No event may come to try again: the next looks come by the clock.
+        if (failure.Note == FollowNote::kNoDescriptors) starved_ = true;
+        printer_.Note(index, file.State.OpenFailed(failure.Note), failure.Cause);
         return;
       }
       std::uint64_t startAt = 0;
       FileIdentity opened;
+      const ReadAt readOpened = ReaderOf(file.File.Get());
       if (start && IdentityOf(file.File.Get(), opened)) {
-        const int fd = file.File.Get();
-        startAt = TailStart(opened.Size, tailLines_,
-                            [fd](std::uint64_t at, char* buffer, std::size_t size) {
-                              const long got = ReadFollowedFile(fd, at, buffer, size);
-                              return got < 0 ? std::size_t{0} : static_cast<std::size_t>(got);
-                            });
+        startAt = TailStart(opened.Size, tailLines_, readOpened);
       }
       file.Lines.Reset();
-      file.State.Opened(startAt);
+      printer_.Note(index, file.State.Opened(startAt, readOpened));
       names = false;  // the name was just followed to this file
     }
   }
 
-  // Reads the held file from `from` to `to` into lines; false when a read
-  // failed and the file was dropped.
+  // Reads the held file from `from` to `to` (or to where a read gives
+  // nothing) into lines; false when a read failed and the file was dropped.
   bool ReadHeld(std::size_t index, std::uint64_t from, std::uint64_t to) {
     Followed& file = files_[index];
     char block[kReadBlock];
@@ -319,14 +422,26 @@ class Follower {
         return false;
       }
       if (got == 0) break;  // cut short meanwhile: the next look says so
+      const std::string_view bytes(block, static_cast<std::size_t>(got));
       std::vector<LinePiece> pieces;
-      file.Lines.Add(std::string_view(block, static_cast<std::size_t>(got)), NowMs(), pieces);
+      file.Lines.Add(bytes, NowMs(), pieces);
       Print(index, pieces);
       from += static_cast<std::uint64_t>(got);
-      file.State.Read(from);
+      file.State.Read(from, bytes);
       TakeKeys();  // a large append still stops at a key
     }
     return true;
+  }
+
+  // Descriptors kept free for the looks (copies of standard input's); false
+  // when they cannot all be had.
+  bool TakeSpare() {
+    bool all = true;
+    for (UniqueFd& spare : spares_) {
+      if (!spare.Valid()) spare = UniqueFd(fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
+      all = all && spare.Valid();
+    }
+    return all;
   }
 
   // Watches the directories that decide each name; All is false when the
@@ -334,7 +449,7 @@ class Follower {
   // kPollMs).
   FileWatch::Watched Rewatch() {
     std::vector<std::string> directories;
-    bool notified = watch_.Fd() >= 0;
+    bool notified = notified_ && watch_.Fd() >= 0;
     for (const Followed& file : files_) {
       if (file.HostPath.empty()) {
         notified = false;
@@ -360,6 +475,11 @@ class Follower {
   std::vector<Followed> files_;
   std::size_t tailLines_ = 1;
   std::uint64_t lastPollMs_ = 0;
+  // An open looks at the entry through one descriptor and opens it through
+  // another.
+  std::array<UniqueFd, 2> spares_;
+  bool notified_;         // false: the host's notifications are not trusted
+  bool starved_ = false;  // a log waits for a descriptor
   bool skipScanCode_ = false;
   bool namesLooked_ = true;  // since the directories were last watched
   bool quit_ = false;
@@ -372,10 +492,26 @@ int OutputFailed() {
 
 }  // namespace
 
-int FollowOnHost(const std::vector<std::string>& arguments, std::string_view usage) {
+std::optional<bool> ParsePollSetting(const char* value) {
+  if (value == nullptr || std::string_view(value).empty() || std::string_view(value) == "0") {
+    return false;
+  }
+  if (std::string_view(value) == "1") return true;
+  return std::nullopt;
+}
+
+int FollowOnHost(const std::vector<std::string>& arguments, std::string_view usage,
+                 bool outputClosed) {
   std::optional<std::vector<std::string>> names = ParseFollowArguments(arguments);
   if (!names) {
     std::fwrite(usage.data(), 1, usage.size(), stderr);
+    return 2;
+  }
+  const char* pollSetting = std::getenv("ORVANTIS_FOLLOW_POLL");
+  const std::optional<bool> poll = ParsePollSetting(pollSetting);
+  if (!poll) {
+    std::fprintf(stderr, "orvantis: ORVANTIS_FOLLOW_POLL: \"%s\" is neither 1 nor 0\n",
+                 EscapedText(pollSetting).c_str());
     return 2;
   }
   if (names->empty()) {
@@ -387,14 +523,14 @@ int FollowOnHost(const std::vector<std::string>& arguments, std::string_view usa
     }
     names = std::move(logs.Names);
   }
-  const std::unique_ptr<HostConsole> console = OpenHostConsole();
+  const std::unique_ptr<HostConsole> console = OpenHostConsole(outputClosed);
   if (console->ShowsScreen()) {
     ScreenSink screen(*console);
-    Follower follower(*console, screen, *names);
+    Follower follower(*console, screen, *names, !*poll);
     follower.Run(nullptr);
     return 0;
   }
-  StreamSink stream;
-  Follower follower(*console, stream, *names);
+  StreamSink stream(outputClosed);
+  Follower follower(*console, stream, *names, !*poll);
   return follower.Run(&stream) ? 0 : OutputFailed();
 }

@@ -27,8 +27,15 @@ BoardLogs BoardLogNames(Dos& dos);
 // The last screenful shared among the files: each file's share of lines.
 std::size_t TailLinesEach(std::size_t files);
 
-// The whole command on the host; `arguments` are those after --follow. The
-// exit code: 0 after Q or Escape, 1 when no name is given and SFNODE.DAT
-// cannot be read, 2 on a usage error (`usage` on standard error), 101 when
-// output failed, 255 after Ctrl-C.
-int FollowOnHost(const std::vector<std::string>& arguments, std::string_view usage);
+// ORVANTIS_FOLLOW_POLL: "1" looks at the names four times a second instead
+// of trusting the kernel's notifications; unset, empty or "0" trusts them.
+// Nothing for any other value.
+std::optional<bool> ParsePollSetting(const char* value);
+
+// The whole command on the host; `arguments` are those after --follow;
+// `outputClosed`: standard output was closed at the start. The exit code: 0
+// after Q or Escape, 1 when no name is given and SFNODE.DAT cannot be read,
+// 2 on a usage error (`usage` on standard error) or setting, 101 when output
+// failed, 255 after Ctrl-C.
+int FollowOnHost(const std::vector<std::string>& arguments, std::string_view usage,
+                 bool outputClosed = false);

@@ -40,7 +40,7 @@ std::vector<std::string> FollowTags(const std::vector<std::string>& names) {
   return numbered;
 }
 
-std::string NoteText(std::string_view name, FollowNote note) {
+std::string NoteText(std::string_view name, FollowNote note, std::string_view cause) {
   std::string_view what;
   switch (note) {
     case FollowNote::kNone:
@@ -52,7 +52,10 @@ std::string NoteText(std::string_view name, FollowNote note) {
       what = "there now; reading it from its start";
       break;
     case FollowNote::kCut:
-      what = "cut short; reading on from its new end";
+      what = "cut short; reading it again from its start";
+      break;
+    case FollowNote::kRewritten:
+      what = "rewritten; reading it again from its start";
       break;
     case FollowNote::kReplaced:
       what = "replaced; reading the new file from its start";
@@ -66,6 +69,16 @@ std::string NoteText(std::string_view name, FollowNote note) {
     case FollowNote::kRefused:
       what = "this user may not read it; trying again as it changes";
       break;
+    case FollowNote::kNoDescriptors:
+      what = "too many open files; opening it again at each look";
+      break;
+    case FollowNote::kCannotOpen: {
+      std::string text(name);
+      text += ": cannot be opened (";
+      text += cause;
+      text += "); trying again as it changes";
+      return text;
+    }
     case FollowNote::kReadError:
       what = "a read failed; opening it again";
       break;
@@ -94,13 +107,13 @@ void FollowPrinter::Piece(std::size_t file, const LinePiece& piece) {
   }
 }
 
-void FollowPrinter::Note(std::size_t file, FollowNote note) {
+void FollowPrinter::Note(std::size_t file, FollowNote note, std::string_view cause) {
   if (note == FollowNote::kNone) return;
   if (open_ && sink_.NotesAmongLines()) {
     sink_.EndLine();
     open_.reset();
   }
-  sink_.Note(NoteText(names_[file], note));
+  sink_.Note(NoteText(names_[file], note, cause));
 }
 
 void FollowPrinter::Finish() {

@@ -31,8 +31,9 @@ class FollowSink {
 // no tag at all.
 std::vector<std::string> FollowTags(const std::vector<std::string>& names);
 
-// The note's line: "NAME: cut short; reading on from its new end".
-std::string NoteText(std::string_view name, FollowNote note);
+// The note's line: "NAME: cut short; reading it again from its start";
+// `cause` is the system's words for a failed open (kCannotOpen).
+std::string NoteText(std::string_view name, FollowNote note, std::string_view cause = {});
 
 // Puts the pieces of several files on one output in the order they are
 // seen: each line after its file's tag; a line given out unended is
@@ -43,7 +44,7 @@ class FollowPrinter {
   FollowPrinter(FollowSink& sink, std::vector<std::string> names);
 
   void Piece(std::size_t file, const LinePiece& piece);
-  void Note(std::size_t file, FollowNote note);
+  void Note(std::size_t file, FollowNote note, std::string_view cause = {});
   // Ends a line left open, before the end of it all.
   void Finish();
 

@@ -119,11 +119,32 @@ std::string WatchedDirectoryOf(const std::string& path) {
 }
 
 std::vector<std::string> WatchedDirectoriesOf(const std::string& path) {
-  std::vector<std::string> directories = {WatchedDirectoryOf(path)};
-  char resolved[PATH_MAX];
-  if (realpath(path.c_str(), resolved) != nullptr) {
-    const std::string real = WatchedDirectoryOf(resolved);
-    if (real != directories[0]) directories.push_back(real);
+  std::vector<std::string> directories;
+  // As the kernel follows links: so many and no more.
+  constexpr int kMostLinks = 40;
+  std::string name = path;
+  for (int link = 0; link <= kMostLinks; ++link) {
+    std::string directory = WatchedDirectoryOf(name);
+    // A target's folder as the kernel finds it, so that two ways to one
+    // folder are one watch.
+    std::array<char, PATH_MAX> real{};
+    if (link > 0 && realpath(directory.c_str(), real.data()) != nullptr) directory = real.data();
+    if (std::ranges::find(directories, directory) == directories.end()) {
+      directories.push_back(std::move(directory));
+    }
+    std::array<char, PATH_MAX> target{};
+    const ssize_t length = readlink(name.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) break;
+    const std::string written(target.data(), static_cast<std::size_t>(length));
+    name = written.front() == '/' ? written : ParentOf(name) + "/" + written;
+  }
+  // The file itself, where the way to it holds linked directories.
+  std::array<char, PATH_MAX> resolved{};
+  if (realpath(path.c_str(), resolved.data()) != nullptr) {
+    std::string real = WatchedDirectoryOf(resolved.data());
+    if (std::ranges::find(directories, real) == directories.end()) {
+      directories.push_back(std::move(real));
+    }
   }
   return directories;
 }
@@ -146,11 +167,13 @@ NamedEntry LookAtHostPath(const std::string& path) {
   return entry;
 }
 
-UniqueFd OpenFollowedFile(const std::string& path, NamedEntry::Kind& what) {
+UniqueFd OpenFollowedFile(const std::string& path, NamedEntry::Kind& what, int& error) {
   RegularFile opened = OpenRegularFile(path.c_str());
+  error = 0;
   if (opened.NotRegular) {
     what = NamedEntry::Kind::kNotAFile;
   } else if (!opened.File.Valid()) {
+    error = opened.Error;
     what = opened.Error == ENOENT || opened.Error == ENOTDIR ? NamedEntry::Kind::kMissing
                                                              : NamedEntry::Kind::kRefused;
   } else {

@@ -55,17 +55,19 @@ bool ChangesNotifiedHere(const std::string& directory);
 // nearest ancestor that exists when the parent does not (yet).
 std::string WatchedDirectoryOf(const std::string& path);
 // The directories to watch for `path`: WatchedDirectoryOf it, and where it
-// is a link, the directory of the file it leads to, which is where a write
-// through the file's own name is reported.
+// is a link, WatchedDirectoryOf each name on the way to the file it leads to
+// as the links spell them, which is where a write through the file's own
+// name is reported, and where a missing target will appear.
 std::vector<std::string> WatchedDirectoriesOf(const std::string& path);
 
 // What the host path leads to, links followed; looked at with stat only.
 NamedEntry LookAtHostPath(const std::string& path);
 
 // Opens a regular file read-only (OpenRegularFile: never a device or a
-// FIFO), never waiting, no lock taken. An invalid descriptor and `what` set
-// when it cannot.
-UniqueFd OpenFollowedFile(const std::string& path, NamedEntry::Kind& what);
+// FIFO), never waiting, no lock taken. An invalid descriptor, `what` and
+// `error` (the system's errno, 0 for an entry that is no file) set when it
+// cannot.
+UniqueFd OpenFollowedFile(const std::string& path, NamedEntry::Kind& what, int& error);
 
 // The file a descriptor holds, as it is now; false when fstat fails.
 bool IdentityOf(int fd, FileIdentity& identity);

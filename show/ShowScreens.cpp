@@ -371,7 +371,8 @@ ShowErrors ShowAsStream(Dos& dos, const ShowRequest& request, const Charset& cha
   return errors;
 }
 
-int ShowScreensOnHost(const std::vector<std::string>& arguments, std::string_view usage) {
+int ShowScreensOnHost(const std::vector<std::string>& arguments, std::string_view usage,
+                      bool outputClosed) {
   std::optional<ShowRequest> request = ParseShowArguments(arguments);
   if (!request) {
     std::fwrite(usage.data(), 1, usage.size(), stderr);
@@ -395,8 +396,12 @@ int ShowScreensOnHost(const std::vector<std::string>& arguments, std::string_vie
     errors = ShowAsStream(
         dos, *request,
         HostCharset(isatty(STDOUT_FILENO) == 1 ? CharsetUse::kTerminal : CharsetUse::kStream),
-        [](std::string_view text) { return WriteAll(STDOUT_FILENO, text); }, failed);
-    if (failed) {
+        [outputClosed](std::string_view text) {
+          return !outputClosed && WriteAll(STDOUT_FILENO, text);
+        },
+        failed);
+    // A closed output took nothing, whether or not anything was to be written.
+    if (failed || outputClosed) {
       std::fprintf(stderr, "%s\n", RuntimeErrorLine(101, CallSite::Here()).c_str());
       return 101;
     }

@@ -51,7 +51,9 @@ ShowErrors ShowAsStream(Dos& dos, const ShowRequest& request, const Charset& cha
                         const std::function<bool(std::string_view)>& write, bool& writeFailed);
 
 // The whole command on the host (standard input and output, the DOS layer
-// over POSIX); `arguments` are those after --show. The exit code: 0, 1 when
-// a file could not be shown, 2 on a usage error (`usage` on standard error),
-// 101 when output failed.
-int ShowScreensOnHost(const std::vector<std::string>& arguments, std::string_view usage);
+// over POSIX); `arguments` are those after --show; `outputClosed`: standard
+// output was closed at the start. The exit code: 0, 1 when a file could not
+// be shown, 2 on a usage error (`usage` on standard error), 101 when output
+// failed or was closed.
+int ShowScreensOnHost(const std::vector<std::string>& arguments, std::string_view usage,
+                      bool outputClosed = false);

@@ -356,7 +356,7 @@ void HostConsole::InputEnded(CallSite site) {
   std::exit(100);
 }
 
-bool HostConsole::WaitForKeyOr(int otherFd, int timeoutMs) {
+bool HostConsole::WaitForKeyOr(int otherFd, int timeoutMs, int hangUpFd) {
   PresentNow();
   const std::uint64_t end = timeoutMs < 0 ? 0 : NowMs() + static_cast<std::uint64_t>(timeoutMs);
   for (;;) {
@@ -375,10 +375,13 @@ bool HostConsole::WaitForKeyOr(int otherFd, int timeoutMs) {
     }
     // A negative descriptor is left out of the poll: an input at its end
     // would be ready for ever.
-    pollfd fds[3] = {{inputEnded_ ? -1 : inputFd_, POLLIN, 0},
+    // The hang-up descriptor asks for no event: POLLERR and POLLHUP come
+    // unasked.
+    pollfd fds[4] = {{inputEnded_ ? -1 : inputFd_, POLLIN, 0},
                      {modes_.WakeFd(), POLLIN, 0},
-                     {otherFd, POLLIN, 0}};
-    if (poll(fds, 3, waitMs) < 0 && errno != EINTR) return false;
+                     {otherFd, POLLIN, 0},
+                     {hangUpFd, 0, 0}};
+    if (poll(fds, 4, waitMs) < 0 && errno != EINTR) return false;
     if (fds[1].revents != 0) {
       modes_.DrainWake();
       PresentNow();
@@ -388,7 +391,7 @@ bool HostConsole::WaitForKeyOr(int otherFd, int timeoutMs) {
     for (const DecodedKey& key : decoder_.TakeKeys()) QueueKey(key);
     MoveWaitingKeys();
     quietLookMs_ = kNoQuietLook;
-    if (fds[2].revents != 0) return true;
+    if (fds[2].revents != 0 || fds[3].revents != 0) return true;
   }
 }
 

@@ -49,9 +49,10 @@ class HostConsole : public ScreenConsole, public ChildTerminal {
   // For a mode that also waits on a descriptor of its own (--follow): the
   // terminal brought up to date, then a wait until a key is queued, a
   // Ctrl-Break is pending, `otherFd` (-1: none) is readable or `timeoutMs`
-  // (-1: no limit) has passed. The end of the input is no key: the wait
-  // goes on without it. True when `otherFd` is readable.
-  bool WaitForKeyOr(int otherFd, int timeoutMs);
+  // (-1: no limit) has passed, or `hangUpFd` (-1: none) reports its far
+  // end gone (a pipe's reader). The end of the input is no key: the wait
+  // goes on without it. True when `otherFd` is readable or `hangUpFd` hung up.
+  bool WaitForKeyOr(int otherFd, int timeoutMs, int hangUpFd = -1);
 
   // Output is brought up to the terminal at least this often while it runs.
   static constexpr std::uint64_t kPresentIntervalMs = 30;

@@ -160,7 +160,7 @@ TEST(FollowOnAPipe, GivesEveryLineOnceInOrderAcrossRotationsAndACut) {
     Append(frontDoor, Numbered("fd", next++) + "\r\n");
   }
   // The callers log cleared: what the board writes after the clearing is
-  // read from the new end.
+  // read from its start.
   Cut(callers);
   ASSERT_TRUE(follow.WaitFor("cut short", true)) << follow.Err;
   Append(callers, "caller 2\n");
@@ -278,7 +278,7 @@ TEST(FollowOnScreen, ShowsTheBoardsThreeLogsTaggedAsTheyGrowAndChange) {
             "*** FD.LOG: renamed away or deleted; waiting for it to come back\n"
             "*** FD.LOG: there now; reading it from its start\n"
             "FD:         Sat 11 Jan 92, FD 2.02 start\n"
-            "*** C:\\SF\\Callers.Log: cut short; reading on from its new end\n"
+            "*** C:\\SF\\Callers.Log: cut short; reading it again from its start\n"
             "CALLERS:  01-11-92 14:05 Cy Node logged on\n"
             "FD:       + 14:05:10 Connect 9600\n");
   session.Type("q");

@@ -3,6 +3,7 @@
 // from look to look, the tagged output, and the board's log names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -151,69 +152,196 @@ NamedEntry Missing() {
   return {NamedEntry::Kind::kMissing, {}};
 }
 
-TEST(FollowState, ReadsWhatIsAppendedAndGoesOnFromTheNewEndOfACutFile) {
+// A file's bytes as the host would read them, for the state's looks.
+struct FakeFile {
+  std::uint64_t Inode = 7;
+  std::string Bytes;
+  FileIdentity Identity() const { return {1, Inode, Bytes.size()}; }
+  NamedEntry Named() const { return {NamedEntry::Kind::kFile, Identity()}; }
+  ReadAt Reader() const {
+    return [this](std::uint64_t at, char* buffer, std::size_t size) {
+      if (at >= Bytes.size()) return std::size_t{0};
+      const std::string part = Bytes.substr(static_cast<std::size_t>(at), size);
+      part.copy(buffer, part.size());
+      return part.size();
+    };
+  }
+};
+
+// Carries out a plan's reading as the host does, and gives what was read.
+std::string Carry(FollowState& state, const FollowPlan& plan, const FakeFile& file) {
+  const std::uint64_t to = std::min<std::uint64_t>(plan.ReadTo, file.Bytes.size());
+  if (to <= plan.ReadFrom) return {};
+  const std::string bytes = file.Bytes.substr(static_cast<std::size_t>(plan.ReadFrom),
+                                              static_cast<std::size_t>(to - plan.ReadFrom));
+  state.Read(to, bytes);
+  return bytes;
+}
+
+TEST(FollowState, ReadsWhatIsAppendedAndACutFileFromItsStart) {
   FollowState state;
-  NamedEntry named = File(7, 100);
+  FakeFile file{7, std::string(100, 'a')};
+  NamedEntry named = file.Named();
   FollowPlan plan = state.Plan(nullptr, &named);
   EXPECT_TRUE(plan.Open);
   EXPECT_EQ(plan.Note, FollowNote::kNone) << "a file there at the start is simply shown";
-  state.Opened(60);  // the part shown at the start
-  FileIdentity held{1, 7, 100};
-  plan = state.Plan(&held, nullptr);
+  EXPECT_EQ(state.Opened(60, file.Reader()), FollowNote::kNone);
+  FileIdentity held = file.Identity();
+  plan = state.Plan(&held, nullptr, file.Reader());
   EXPECT_EQ(plan.ReadFrom, 60U);
   EXPECT_EQ(plan.ReadTo, 100U);
-  state.Read(100);
-  held.Size = 100;
-  plan = state.Plan(&held, &named);
+  Carry(state, plan, file);
+  plan = state.Plan(&held, &named, file.Reader());
   EXPECT_EQ(plan.ReadTo, plan.ReadFrom) << "nothing new";
   EXPECT_FALSE(plan.Drop);
-  held.Size = 30;  // cut short
-  plan = state.Plan(&held, nullptr);
+  // Cleared and written again before the look: all of it is new.
+  file.Bytes = "after the cut 1\r\nafter the cut 2\r\n";
+  held = file.Identity();
+  plan = state.Plan(&held, nullptr, file.Reader());
   EXPECT_EQ(plan.Note, FollowNote::kCut);
-  EXPECT_EQ(plan.ReadFrom, 30U);
-  EXPECT_EQ(plan.ReadTo, 30U);
-  EXPECT_EQ(state.Offset(), 30U);
-  held.Size = 45;  // the board writes on after the cut
-  plan = state.Plan(&held, nullptr);
+  EXPECT_EQ(Carry(state, plan, file), file.Bytes) << "the lines written after the cut";
+  file.Bytes += "more\r\n";  // the board writes on
+  held = file.Identity();
+  plan = state.Plan(&held, nullptr, file.Reader());
   EXPECT_EQ(plan.Note, FollowNote::kNone);
-  EXPECT_EQ(plan.ReadFrom, 30U);
-  EXPECT_EQ(plan.ReadTo, 45U);
+  EXPECT_EQ(Carry(state, plan, file), "more\r\n");
 }
 
-TEST(FollowState, AFileRenamedAwayIsReadToItsEndBeforeItsNameIsFollowedAgain) {
+TEST(FollowState, AFileRewrittenInPlaceIsReadFromItsStartWhateverItsSize) {
+  struct Case {
+    const char* What;
+    std::string Now;  // the file at the next look, read before as "line 1..3"
+    FollowNote Expected;
+    std::string Read;
+  };
+  const std::string before = "line 1\r\nline 2\r\nline 3\r\n";
+  const std::vector<Case> cases = {
+      {"appended to", before + "line 4\r\n", FollowNote::kNone, "line 4\r\n"},
+      {"rewritten longer than it was", "other 1\r\nother 2\r\nother 3\r\nother 4\r\n",
+       FollowNote::kRewritten, "other 1\r\nother 2\r\nother 3\r\nother 4\r\n"},
+      {"rewritten as long as it was", "LINE 1\r\nLINE 2\r\nLINE 3\r\n", FollowNote::kRewritten,
+       "LINE 1\r\nLINE 2\r\nLINE 3\r\n"},
+      {"only its last byte differs", before.substr(0, before.size() - 1) + "x+",
+       FollowNote::kRewritten, before.substr(0, before.size() - 1) + "x+"},
+      {"cut and written shorter", "new\r\n", FollowNote::kCut, "new\r\n"},
+  };
+  for (const Case& c : cases) {
+    FollowState state;
+    FakeFile file{7, before};
+    NamedEntry named = file.Named();
+    state.Plan(nullptr, &named);
+    state.Opened(0, file.Reader());
+    FileIdentity held = file.Identity();
+    Carry(state, state.Plan(&held, nullptr, file.Reader()), file);
+    file.Bytes = c.Now;
+    held = file.Identity();
+    const FollowPlan plan = state.Plan(&held, nullptr, file.Reader());
+    EXPECT_EQ(plan.Note, c.Expected) << c.What;
+    EXPECT_EQ(Carry(state, plan, file), c.Read) << c.What;
+  }
+  // Cut between the look at its size and the read of the last bytes.
   FollowState state;
-  NamedEntry named = File(7, 10);
+  FakeFile file{7, before};
+  NamedEntry named = file.Named();
+  state.Plan(nullptr, &named);
+  state.Opened(0, file.Reader());
+  FileIdentity held = file.Identity();
+  Carry(state, state.Plan(&held, nullptr, file.Reader()), file);
+  file.Bytes.clear();
+  EXPECT_EQ(state.Plan(&held, nullptr, file.Reader()).Note, FollowNote::kCut);
+}
+
+TEST(FollowState, ATrailingCtrlZIsReadAgainAtTheNextLook) {
+  struct Case {
+    const char* What;
+    std::string Before;  // read whole at the first look
+    std::string Now;
+    std::string Read;  // at the next look
+    FollowNote Expected;
+  };
+  const std::vector<Case> cases = {
+      {"a DOS append over the closing Ctrl-Z", "NO CARRIER\r\n\x1a",
+       "NO CARRIER\r\nCONNECT 2400\r\n\x1a", "CONNECT 2400\r\n\x1a", FollowNote::kNone},
+      {"a one-letter line written over it", "a\r\n\x1a", "a\r\nb\r\n\x1a", "b\r\n\x1a",
+       FollowNote::kNone},
+      {"a host tool appends after it", "a\r\n\x1a",
+       "a\r\n\x1a"
+       "b\n",
+       "\x1a"
+       "b\n",
+       FollowNote::kNone},
+      {"a record padded with Ctrl-Z", "a\r\n" + std::string(20, '\x1a'), "a\r\nb\r\n", "b\r\n",
+       FollowNote::kNone},
+      {"the text before it rewritten", "one\r\n\x1a", "two\r\nthree\r\n", "two\r\nthree\r\n",
+       FollowNote::kRewritten},
+  };
+  for (const Case& c : cases) {
+    FollowState state;
+    FakeFile file{7, c.Before};
+    NamedEntry named = file.Named();
+    state.Plan(nullptr, &named);
+    state.Opened(0, file.Reader());
+    FileIdentity held = file.Identity();
+    Carry(state, state.Plan(&held, nullptr, file.Reader()), file);
+    file.Bytes = c.Now;
+    held = file.Identity();
+    const FollowPlan plan = state.Plan(&held, nullptr, file.Reader());
+    EXPECT_EQ(plan.Note, c.Expected) << c.What;
+    EXPECT_EQ(Carry(state, plan, file), c.Read) << c.What;
+  }
+  // Read in two blocks, the Ctrl-Z alone in the second.
+  FollowState state;
+  FakeFile file{7, "abc\r\n\x1a"};
+  NamedEntry named = file.Named();
+  state.Plan(nullptr, &named);
+  state.Opened(0, file.Reader());
+  state.Read(5, "abc\r\n");
+  state.Read(6, "\x1a");
+  file.Bytes = "abc\r\nX\r\n";
+  FileIdentity held = file.Identity();
+  FollowPlan plan = state.Plan(&held, nullptr, file.Reader());
+  EXPECT_EQ(plan.Note, FollowNote::kNone);
+  EXPECT_EQ(Carry(state, plan, file), "X\r\n");
+}
+
+TEST(FollowState, AFileRenamedAwayIsReadToItsRealEndBeforeItsNameIsFollowedAgain) {
+  FollowState state;
+  FakeFile file{7, std::string(10, 'a')};
+  NamedEntry named = file.Named();
   state.Plan(nullptr, &named);
   state.Opened(0);
-  state.Read(10);
-  FileIdentity held{1, 7, 25};  // written to before the rename
-  named = File(8, 0);           // the new log under the name
+  state.Read(10, file.Bytes);
+  FileIdentity held{1, 7, 25};                   // written to before the rename
+  named = {NamedEntry::Kind::kFile, {1, 8, 0}};  // the new log under the name
   FollowPlan plan = state.Plan(&held, &named);
   EXPECT_EQ(plan.ReadFrom, 10U);
-  EXPECT_EQ(plan.ReadTo, 25U) << "the last lines of the old log are not lost";
+  EXPECT_EQ(plan.ReadTo, FollowPlan::kToItsEnd)
+      << "not only to the size seen: the board may have written after that look";
   EXPECT_TRUE(plan.Drop);
   EXPECT_TRUE(plan.Open);
-  EXPECT_EQ(plan.Note, FollowNote::kReplaced);
+  EXPECT_EQ(plan.Note, FollowNote::kNone);
+  state.Dropped();
+  EXPECT_EQ(state.Opened(0), FollowNote::kReplaced) << "said once the new file is open";
 
   // Renamed away with nothing in its place: read out, then waited for.
   FollowState other;
-  named = File(7, 10);
+  named = file.Named();
   other.Plan(nullptr, &named);
   other.Opened(0);
   held = {1, 7, 12};
   named = Missing();
   plan = other.Plan(&held, &named);
-  EXPECT_EQ(plan.ReadTo, 12U);
+  EXPECT_EQ(plan.ReadTo, FollowPlan::kToItsEnd);
   EXPECT_TRUE(plan.Drop);
   EXPECT_FALSE(plan.Open);
-  EXPECT_EQ(plan.Note, FollowNote::kGone);
+  EXPECT_EQ(plan.LeftNote, FollowNote::kGone);
   other.Dropped();
   plan = other.Plan(nullptr, &named);
-  EXPECT_EQ(plan.Note, FollowNote::kNone) << "said once";
+  EXPECT_EQ(plan.LeftNote, FollowNote::kNone) << "said once";
   named = File(9, 3);
   plan = other.Plan(nullptr, &named);
   EXPECT_TRUE(plan.Open);
-  EXPECT_EQ(plan.Note, FollowNote::kAppeared);
+  EXPECT_EQ(other.Opened(0), FollowNote::kAppeared);
 }
 
 TEST(FollowState, EachNoteIsGivenOnceUntilTheFileChangesAgain) {
@@ -227,14 +355,44 @@ TEST(FollowState, EachNoteIsGivenOnceUntilTheFileChangesAgain) {
       {Missing(), FollowNote::kWaiting},  // at the start
       {Missing(), FollowNote::kNone},     // still waiting: nothing more
       {notAFile, FollowNote::kNotAFile},  // a directory in its place
-      {notAFile, FollowNote::kNone},       {refused, FollowNote::kRefused},
-      {Missing(), FollowNote::kGone},      {Missing(), FollowNote::kNone},
-      {File(3, 0), FollowNote::kAppeared},
+      {notAFile, FollowNote::kNone},     {refused, FollowNote::kRefused},
+      {Missing(), FollowNote::kGone},    {Missing(), FollowNote::kNone},
   };
   FollowState state;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     NamedEntry named = steps[i].Named;
-    EXPECT_EQ(state.Plan(nullptr, &named).Note, steps[i].Expected) << "step " << i;
+    EXPECT_EQ(state.Plan(nullptr, &named).LeftNote, steps[i].Expected) << "step " << i;
+  }
+  NamedEntry named = File(3, 0);
+  EXPECT_TRUE(state.Plan(nullptr, &named).Open);
+  EXPECT_EQ(state.Opened(0), FollowNote::kAppeared);
+}
+
+TEST(FollowState, AFileThatCannotBeOpenedIsSaidOnceForItsCauseAndNeverSaidToBeThere) {
+  struct Step {
+    NamedEntry Named;
+    FollowNote Failure;  // the open's (kNone: it opens)
+    FollowNote Expected;
+  };
+  const std::vector<Step> steps = {
+      {File(5, 10), FollowNote::kRefused, FollowNote::kRefused},  // at the start
+      {File(5, 10), FollowNote::kRefused, FollowNote::kNone},     // each look after
+      {File(5, 12), FollowNote::kRefused, FollowNote::kNone},     // written to, still refused
+      {File(5, 12), FollowNote::kNoDescriptors, FollowNote::kNoDescriptors},  // another cause
+      {File(5, 12), FollowNote::kNoDescriptors, FollowNote::kNone},
+      {File(6, 0), FollowNote::kNoDescriptors, FollowNote::kNoDescriptors},  // another file
+      {File(6, 0), FollowNote::kNone, FollowNote::kAppeared},                // readable at last
+  };
+  FollowState state;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    NamedEntry named = steps[i].Named;
+    const FollowPlan plan = state.Plan(nullptr, &named);
+    EXPECT_TRUE(plan.Open) << "step " << i << ": tried at every look";
+    EXPECT_EQ(plan.LeftNote, FollowNote::kNone) << "step " << i << ": nothing said before the open";
+    const FollowNote note = steps[i].Failure == FollowNote::kNone
+                                ? state.Opened(0)
+                                : state.OpenFailed(steps[i].Failure);
+    EXPECT_EQ(note, steps[i].Expected) << "step " << i;
   }
 }
 
@@ -275,6 +433,7 @@ TEST(FollowPrinter, KeepsLinesWholeWhenFilesInterleaveAndAQuietLineIsContinued) 
   printer.Piece(1, Line("rest"));
   printer.Note(1, FollowNote::kCut);
   printer.Piece(1, Open("open"));
+  printer.Note(1, FollowNote::kCannotOpen, "Input/output error");
   printer.Note(1, FollowNote::kGone);
   printer.Finish();
   EXPECT_EQ(sink.out,
@@ -284,7 +443,8 @@ TEST(FollowPrinter, KeepsLinesWholeWhenFilesInterleaveAndAQuietLineIsContinued) 
             "[B: ]rest\n"
             "[B: ]open\n");
   EXPECT_EQ(sink.notes,
-            "B.LOG: cut short; reading on from its new end\n"
+            "B.LOG: cut short; reading it again from its start\n"
+            "B.LOG: cannot be opened (Input/output error); trying again as it changes\n"
             "B.LOG: renamed away or deleted; waiting for it to come back\n");
 }
 
@@ -322,6 +482,14 @@ TEST(FollowArguments, TakeNamesAfterDoubleDashAndRefuseUnknownOptions) {
   EXPECT_EQ(TailLinesEach(1), 24U);
   EXPECT_EQ(TailLinesEach(3), 8U);
   EXPECT_EQ(TailLinesEach(40), 1U);
+}
+
+TEST(FollowArguments, ThePollSettingIsOneOrZero) {
+  EXPECT_EQ(ParsePollSetting(nullptr), false);
+  EXPECT_EQ(ParsePollSetting(""), false);
+  EXPECT_EQ(ParsePollSetting("0"), false);
+  EXPECT_EQ(ParsePollSetting("1"), true);
+  EXPECT_EQ(ParsePollSetting("yes"), std::nullopt) << "a value it cannot use is refused";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -85,13 +86,51 @@ TEST_F(FileWatchTest, ALinkedLogIsWatchedWhereItsFileLies) {
   EXPECT_TRUE(ChangesNotifiedHere(root_)) << "/tmp is a local file system";
 }
 
+TEST_F(FileWatchTest, ALinkThatLeadsNowhereKeepsEveryFolderOnItsWayWatched) {
+  std::filesystem::create_directories(root_ + "/links");
+  std::filesystem::create_directories(root_ + "/logs");
+  struct Case {
+    const char* What;
+    std::string Target;  // as the link spells it
+    std::vector<std::string> Expected;
+  };
+  const std::vector<Case> cases = {
+      {"the target rotated away: its own folder",
+       root_ + "/logs/fd.log",
+       {root_ + "/links", root_ + "/logs"}},
+      {"relative to the link", "../logs/fd.log", {root_ + "/links", root_ + "/logs"}},
+      {"its folder not there yet: the nearest that is",
+       root_ + "/later/node1/fd.log",
+       {root_ + "/links", root_}},
+  };
+  for (const Case& c : cases) {
+    const std::string link = root_ + "/links/FD.LOG";
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(c.Target, link);
+    EXPECT_EQ(WatchedDirectoriesOf(link), c.Expected) << c.What;
+  }
+  // A link to a link: each one's folder.
+  std::filesystem::create_directories(root_ + "/second");
+  std::filesystem::remove(root_ + "/links/FD.LOG");
+  std::filesystem::create_symlink(root_ + "/second/FD.LOG", root_ + "/links/FD.LOG");
+  std::filesystem::create_symlink(root_ + "/logs/fd.log", root_ + "/second/FD.LOG");
+  EXPECT_EQ(WatchedDirectoriesOf(root_ + "/links/FD.LOG"),
+            (std::vector<std::string>{root_ + "/links", root_ + "/second", root_ + "/logs"}));
+  // A loop of links ends.
+  std::filesystem::create_symlink(root_ + "/loop-b", root_ + "/loop-a");
+  std::filesystem::create_symlink(root_ + "/loop-a", root_ + "/loop-b");
+  EXPECT_EQ(WatchedDirectoriesOf(root_ + "/loop-a"), std::vector<std::string>{root_});
+}
+
 TEST_F(FileWatchTest, OnlyRegularFilesAreOpenedAndLookedAt) {
   const std::string file = root_ + "/FD.LOG";
   std::ofstream(file) << "12345";
   NamedEntry::Kind what = NamedEntry::Kind::kMissing;
-  UniqueFd opened = OpenFollowedFile(file, what);
+  int error = -1;
+  UniqueFd opened = OpenFollowedFile(file, what, error);
   ASSERT_TRUE(opened.Valid());
   EXPECT_EQ(what, NamedEntry::Kind::kFile);
+  EXPECT_EQ(error, 0);
   FileIdentity identity;
   ASSERT_TRUE(IdentityOf(opened.Get(), identity));
   EXPECT_EQ(identity.Size, 5U);
@@ -103,13 +142,23 @@ TEST_F(FileWatchTest, OnlyRegularFilesAreOpenedAndLookedAt) {
   // A FIFO where the log was would hold an open waiting for a writer.
   const std::string fifo = root_ + "/FIFO.LOG";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_FALSE(OpenFollowedFile(fifo, what).Valid());
+  EXPECT_FALSE(OpenFollowedFile(fifo, what, error).Valid());
   EXPECT_EQ(what, NamedEntry::Kind::kNotAFile);
-  EXPECT_FALSE(OpenFollowedFile(root_, what).Valid());
+  EXPECT_FALSE(OpenFollowedFile(root_, what, error).Valid());
   EXPECT_EQ(what, NamedEntry::Kind::kNotAFile);
-  EXPECT_FALSE(OpenFollowedFile(root_ + "/NONE.LOG", what).Valid());
+  EXPECT_FALSE(OpenFollowedFile(root_ + "/NONE.LOG", what, error).Valid());
   EXPECT_EQ(what, NamedEntry::Kind::kMissing);
-  EXPECT_FALSE(OpenFollowedFile("/dev/null", what).Valid()) << "a device is never opened";
+  EXPECT_FALSE(OpenFollowedFile("/dev/null", what, error).Valid()) << "a device is never opened";
+
+  // The system's own cause, so that a note can name it.
+  if (geteuid() != 0) {
+    const std::string closed = root_ + "/CLOSED.LOG";
+    std::ofstream(closed) << "x";
+    chmod(closed.c_str(), 0);
+    EXPECT_FALSE(OpenFollowedFile(closed, what, error).Valid());
+    EXPECT_EQ(what, NamedEntry::Kind::kRefused);
+    EXPECT_EQ(error, EACCES);
+  }
 }
 
 }  // namespace

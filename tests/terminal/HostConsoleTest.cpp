@@ -680,6 +680,15 @@ TEST(HostConsoleStreamTest, WaitingOnAnotherDescriptorEndsAtItsDataAKeyOrTheTime
     EXPECT_LT(cpuMs() - cpuBefore, 50.0) << "an ended input does not make the wait spin";
     WriteAll(other[1], "y");
     EXPECT_TRUE(console.WaitForKeyOr(other[0], -1));
+
+    // A pipe written to, watched for its reader's going: a reader there is
+    // no event, a reader gone ends the wait however long it was to last.
+    int piped[2];
+    ASSERT_EQ(pipe(piped), 0);
+    EXPECT_FALSE(console.WaitForKeyOr(-1, 50, piped[1])) << "the reader is still there";
+    close(piped[0]);
+    EXPECT_TRUE(console.WaitForKeyOr(-1, -1, piped[1])) << "the reader went";
+    close(piped[1]);
   }
   for (const int fd : {input[0], output[0], output[1], other[0], other[1]}) close(fd);
 }
