@@ -158,6 +158,10 @@ TEST(FollowOnAPipe, GivesEveryLineOnceInOrderAcrossRotationsAndACut) {
     Append(node + "/fd.log", Numbered("fd", next++) + "\r\n");
     std::filesystem::rename(node + "/fd.log", frontDoor);
     Append(frontDoor, Numbered("fd", next++) + "\r\n");
+    // A file that is under the name only while the follower is not looking
+    // is out of any follower's reach; a loaded machine may make it so. The
+    // next rotation waits until the new file has been seen.
+    ASSERT_TRUE(follow.WaitFor("FD:      " + Numbered("fd", next - 2) + "\n")) << follow.Out;
   }
   // The callers log cleared: what the board writes after the clearing is
   // read from its start.
