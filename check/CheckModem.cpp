@@ -1,7 +1,5 @@
 #include "check/CheckModem.h"
 
-#include <cstdlib>
-
 #include "posix/PosixDos.h"
 
 namespace {
@@ -96,8 +94,7 @@ ModemFacts ModemFactsOnHost(const DosboxDrives& dosbox) {
   for (int port = 1; port <= 4; ++port) {
     ModemFacts::Port& host = facts.Ports[static_cast<std::size_t>(port - 1)];
     host.Device = SerialHostDevice(port);
-    const char* set = std::getenv(("ORVANTIS_COM" + std::to_string(port)).c_str());
-    host.FromSetting = set != nullptr && *set != '\0';
+    host.FromSetting = !SerialSetting(port).empty();
     host.Look = LookForPortHolders(host.Device);
   }
   return facts;

@@ -89,16 +89,6 @@ std::string Place(const Report& report, std::string_view hostPath) {
   return report.Shown(hostPath);
 }
 
-std::string ParentOf(const std::string& hostPath) {
-  const std::size_t slash = hostPath.rfind('/');
-  if (slash == std::string::npos || slash == 0) return "/";
-  return hostPath.substr(0, slash);
-}
-
-bool Resolved(const NameTrace& trace) {
-  return trace.Problem == NameProblem::kNone;
-}
-
 // "a directory", "a character device", ... : what a host entry is.
 std::string KindText(HostEntryKind kind) {
   switch (kind) {
@@ -141,8 +131,8 @@ std::string WhyNot(const Report& report, const NameFacts& name) {
              "\" is no drive (a drive is a letter and a colon)";
     case NameProblem::kMissing:
       if (start) return "NOT FOUND: its directory " + Place(report, path) + " is missing";
-      return "NOT FOUND: " + component + " is missing from " + Place(report, ParentOf(failed)) +
-             " (in any letter case)";
+      return "NOT FOUND: " + component + " is missing from " +
+             Place(report, ParentDirectory(failed)) + " (in any letter case)";
     case NameProblem::kNotADirectory:
       if (start) {
         return "NOT FOUND: its directory " + Place(report, path) + " is " +
@@ -158,8 +148,8 @@ std::string WhyNot(const Report& report, const NameFacts& name) {
         return "NOT FOUND: this user may not read " + Place(report, path);
       }
       if (start) return "NOT FOUND: this user may not search " + Place(report, path);
-      return "NOT FOUND: this user may not search " + Place(report, ParentOf(failed)) + " for " +
-             component;
+      return "NOT FOUND: this user may not search " + Place(report, ParentDirectory(failed)) +
+             " for " + component;
     case NameProblem::kHostError:
       return "NOT FOUND: the host could not follow " + Place(report, path) +
              " (a loop of links, or a read error)";
@@ -209,7 +199,7 @@ void ReportWorking(const Report& report, const CheckFacts& facts) {
 bool ReportNode(const Report& report, const CheckFacts& facts) {
   report.Heading("Node configuration (the current directory's SFNODE.DAT)");
   report.Row(facts.Node.DosName, WhyNot(report, facts.Node));
-  if (!Resolved(facts.Node.Trace)) return false;
+  if (!facts.Node.Trace.Resolved()) return false;
   if (!facts.NodeOpened) {
     report.Row("", "does not open: DOS error " + std::to_string(facts.NodeOpenError));
     return false;
@@ -258,7 +248,7 @@ FilesFound ReportFiles(const Report& report, const CheckFacts& facts) {
   } else {
     for (const BoardFileFacts& file : facts.Logs) {
       ReportFile(report, FileLabel(file), file.Name);
-      if (!Resolved(file.Name.Trace)) found.Missing(file.Key);
+      if (!file.Name.Trace.Resolved()) found.Missing(file.Key);
     }
     for (const BoardFileFacts& screen : facts.Screens) {
       ReportFile(report, FileLabel(screen), screen.Name);
@@ -270,7 +260,7 @@ FilesFound ReportFiles(const Report& report, const CheckFacts& facts) {
 
     report.Row("U SFUSERS.DAT", report.Shown(facts.Users.DosName, Source::kDos));
     std::string usersText = WhyNot(report, facts.Users);
-    if (Resolved(facts.Users.Trace) && facts.UsersOpened) {
+    if (facts.Users.Trace.Resolved() && facts.UsersOpened) {
       const std::uint64_t count = facts.UsersSize / UserLayout::kRecordSize;
       usersText += ": " + std::to_string(count) + (count == 1 ? " user record" : " user records");
       if (facts.UsersSize % UserLayout::kRecordSize != 0) {
@@ -279,19 +269,20 @@ FilesFound ReportFiles(const Report& report, const CheckFacts& facts) {
       }
     }
     report.Row("", usersText);
-    if (!Resolved(facts.Users.Trace)) found.Missing('U');
+    if (!facts.Users.Trace.Resolved()) found.Missing('U');
 
     ReportFile(report, FileLabel(facts.Purged), facts.Purged.Name);
-    if (!Resolved(facts.Purged.Name.Trace)) found.Missing(facts.Purged.Key);
+    if (!facts.Purged.Name.Trace.Resolved()) found.Missing(facts.Purged.Key);
   }
 
   ReportFile(report, "F Front Door log", facts.FrontDoor);
-  if (!Resolved(facts.FrontDoor.Trace) && BackslashesMayBeEaten(facts.FrontDoorLog)) {
+  if (!facts.FrontDoor.Trace.Resolved() && BackslashesMayBeEaten(facts.FrontDoorLog)) {
     report.Row("", kBackslashHint[0]);
     report.Row("", kBackslashHint[1]);
   }
   if (!facts.FrontDoorGiven) {
-    report.Row("", "(no path given: FD.LOG in the current directory, as Enter at the");
+    report.Row("", "(no path given: " + report.Shown(facts.FrontDoorLog) +
+                       " in the current directory, as Enter at the");
     report.Row("", " start-up prompt takes it; orvantis --check PATH checks PATH)");
   }
   return found;
@@ -417,7 +408,7 @@ void ReportShell(const Report& report, const CheckFacts& facts) {
     const std::string_view entry = entries[i];
     const NameFacts& name = facts.PathEntries[i];
     // An entry that is its own host directory is named once.
-    if (Resolved(name.Trace) && name.Trace.HostPath == entry) {
+    if (name.Trace.Resolved() && name.Trace.HostPath == entry) {
       report.Row("", report.Shown(entry));
     } else {
       report.Row("", report.Shown(entry) + "  ->  " + WhyNot(report, name));
@@ -490,8 +481,8 @@ void ReportResult(const Report& report, bool node, bool frontDoor, const FilesFo
 }  // namespace
 
 bool CheckReady(const CheckFacts& facts) {
-  return facts.NodeWhole && Resolved(facts.Node.Trace) && facts.NodeOpened &&
-         Resolved(facts.FrontDoor.Trace);
+  return facts.NodeWhole && facts.Node.Trace.Resolved() && facts.NodeOpened &&
+         facts.FrontDoor.Trace.Resolved();
 }
 
 std::string CheckReport(const CheckFacts& facts) {
@@ -508,6 +499,6 @@ std::string CheckReport(const CheckFacts& facts) {
   for (const CheckRow& row : facts.Modem) report.Row(row.Label, report.Shown(row.Text));
   ReportShell(report, facts);
   ReportTerminal(report, facts);
-  ReportResult(report, node, Resolved(facts.FrontDoor.Trace), files);
+  ReportResult(report, node, facts.FrontDoor.Trace.Resolved(), files);
   return out;
 }

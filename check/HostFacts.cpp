@@ -24,16 +24,6 @@
 
 namespace {
 
-std::string ParentOf(const std::string& hostPath) {
-  const std::size_t slash = hostPath.rfind('/');
-  if (slash == std::string::npos || slash == 0) return "/";
-  return hostPath.substr(0, slash);
-}
-
-bool Resolved(const NameTrace& trace) {
-  return trace.Problem == NameProblem::kNone;
-}
-
 // The trace with what the host says of the paths the report names.
 NameFacts Looked(std::string_view dosName, NameTrace trace) {
   NameFacts facts;
@@ -70,7 +60,7 @@ struct Host {
     HostListing listing;
     const DosName name = ParseDosName(dosName);
     NameTrace trace = TraceDosName(listing, drives, working, drive, name);
-    if (Resolved(trace) && trace.Kind != EntryKind::kDirectory) {
+    if (trace.Resolved() && trace.Kind != EntryKind::kDirectory) {
       trace.Problem = NameProblem::kNotADirectory;
       trace.FailedIndex = name.Count == 0 ? NameTrace::kNoIndex : name.Count - 1;
       if (name.Count > 0) trace.FailedComponent = name.Components().back();
@@ -108,7 +98,7 @@ void GatherDrives(CheckFacts& facts, const Host& host, const DosboxDrives& dosbo
 
 void GatherNode(CheckFacts& facts, const Host& host, PosixDos& dos) {
   facts.Node = host.File(kNodeFileName);
-  if (!Resolved(facts.Node.Trace)) return;
+  if (!facts.Node.Trace.Resolved()) return;
   const DosResult<FileHandle> file = dos.OpenRead(kNodeFileName);
   facts.NodeOpened = file.Ok();
   if (!file.Ok()) {
@@ -141,10 +131,10 @@ void GatherFiles(CheckFacts& facts, const Host& host, PosixDos& dos,
     for (const char key : {'C', 'H', 'N'}) facts.Logs.push_back(boardFile(key, MenuFileName(key)));
     for (char digit = '1'; digit <= '9'; ++digit) {
       BoardFileFacts screen = boardFile('O', ScreenFileName(digit).View());
-      if (Resolved(screen.Name.Trace)) facts.Screens.push_back(std::move(screen));
+      if (screen.Name.Trace.Resolved()) facts.Screens.push_back(std::move(screen));
     }
     facts.Users = host.File(UserFileName(spitfirePath));
-    if (Resolved(facts.Users.Trace)) {
+    if (facts.Users.Trace.Resolved()) {
       const DosResult<FileHandle> file = dos.OpenRead(facts.Users.DosName);
       facts.UsersOpened = file.Ok();
       if (file.Ok()) {
@@ -178,11 +168,11 @@ void GatherShortNames(CheckFacts& facts, const Host& host,
       if (parts[i].find('~') == std::string_view::npos) continue;
       const NameTrace trace =
           TraceDosName(listing, host.Drives, host.Working, host.Drive, ParseDosName(prefix));
-      if (!Resolved(trace)) break;
+      if (!trace.Resolved()) break;
       if (!seen.insert(trace.HostPath).second) continue;
       ShortNameFacts typed;
       typed.Prefix = prefix;
-      typed.Directory = ParentOf(trace.HostPath);
+      typed.Directory = ParentDirectory(trace.HostPath);
       typed.Entry = trace.HostPath.substr(trace.HostPath.rfind('/') + 1);
       listing.List(typed.Directory == "/" ? std::string() : typed.Directory,
                    [&typed](std::string_view listed) { typed.Listing.emplace_back(listed); });
@@ -195,9 +185,7 @@ void GatherPorts(CheckFacts& facts) {
   for (int port = 1; port <= 4; ++port) {
     PortFacts each;
     each.Device = SerialHostDevice(port);
-    const std::string variable = "ORVANTIS_COM" + std::to_string(port);
-    const char* set = std::getenv(variable.c_str());
-    each.FromSetting = set != nullptr && *set != '\0';
+    each.FromSetting = !SerialSetting(port).empty();
     each.Kind = LookAtHostEntry(each.Device);
     if (each.Kind == HostEntryKind::kCharacterDevice) {
       each.Writable = HostUserMay(each.Device, HostAccess::kWrite);

@@ -148,6 +148,13 @@ char DriveMap::DriveOf(std::string_view path, char preferred) const {
   return best == '\0' ? 'C' : best;
 }
 
+std::string ParentDirectory(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0) return "/";
+  return std::string(path.substr(0, slash));
+}
+
 std::string_view DropLastComponents(std::string_view rest, std::size_t count) {
   for (; count > 0 && !rest.empty(); --count) {
     const std::size_t slash = rest.rfind('/');

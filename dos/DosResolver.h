@@ -77,6 +77,10 @@ class DriveMap {
 // components, never above its start.
 std::string_view DropLastComponents(std::string_view rest, std::size_t count);
 
+// The directory that holds the host path `path`: "/" for an entry at the
+// top, "." for a bare name (a relative path's own directory).
+std::string ParentDirectory(std::string_view path);
+
 // True when the directory `root` ("" for the top) holds `path` (absolute,
 // normalised) or is it.
 bool RootContains(std::string_view root, std::string_view path);
@@ -136,6 +140,9 @@ struct NameTrace {
   std::size_t FailedIndex = kNoIndex;
   std::string FailedComponent;
   EntryKind Kind = EntryKind::kMissing;  // of HostPath
+
+  // An open would find the file (a directory, for a directory's trace).
+  bool Resolved() const { return Problem == NameProblem::kNone; }
 };
 
 // Follows `name` through `tree`. Components on the way must be directories:

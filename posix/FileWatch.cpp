@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "dos/DosResolver.h"
+#include "posix/HostProbe.h"
 #include "posix/RegularFile.h"
 
 namespace {
@@ -23,18 +25,6 @@ constexpr std::uint32_t kDirectoryEvents = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRI
                                            IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                            IN_DELETE_SELF | IN_MOVE_SELF;
 constexpr std::uint32_t kContentEvents = IN_MODIFY | IN_CLOSE_WRITE;
-
-std::string ParentOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-bool IsDirectory(const std::string& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
 
 }  // namespace
 
@@ -111,9 +101,9 @@ bool ChangesNotifiedHere(const std::string& directory) {
 }
 
 std::string WatchedDirectoryOf(const std::string& path) {
-  std::string directory = ParentOf(path);
-  while (!IsDirectory(directory) && directory != "/" && directory != ".") {
-    directory = ParentOf(directory);
+  std::string directory = ParentDirectory(path);
+  while (!IsHostDirectory(directory) && directory != "/" && directory != ".") {
+    directory = ParentDirectory(directory);
   }
   return directory;
 }
@@ -136,7 +126,7 @@ std::vector<std::string> WatchedDirectoriesOf(const std::string& path) {
     const ssize_t length = readlink(name.c_str(), target.data(), target.size());
     if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) break;
     const std::string written(target.data(), static_cast<std::size_t>(length));
-    name = written.front() == '/' ? written : ParentOf(name) + "/" + written;
+    name = written.front() == '/' ? written : ParentDirectory(name) + "/" + written;
   }
   // The file itself, where the way to it holds linked directories.
   std::array<char, PATH_MAX> resolved{};

@@ -9,6 +9,14 @@
 // resolver's listing and --check both classify entries through this.
 HostEntryKind LookAtHostEntry(const std::string& path);
 
+// The path is a directory, a regular file (links followed; "" is the top).
+inline bool IsHostDirectory(const std::string& path) {
+  return LookAtHostEntry(path) == HostEntryKind::kDirectory;
+}
+inline bool IsHostRegularFile(const std::string& path) {
+  return LookAtHostEntry(path) == HostEntryKind::kRegularFile;
+}
+
 // The name of the group that owns the entry at `path`; "" when it cannot be
 // looked at or its group has no name here.
 std::string HostGroupName(const std::string& path);

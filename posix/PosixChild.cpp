@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include "base/UniqueFd.h"
 #include "dos/DosNames.h"
 #include "posix/ChildCommand.h"
+#include "posix/HostProbe.h"
 #include "posix/PosixDos.h"
 
 namespace {
@@ -37,16 +37,6 @@ constexpr std::uint16_t kNotFound = 127;
 constexpr std::uint16_t kCannotRun = 126;
 // The signals the keyboard sends to every process of the terminal.
 constexpr std::array kKeyboardSignals = {SIGINT, SIGQUIT};
-
-bool IsRegularFile(const std::string& hostPath) {
-  struct stat status;
-  return stat(hostPath.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-bool IsDirectory(const std::string& hostPath) {
-  struct stat status;
-  return stat(hostPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
 
 // By the interpreter's own name, or by the file its links lead to (/bin/sh
 // is often a link to dash).
@@ -195,7 +185,7 @@ std::string PosixDos::EnvironmentValue(std::string_view name) {
 
 bool PosixDos::IsHostFile(std::string_view dosName) {
   const DosResult<std::string> path = HostPath(dosName);
-  return path.Ok() && IsRegularFile(path.Value);
+  return path.Ok() && IsHostRegularFile(path.Value);
 }
 
 std::string PosixDos::HostFileOnHost(std::string_view hostName) {
@@ -206,7 +196,7 @@ std::string PosixDos::HostFileOnHost(std::string_view hostName) {
   const DosResult<std::string> path =
       ResolveDosName(DriveMap{}, working != nullptr ? std::string_view(working) : kUnnamedDirectory,
                      'C', ParseDosName(hostName));
-  return path.Ok() && IsRegularFile(path.Value) ? path.Value : std::string();
+  return path.Ok() && IsHostRegularFile(path.Value) ? path.Value : std::string();
 }
 
 std::string PosixDos::SearchPathList(std::string_view fileName, std::string_view directories) {
@@ -265,7 +255,7 @@ std::size_t PosixDos::LeadingProgramFile(std::string_view line, std::string& hos
   for (std::size_t end = 3; end <= limit; ++end) {
     if (end < line.size() && line[end] != ' ' && line[end] != '/') continue;
     const DosResult<std::string> path = HostPath(line.substr(0, end));
-    if (path.Ok() && IsRegularFile(path.Value)) {
+    if (path.Ok() && IsHostRegularFile(path.Value)) {
       hostPath = path.Value;
       return end;
     }
@@ -283,7 +273,7 @@ void PosixDos::RunProgram(std::string_view programPath, std::string_view command
       run.Interpreter ? InterpreterLine(run.Tail) : std::nullopt;
 
   const DosResult<std::string> file = ProgramFile(programPath);
-  if (!file.Ok() || !IsRegularFile(file.Value)) {
+  if (!file.Ok() || !IsHostRegularFile(file.Value)) {
     lastExitCode_ = kNotFound;
     return;
   }
@@ -327,7 +317,7 @@ void PosixDos::RunProgram(std::string_view programPath, std::string_view command
     // The interpreter ends in a directory of its own; DOS has one for the
     // whole machine, so the program takes it over.
     const std::string directory = report.Directory();
-    if (directory.starts_with('/') && IsDirectory(directory)) {
+    if (directory.starts_with('/') && IsHostDirectory(directory)) {
       [[maybe_unused]] const int changed = chdir(directory.c_str());
     }
   }

@@ -19,7 +19,11 @@
 // the working directory (removed, or its path longer than a path may be).
 inline constexpr std::string_view kUnnameableDirectory = "(unnameable)";
 
-// The host device that COM`port` (1..4) stands for: ORVANTIS_COM<n>, else
+// The host device the sysop gave COM`port` (1..4): ORVANTIS_COM<n> when it
+// is set and not empty; "" else.
+std::string SerialSetting(int port);
+
+// The host device that COM`port` (1..4) stands for: its setting, else
 // /dev/ttyS<n-1>.
 std::string SerialHostDevice(int port);
 

@@ -14,6 +14,7 @@
 
 #include "base/AsciiCase.h"
 #include "base/UniqueFd.h"
+#include "posix/HostProbe.h"
 #include "posix/PosixDos.h"
 #include "posix/RegularFile.h"
 
@@ -24,11 +25,6 @@ namespace {
 std::string_view WorkingDirectory(char (&buffer)[PATH_MAX]) {
   if (getcwd(buffer, sizeof buffer) == nullptr) return kUnnamedDirectory;
   return buffer;
-}
-
-bool IsDirectory(const std::string& hostPath) {
-  struct stat status;
-  return stat(hostPath.empty() ? "/" : hostPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 DosError LastError() {
@@ -42,9 +38,7 @@ std::string HostFileName(std::string_view name) {
 
 // An absolute host path naming an existing regular file.
 bool IsHostFileName(std::string_view name) {
-  if (!name.starts_with('/')) return false;
-  struct stat status;
-  return stat(HostFileName(name).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+  return name.starts_with('/') && IsHostRegularFile(HostFileName(name));
 }
 
 }  // namespace
@@ -176,7 +170,7 @@ DosError PosixDos::ChangeDirectory(std::string_view dosPath) {
   const char current = CurrentDrive(working);
   const char drive = name.Drive != '\0' ? name.Drive : current;
   const std::string& root = Drives().Root(drive);
-  if (name.Drive != '\0' && !IsDirectory(root)) return DosErrors::kInvalidDrive;
+  if (name.Drive != '\0' && !IsHostDirectory(root)) return DosErrors::kInvalidDrive;
 
   if (name.DriveOnly()) {
     // The host keeps one working directory: a drive that does not hold it is

@@ -85,11 +85,14 @@ DosError WriteWithin(int fd, std::string_view bytes, Clock::duration bound) {
 
 }  // namespace
 
+std::string SerialSetting(int port) {
+  const char* chosen = std::getenv(("ORVANTIS_COM" + std::to_string(port)).c_str());
+  return chosen != nullptr ? chosen : "";
+}
+
 std::string SerialHostDevice(int port) {
-  const std::string variable = "ORVANTIS_COM" + std::to_string(port);
-  const char* chosen = std::getenv(variable.c_str());
-  if (chosen != nullptr && *chosen != '\0') return chosen;
-  return "/dev/ttyS" + std::to_string(port - 1);
+  std::string chosen = SerialSetting(port);
+  return chosen.empty() ? "/dev/ttyS" + std::to_string(port - 1) : chosen;
 }
 
 DosResult<FileHandle> PosixDos::OpenDevice(std::string_view dosName) {

@@ -572,6 +572,33 @@ TEST(CheckMistakes, APortThisUserMayNotWriteIsSaidSo) {
       << run.Out;
 }
 
+// ORVANTIS_COM<n> set empty is no setting: the port section and the modem
+// section both name the default device, and neither the setting.
+TEST(CheckMistakes, AnEmptyPortSettingIsTheDefaultInEverySection) {
+  TempBoard board;
+  const struct {
+    const char* value;
+    const char* device;
+    const char* from;
+  } cases[] = {
+      {"", "/dev/ttyS0", "default"},
+      {"/dev/null", "/dev/null", "ORVANTIS_COM1"},
+  };
+  for (const auto& each : cases) {
+    const Finished run = Check(board, {}, {{"ORVANTIS_COM1", each.value}});
+    const std::string device = each.device;
+    const std::string from = each.from;
+    EXPECT_NE(RowPair(run.Out, "COM1").find("  COM1              " + device + "  (" + from + "): "),
+              std::string::npos)
+        << run.Out;
+    EXPECT_NE(run.Out.find("the hook opens " + device + " (" + from + ")\n"), std::string::npos)
+        << run.Out;
+    if (from == "default") {
+      EXPECT_EQ(run.Out.find("ORVANTIS_COM1"), std::string::npos) << run.Out;
+    }
+  }
+}
+
 // A host name's characters go to a UTF-8 terminal as they are, the
 // no-break space (U+00A0, the first after the C1 controls) among them; a C1
 // control (U+0085) is escaped byte by byte, and so is every byte above 127

@@ -164,4 +164,19 @@ TEST(DosResolverTest, HashedShortNamesOpenAsDosboxOpensThem) {
               });
 }
 
+// A host path's directory: a bare name's is the directory it is relative
+// to, never the top (a watch or a report placed at "/" would be wrong).
+TEST(ParentDirectory, EachPathsDirectory) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/srv/bbs/FD.LOG", "/srv/bbs"},
+      {"/FD.LOG", "/"},
+      {"/", "/"},
+      {"FD.LOG", "."},
+      {"./FD.LOG", "."},
+      {"logs/FD.LOG", "logs"},
+      {".", "."},
+  };
+  for (const auto& [path, parent] : cases) EXPECT_EQ(ParentDirectory(path), parent) << path;
+}
+
 }  // namespace
