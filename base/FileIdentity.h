@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "base/EntryKind.h"
+
 // Which file a name or a descriptor stands for, and how long it is: what a
 // follower compares from one look to the next.
 struct FileIdentity {
@@ -13,14 +15,10 @@ struct FileIdentity {
   }
 };
 
-// The entry a name leads to.
+// The entry a name leads to: a regular file (Identity says which), nothing
+// by that name (yet), an entry that is no regular file (never opened), or
+// one this user may not reach or read.
 struct NamedEntry {
-  enum class Kind : std::uint8_t {
-    kFile,      // a regular file: Identity says which
-    kMissing,   // nothing by that name (yet)
-    kNotAFile,  // a directory, a device, a FIFO: never opened
-    kRefused,   // this user may not reach or read it
-  };
-  Kind What = Kind::kMissing;
+  EntryKind What = EntryKind::kMissing;
   FileIdentity Identity;
 };

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/EntryKind.h"
 #include "dos/DosResolver.h"
-#include "dos/EntryKind.h"
 
 // What --check reads of the host, gathered before a line is written: the
 // report is made from these alone, so that tables test it with no host.
@@ -16,12 +16,12 @@
 struct NameFacts {
   std::string DosName;
   NameTrace Trace;
-  HostEntryKind PathKind = HostEntryKind::kMissing;  // of Trace.HostPath
+  EntryKind PathKind = EntryKind::kMissing;  // of Trace.HostPath
   // The host path of the component that failed (past a refused step the
   // trace goes on as typed: the components after it taken off), and what
   // it is.
   std::string FailedPath;
-  HostEntryKind FailedKind = HostEntryKind::kMissing;
+  EntryKind FailedKind = EntryKind::kMissing;
 };
 
 // A drive the setting or a mount gives.
@@ -30,7 +30,7 @@ struct DriveFacts {
   DriveOrigin Origin = DriveOrigin::kDefault;
   std::string Root;                     // "/" for the host root
   std::vector<std::size_t> MountLines;  // of the DOSBox configuration's mounts of it
-  HostEntryKind Kind = HostEntryKind::kMissing;
+  EntryKind Kind = EntryKind::kMissing;
 };
 
 // One of the board's files a menu key opens.
@@ -51,7 +51,7 @@ struct ShortNameFacts {
 struct PortFacts {
   std::string Device;        // what COMn stands for
   bool FromSetting = false;  // ORVANTIS_COM<n>, not the default
-  HostEntryKind Kind = HostEntryKind::kMissing;
+  EntryKind Kind = EntryKind::kMissing;
   bool Writable = false;
   std::string Group;  // the device's group; "" when it has no name here
 };
@@ -106,7 +106,7 @@ struct CheckFacts {
   // host path is looked at on the host, any other name followed.
   std::string Comspec;
   bool ComspecSet = false;
-  HostEntryKind ComspecKind = HostEntryKind::kMissing;
+  EntryKind ComspecKind = EntryKind::kMissing;
   bool ComspecRunnable = false;
   NameFacts ComspecName;
   // PATH as the search reads it (cut), the whole value, and each entry of

@@ -90,26 +90,26 @@ std::string Place(const Report& report, std::string_view hostPath) {
 }
 
 // "a directory", "a character device", ... : what a host entry is.
-std::string KindText(HostEntryKind kind) {
+std::string KindText(EntryKind kind) {
   switch (kind) {
-    case HostEntryKind::kMissing:
-    case HostEntryKind::kNotADirectory:
-    case HostEntryKind::kNoPermission:
-    case HostEntryKind::kUnknown:
+    case EntryKind::kMissing:
+    case EntryKind::kNotADirectory:
+    case EntryKind::kNoPermission:
+    case EntryKind::kUnknown:
       return "not to be looked at";
-    case HostEntryKind::kRegularFile:
+    case EntryKind::kRegularFile:
       return "a regular file";
-    case HostEntryKind::kDirectory:
+    case EntryKind::kDirectory:
       return "a directory";
-    case HostEntryKind::kCharacterDevice:
+    case EntryKind::kCharacterDevice:
       return "a character device";
-    case HostEntryKind::kBlockDevice:
+    case EntryKind::kBlockDevice:
       return "a block device";
-    case HostEntryKind::kFifo:
+    case EntryKind::kFifo:
       return "a FIFO";
-    case HostEntryKind::kSocket:
+    case EntryKind::kSocket:
       return "a socket";
-    case HostEntryKind::kOther:
+    case EntryKind::kOther:
       return "no file";
   }
   return "no file";
@@ -144,7 +144,7 @@ std::string WhyNot(const Report& report, const NameFacts& name) {
       return "NOT FOUND: " + Place(report, path) + " is " + KindText(name.PathKind) +
              ", not a regular file";
     case NameProblem::kNoPermission:
-      if (trace.Kind == EntryKind::kFile) {
+      if (trace.Kind == EntryKind::kRegularFile) {
         return "NOT FOUND: this user may not read " + Place(report, path);
       }
       if (start) return "NOT FOUND: this user may not search " + Place(report, path);
@@ -170,7 +170,7 @@ void ReportDrives(const Report& report, const CheckFacts& facts) {
     std::string text = report.Shown(drive.Root) + "  (" + from + ")";
     if (!Seen(drive.Kind)) {
       text += "  MISSING";
-    } else if (drive.Kind != HostEntryKind::kDirectory) {
+    } else if (drive.Kind != EntryKind::kDirectory) {
       text += "  NOT A DIRECTORY: " + KindText(drive.Kind);
     }
     report.Row(std::string(1, drive.Drive) + ":", text);
@@ -345,11 +345,11 @@ void ReportPorts(const Report& report, const CheckFacts& facts) {
     const std::string variable = "ORVANTIS_COM" + std::to_string(port);
     std::string text = report.Shown(each.Device) + "  (" +
                        (each.FromSetting ? variable : std::string("default")) + "): ";
-    if (each.Kind == HostEntryKind::kNoPermission) {
+    if (each.Kind == EntryKind::kNoPermission) {
       text += "cannot be looked at by this user";
     } else if (!Seen(each.Kind)) {
       text += "missing";
-    } else if (each.Kind != HostEntryKind::kCharacterDevice) {
+    } else if (each.Kind != EntryKind::kCharacterDevice) {
       text += KindText(each.Kind) + ", NOT A CHARACTER DEVICE";
     } else if (!each.Writable) {
       text += "character device, NOT WRITABLE by this user";
@@ -372,7 +372,7 @@ void ReportShell(const Report& report, const CheckFacts& facts) {
              report.Shown(comspec) + (facts.ComspecSet ? "" : "  (default: COMSPEC is not set)"));
   // A host path there names the host's file, whatever the drives stand for.
   if (!comspec.empty() && comspec[0] == '/') {
-    if (facts.ComspecKind != HostEntryKind::kRegularFile) {
+    if (facts.ComspecKind != EntryKind::kRegularFile) {
       report.Row("", "NOT FOUND: no such host file");
     } else if (!facts.ComspecRunnable) {
       report.Row("", "NOT RUNNABLE: this user may not run it");

@@ -187,7 +187,7 @@ void GatherPorts(CheckFacts& facts) {
     each.Device = SerialHostDevice(port);
     each.FromSetting = !SerialSetting(port).empty();
     each.Kind = LookAtHostEntry(each.Device);
-    if (each.Kind == HostEntryKind::kCharacterDevice) {
+    if (each.Kind == EntryKind::kCharacterDevice) {
       each.Writable = HostUserMay(each.Device, HostAccess::kWrite);
       if (!each.Writable) each.Group = HostGroupName(each.Device);
     }
@@ -201,7 +201,7 @@ void GatherShell(CheckFacts& facts, const Host& host, PosixDos& dos) {
   facts.ComspecSet = set != nullptr && *set != '\0';
   if (!facts.Comspec.empty() && facts.Comspec[0] == '/') {
     facts.ComspecKind = LookAtHostEntry(facts.Comspec);
-    facts.ComspecRunnable = facts.ComspecKind == HostEntryKind::kRegularFile &&
+    facts.ComspecRunnable = facts.ComspecKind == EntryKind::kRegularFile &&
                             HostUserMay(facts.Comspec, HostAccess::kRun);
   } else {
     facts.ComspecName = host.File(facts.Comspec);

@@ -106,8 +106,12 @@ NameProblem ProblemOf(EntryKind kind) {
       return NameProblem::kNoPermission;
     case EntryKind::kUnknown:
       return NameProblem::kHostError;
-    case EntryKind::kFile:
+    case EntryKind::kRegularFile:
     case EntryKind::kDirectory:
+    case EntryKind::kCharacterDevice:
+    case EntryKind::kBlockDevice:
+    case EntryKind::kFifo:
+    case EntryKind::kSocket:
     case EntryKind::kOther:
       break;
   }
@@ -224,9 +228,8 @@ NameTrace TraceDosName(DirectoryListing& tree, const DriveMap& drives,
   if (trace.Kind != EntryKind::kDirectory) {
     // The drive's directory itself: missing or no directory is a path that
     // cannot be followed; one that may not be searched is left to the open.
-    const NameProblem problem = trace.Kind == EntryKind::kFile || trace.Kind == EntryKind::kOther
-                                    ? NameProblem::kNotADirectory
-                                    : ProblemOf(trace.Kind);
+    const NameProblem problem =
+        Seen(trace.Kind) ? NameProblem::kNotADirectory : ProblemOf(trace.Kind);
     fail(problem, kNoIndex, {});
     if (problem == NameProblem::kMissing || problem == NameProblem::kNotADirectory) {
       if (!parts.empty()) trace.Error = DosErrors::kPathNotFound;
@@ -244,7 +247,11 @@ NameTrace TraceDosName(DirectoryListing& tree, const DriveMap& drives,
     switch (kind) {
       case EntryKind::kDirectory:
         break;
-      case EntryKind::kFile:
+      case EntryKind::kRegularFile:
+      case EntryKind::kCharacterDevice:
+      case EntryKind::kBlockDevice:
+      case EntryKind::kFifo:
+      case EntryKind::kSocket:
       case EntryKind::kOther:
         if (!last || name.DirectoryOnly) {
           fail(NameProblem::kNotADirectory, i, parts[i]);

@@ -8,23 +8,13 @@
 #include <string_view>
 
 #include "base/AsciiCase.h"
+#include "base/EntryKind.h"
 #include "dos/Dos.h"
 #include "dos/DosNames.h"
 
 // DOS names resolved to paths of a directory tree, written once for every
 // tree that can list itself: the host's (DosPath.h) and the test fake's.
 // Paths are the host's form: absolute, "/"-separated, "" for the top.
-
-// What a path names, links followed.
-enum class EntryKind : std::uint8_t {
-  kMissing,  // nothing of that name
-  kFile,     // a regular file
-  kDirectory,
-  kOther,          // a device, a FIFO, a socket
-  kNotADirectory,  // something on the way to it is not a directory
-  kNoPermission,   // the way to it may not be searched
-  kUnknown,        // the tree could not say (a loop of links, a read error)
-};
 
 class DirectoryListing {
  public:

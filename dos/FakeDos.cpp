@@ -15,7 +15,7 @@ FakeDos::FakeDos(FakeClock& clock) : clock_(clock) {
 EntryKind FakeDos::Tree::Kind(const std::string& path) {
   if (path.empty()) return EntryKind::kDirectory;  // the top, holding the drives
   if (const auto found = Entries.find(path); found != Entries.end()) {
-    return found->second.Directory ? EntryKind::kDirectory : EntryKind::kFile;
+    return found->second.Directory ? EntryKind::kDirectory : EntryKind::kRegularFile;
   }
   // The nearest entry on the way says whether the way goes on.
   for (std::size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0;
@@ -150,7 +150,7 @@ DosResult<FileHandle> FakeDos::OpenRead(std::string_view dosName) {
   if (trace.Error != DosErrors::kNone) return {kNoHandle, trace.Error};
   // As the host layer answers an open of what the name reached.
   switch (tree_.Kind(trace.HostPath)) {
-    case EntryKind::kFile:
+    case EntryKind::kRegularFile:
       break;
     case EntryKind::kMissing:
       return {kNoHandle, DosErrors::kFileNotFound};
@@ -256,7 +256,7 @@ std::string FakeDos::EnvironmentValue(std::string_view name) {
 std::string FakeDos::SearchPathList(std::string_view fileName, std::string_view directories) {
   return SearchDirectoryList(fileName, directories, [this](std::string_view candidate) {
     const NameTrace trace = Trace(candidate);
-    return trace.Error == DosErrors::kNone && tree_.Kind(trace.HostPath) == EntryKind::kFile;
+    return trace.Error == DosErrors::kNone && tree_.Kind(trace.HostPath) == EntryKind::kRegularFile;
   });
 }
 

@@ -168,7 +168,7 @@ struct OpenFailure {
   FollowNote Note = FollowNote::kNone;
   std::string Cause;
 };
-OpenFailure FailedOpen(NamedEntry::Kind what, int error) {
+OpenFailure FailedOpen(EntryKind what, int error) {
   switch (error) {
     case 0:
       return {UnfollowableNote(what), {}};
@@ -299,11 +299,11 @@ class Follower {
       case NameProblem::kNone:
         return LookAtHostPath(trace.HostPath);
       case NameProblem::kNotAFile:
-        return {NamedEntry::Kind::kNotAFile, {}};
+        return {trace.Kind, {}};
       case NameProblem::kNoPermission:
-        return {NamedEntry::Kind::kRefused, {}};
+        return {EntryKind::kNoPermission, {}};
       default:
-        return {NamedEntry::Kind::kMissing, {}};
+        return {EntryKind::kMissing, {}};
     }
   }
 
@@ -345,7 +345,7 @@ class Follower {
   // file under the name: the borrowed one is let go, and what was written to
   // it after the last look is out of reach.
   bool TakeBack(Followed& file) {
-    NamedEntry::Kind what = NamedEntry::Kind::kFile;
+    EntryKind what = EntryKind::kRegularFile;
     int error = 0;
     file.File = OpenFollowedFile(file.HostPath, what, error);
     FileIdentity now;
@@ -384,7 +384,7 @@ class Follower {
       }
       printer_.Note(index, plan.LeftNote);
       if (!plan.Open) return;
-      NamedEntry::Kind what = NamedEntry::Kind::kFile;
+      EntryKind what = EntryKind::kRegularFile;
       int error = 0;
       file.File = OpenFollowedFile(file.HostPath, what, error);
       if (!file.File.Valid()) {

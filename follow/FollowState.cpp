@@ -11,18 +11,10 @@ constexpr std::uint64_t kEndOfFileReach = 128;
 
 }  // namespace
 
-FollowNote UnfollowableNote(NamedEntry::Kind kind) {
-  switch (kind) {
-    case NamedEntry::Kind::kFile:
-      return FollowNote::kNone;
-    case NamedEntry::Kind::kNotAFile:
-      return FollowNote::kNotAFile;
-    case NamedEntry::Kind::kRefused:
-      return FollowNote::kRefused;
-    case NamedEntry::Kind::kMissing:
-      break;
-  }
-  return FollowNote::kGone;
+FollowNote UnfollowableNote(EntryKind kind) {
+  if (kind == EntryKind::kRegularFile) return FollowNote::kNone;
+  if (kind == EntryKind::kNoPermission) return FollowNote::kRefused;
+  return Seen(kind) ? FollowNote::kNotAFile : FollowNote::kGone;
 }
 
 FollowNote FollowState::Once(FollowNote note) {
@@ -117,14 +109,14 @@ FollowPlan FollowState::Plan(const FileIdentity* held, const NamedEntry* named,
     }
     if (named == nullptr) return plan;
     const bool stillThere =
-        named->What == NamedEntry::Kind::kFile && named->Identity.SameFile(*held);
+        named->What == EntryKind::kRegularFile && named->Identity.SameFile(*held);
     if (stillThere) return plan;
     // Renamed away, deleted or replaced: all that was written to it before
     // it is let go is read first (its size as seen may be older than the
     // rename), then the name is followed again.
     plan.ReadTo = FollowPlan::kToItsEnd;
     plan.Drop = true;
-    if (named->What == NamedEntry::Kind::kFile) {
+    if (named->What == EntryKind::kRegularFile) {
       plan.Open = true;
       onOpen_ = FollowNote::kReplaced;
       opening_ = named->Identity;
@@ -138,13 +130,15 @@ FollowPlan FollowState::Plan(const FileIdentity* held, const NamedEntry* named,
   const bool firstLook = !started_;
   started_ = true;
   switch (named->What) {
-    case NamedEntry::Kind::kFile:
+    case EntryKind::kRegularFile:
       plan.Open = true;
       // At the start the file is simply shown; later it has appeared.
       onOpen_ = firstLook ? FollowNote::kNone : FollowNote::kAppeared;
       opening_ = named->Identity;
       break;
-    case NamedEntry::Kind::kMissing:
+    case EntryKind::kMissing:
+    case EntryKind::kNotADirectory:
+    case EntryKind::kUnknown:
       // Said once: at the start that it is waited for, later that it went.
       if (firstLook) {
         plan.LeftNote = Once(FollowNote::kWaiting);
@@ -152,8 +146,13 @@ FollowPlan FollowState::Plan(const FileIdentity* held, const NamedEntry* named,
         plan.LeftNote = Once(FollowNote::kGone);
       }
       break;
-    case NamedEntry::Kind::kNotAFile:
-    case NamedEntry::Kind::kRefused:
+    case EntryKind::kNoPermission:
+    case EntryKind::kDirectory:
+    case EntryKind::kCharacterDevice:
+    case EntryKind::kBlockDevice:
+    case EntryKind::kFifo:
+    case EntryKind::kSocket:
+    case EntryKind::kOther:
       plan.LeftNote = Once(UnfollowableNote(named->What));
       break;
   }

@@ -30,7 +30,7 @@ enum class FollowNote : std::uint8_t {
 
 // The note for a name that leads to nothing that can be followed: gone,
 // not a file, or refused (none for a file).
-FollowNote UnfollowableNote(NamedEntry::Kind kind);
+FollowNote UnfollowableNote(EntryKind kind);
 
 struct FollowPlan {
   // The held file is read to wherever a read first gives nothing.

@@ -28,7 +28,7 @@ class SmallTree final : public DirectoryListing {
     if (path.empty()) return EntryKind::kDirectory;
     const auto found = entries_.find(path);
     if (found == entries_.end()) return EntryKind::kMissing;
-    return found->second ? EntryKind::kDirectory : EntryKind::kFile;
+    return found->second ? EntryKind::kDirectory : EntryKind::kRegularFile;
   }
   bool List(const std::string& path, const std::function<void(std::string_view)>& each) override {
     if (Kind(path) != EntryKind::kDirectory) return false;
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(trace.Error == DosErrors::kNone || trace.Error == DosErrors::kPathNotFound);
   if (trace.Problem == NameProblem::kNone) {
     Require(trace.FailedIndex == NameTrace::kNoIndex && trace.FailedComponent.empty());
-    Require(trace.Kind == EntryKind::kFile || trace.Kind == EntryKind::kDirectory);
+    Require(trace.Kind == EntryKind::kRegularFile || trace.Kind == EntryKind::kDirectory);
     Require(RootContains(drives.Root(parsed.Drive != '\0' ? parsed.Drive : 'C'), trace.HostPath));
   }
   if (trace.FailedIndex != NameTrace::kNoIndex) {

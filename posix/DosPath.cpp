@@ -91,27 +91,7 @@ void DriveMap::Set(char drive, std::string_view hostDirectory, DriveOrigin origi
 }
 
 EntryKind HostListing::Kind(const std::string& path) {
-  switch (LookAtHostEntry(path)) {
-    case HostEntryKind::kRegularFile:
-      return EntryKind::kFile;
-    case HostEntryKind::kDirectory:
-      return EntryKind::kDirectory;
-    case HostEntryKind::kMissing:
-      return EntryKind::kMissing;
-    case HostEntryKind::kNotADirectory:
-      return EntryKind::kNotADirectory;
-    case HostEntryKind::kNoPermission:
-      return EntryKind::kNoPermission;
-    case HostEntryKind::kUnknown:
-      return EntryKind::kUnknown;
-    case HostEntryKind::kCharacterDevice:
-    case HostEntryKind::kBlockDevice:
-    case HostEntryKind::kFifo:
-    case HostEntryKind::kSocket:
-    case HostEntryKind::kOther:
-      return EntryKind::kOther;
-  }
-  return EntryKind::kUnknown;
+  return LookAtHostEntry(path);
 }
 
 bool HostListing::List(const std::string& path, const std::function<void(std::string_view)>& each) {
@@ -149,7 +129,7 @@ NameTrace ExplainDosName(const DriveMap& drives, std::string_view workingDirecto
       trace.FailedComponent = parts.back();
     }
   };
-  if (trace.Kind != EntryKind::kFile) {
+  if (trace.Kind != EntryKind::kRegularFile) {
     blame(NameProblem::kNotAFile);
   } else if (faccessat(AT_FDCWD, trace.HostPath.c_str(), R_OK, AT_EACCESS) != 0) {
     blame(errno == EACCES || errno == EPERM ? NameProblem::kNoPermission : NameProblem::kHostError);

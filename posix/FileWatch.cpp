@@ -126,7 +126,7 @@ std::vector<std::string> WatchedDirectoriesOf(const std::string& path) {
     const ssize_t length = readlink(name.c_str(), target.data(), target.size());
     if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) break;
     const std::string written(target.data(), static_cast<std::size_t>(length));
-    name = written.front() == '/' ? written : ParentDirectory(name) + "/" + written;
+    name = written.front() == '/' ? written : ParentDirectory(name).append("/").append(written);
   }
   // The file itself, where the way to it holds linked directories.
   std::array<char, PATH_MAX> resolved{};
@@ -143,31 +143,34 @@ NamedEntry LookAtHostPath(const std::string& path) {
   NamedEntry entry;
   struct stat status {};
   if (stat(path.c_str(), &status) != 0) {
-    entry.What = errno == EACCES ? NamedEntry::Kind::kRefused : NamedEntry::Kind::kMissing;
+    entry.What = errno == EACCES ? EntryKind::kNoPermission : EntryKind::kMissing;
     return entry;
   }
   if (!S_ISREG(status.st_mode)) {
-    entry.What = NamedEntry::Kind::kNotAFile;
+    entry.What = KindOfMode(status.st_mode);
     return entry;
   }
-  entry.What = NamedEntry::Kind::kFile;
+  entry.What = EntryKind::kRegularFile;
   entry.Identity = {static_cast<std::uint64_t>(status.st_dev),
                     static_cast<std::uint64_t>(status.st_ino),
                     static_cast<std::uint64_t>(status.st_size)};
   return entry;
 }
 
-UniqueFd OpenFollowedFile(const std::string& path, NamedEntry::Kind& what, int& error) {
+UniqueFd OpenFollowedFile(const std::string& path, EntryKind& what, int& error) {
   RegularFile opened = OpenRegularFile(path.c_str());
   error = 0;
   if (opened.NotRegular) {
-    what = NamedEntry::Kind::kNotAFile;
+    // Named for the note only: if the entry has become a regular file since,
+    // it is still not opened now.
+    const EntryKind kind = LookAtHostEntry(path);
+    what = kind != EntryKind::kRegularFile && Seen(kind) ? kind : EntryKind::kOther;
   } else if (!opened.File.Valid()) {
     error = opened.Error;
-    what = opened.Error == ENOENT || opened.Error == ENOTDIR ? NamedEntry::Kind::kMissing
-                                                             : NamedEntry::Kind::kRefused;
+    what = opened.Error == ENOENT || opened.Error == ENOTDIR ? EntryKind::kMissing
+                                                             : EntryKind::kNoPermission;
   } else {
-    what = NamedEntry::Kind::kFile;
+    what = EntryKind::kRegularFile;
   }
   return std::move(opened.File);
 }

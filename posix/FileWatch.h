@@ -67,7 +67,7 @@ NamedEntry LookAtHostPath(const std::string& path);
 // FIFO), never waiting, no lock taken. An invalid descriptor, `what` and
 // `error` (the system's errno, 0 for an entry that is no file) set when it
 // cannot.
-UniqueFd OpenFollowedFile(const std::string& path, NamedEntry::Kind& what, int& error);
+UniqueFd OpenFollowedFile(const std::string& path, EntryKind& what, int& error);
 
 // The file a descriptor holds, as it is now; false when fstat fails.
 bool IdentityOf(int fd, FileIdentity& identity);

@@ -9,33 +9,33 @@
 
 namespace {
 
-HostEntryKind KindOfMode(mode_t mode) {
-  if (S_ISREG(mode)) return HostEntryKind::kRegularFile;
-  if (S_ISDIR(mode)) return HostEntryKind::kDirectory;
-  if (S_ISCHR(mode)) return HostEntryKind::kCharacterDevice;
-  if (S_ISBLK(mode)) return HostEntryKind::kBlockDevice;
-  if (S_ISFIFO(mode)) return HostEntryKind::kFifo;
-  if (S_ISSOCK(mode)) return HostEntryKind::kSocket;
-  return HostEntryKind::kOther;
-}
-
-HostEntryKind KindOfError(int error) {
+EntryKind KindOfError(int error) {
   switch (error) {
     case ENOENT:
-      return HostEntryKind::kMissing;
+      return EntryKind::kMissing;
     case ENOTDIR:
-      return HostEntryKind::kNotADirectory;
+      return EntryKind::kNotADirectory;
     case EACCES:
     case EPERM:
-      return HostEntryKind::kNoPermission;
+      return EntryKind::kNoPermission;
     default:
-      return HostEntryKind::kUnknown;
+      return EntryKind::kUnknown;
   }
 }
 
 }  // namespace
 
-HostEntryKind LookAtHostEntry(const std::string& path) {
+EntryKind KindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::kRegularFile;
+  if (S_ISDIR(mode)) return EntryKind::kDirectory;
+  if (S_ISCHR(mode)) return EntryKind::kCharacterDevice;
+  if (S_ISBLK(mode)) return EntryKind::kBlockDevice;
+  if (S_ISFIFO(mode)) return EntryKind::kFifo;
+  if (S_ISSOCK(mode)) return EntryKind::kSocket;
+  return EntryKind::kOther;
+}
+
+EntryKind LookAtHostEntry(const std::string& path) {
   struct stat status {};
   if (stat(path.empty() ? "/" : path.c_str(), &status) != 0) return KindOfError(errno);
   return KindOfMode(status.st_mode);

@@ -1,20 +1,25 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
-#include "dos/EntryKind.h"
+#include "base/EntryKind.h"
 
 // What the host says of a path without opening it: what the entry is (one
 // stat, links followed), who owns it, and the access this user has. The
 // resolver's listing and --check both classify entries through this.
-HostEntryKind LookAtHostEntry(const std::string& path);
+EntryKind LookAtHostEntry(const std::string& path);
+
+// What a stat's st_mode says the entry is.
+EntryKind KindOfMode(mode_t mode);
 
 // The path is a directory, a regular file (links followed; "" is the top).
 inline bool IsHostDirectory(const std::string& path) {
-  return LookAtHostEntry(path) == HostEntryKind::kDirectory;
+  return LookAtHostEntry(path) == EntryKind::kDirectory;
 }
 inline bool IsHostRegularFile(const std::string& path) {
-  return LookAtHostEntry(path) == HostEntryKind::kRegularFile;
+  return LookAtHostEntry(path) == EntryKind::kRegularFile;
 }
 
 // The name of the group that owns the entry at `path`; "" when it cannot be

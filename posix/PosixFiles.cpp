@@ -71,7 +71,7 @@ NameTrace PosixDos::ExplainName(std::string_view dosName) {
   if (trace.Problem != NameProblem::kNone && IsHostFileName(dosName)) {
     trace = NameTrace{};
     trace.HostPath = HostFileName(dosName);
-    trace.Kind = EntryKind::kFile;
+    trace.Kind = EntryKind::kRegularFile;
   }
   return trace;
 }

@@ -15,8 +15,8 @@ NameFacts Found(std::string dosName, std::string hostPath) {
   NameFacts name;
   name.DosName = std::move(dosName);
   name.Trace.HostPath = std::move(hostPath);
-  name.Trace.Kind = EntryKind::kFile;
-  name.PathKind = HostEntryKind::kRegularFile;
+  name.Trace.Kind = EntryKind::kRegularFile;
+  name.PathKind = EntryKind::kRegularFile;
   return name;
 }
 
@@ -43,12 +43,12 @@ CheckFacts Board() {
   facts.FrontDoorLog = "FD.LOG";
   facts.FrontDoor = Found("FD.LOG", "/bbs/FD.LOG");
   for (int port = 0; port < 4; ++port) {
-    facts.Ports.push_back({"/dev/ttyS" + std::to_string(port), false,
-                           HostEntryKind::kCharacterDevice, true, "dialout"});
+    facts.Ports.push_back(
+        {"/dev/ttyS" + std::to_string(port), false, EntryKind::kCharacterDevice, true, "dialout"});
   }
   facts.Comspec = "/bin/sh";
   facts.ComspecSet = true;
-  facts.ComspecKind = HostEntryKind::kRegularFile;
+  facts.ComspecKind = EntryKind::kRegularFile;
   facts.ComspecRunnable = true;
   facts.TermSet = true;
   facts.Term = "xterm";
@@ -76,42 +76,42 @@ TEST(CheckReport, EachWayANameFailsIsItsOwnSentence) {
     EntryKind kind;
     const char* hostPath;
     const char* failedPath;
-    HostEntryKind pathKind;
-    HostEntryKind failedKind;
+    EntryKind pathKind;
+    EntryKind failedKind;
     const char* says;
   };
   const std::size_t start = NameTrace::kNoIndex;
   const Case cases[] = {
       {"its directory missing", NameProblem::kMissing, start, "", EntryKind::kMissing, "/gone",
-       "/gone", HostEntryKind::kMissing, HostEntryKind::kMissing,
+       "/gone", EntryKind::kMissing, EntryKind::kMissing,
        "NOT FOUND: its directory /gone is missing"},
       {"a component missing", NameProblem::kMissing, 1, "LOGS", EntryKind::kMissing,
-       "/srv/bbs/LOGS/FD.LOG", "/srv/bbs/LOGS", HostEntryKind::kMissing, HostEntryKind::kMissing,
+       "/srv/bbs/LOGS/FD.LOG", "/srv/bbs/LOGS", EntryKind::kMissing, EntryKind::kMissing,
        "NOT FOUND: \"LOGS\" is missing from /srv/bbs (in any letter case)"},
       {"a bare component missing at the top", NameProblem::kMissing, 0, "LOGS", EntryKind::kMissing,
-       "/LOGS", "/LOGS", HostEntryKind::kMissing, HostEntryKind::kMissing,
+       "/LOGS", "/LOGS", EntryKind::kMissing, EntryKind::kMissing,
        "NOT FOUND: \"LOGS\" is missing from / (in any letter case)"},
-      {"a component that is a file", NameProblem::kNotADirectory, 0, "LOGS", EntryKind::kFile,
-       "/srv/LOGS/FD.LOG", "/srv/LOGS", HostEntryKind::kMissing, HostEntryKind::kRegularFile,
+      {"a component that is a file", NameProblem::kNotADirectory, 0, "LOGS",
+       EntryKind::kRegularFile, "/srv/LOGS/FD.LOG", "/srv/LOGS", EntryKind::kMissing,
+       EntryKind::kRegularFile,
        "NOT FOUND: \"LOGS\" (/srv/LOGS) is a regular file, not a directory"},
       {"its directory a FIFO", NameProblem::kNotADirectory, start, "", EntryKind::kOther,
-       "/srv/pipe", "/srv/pipe", HostEntryKind::kFifo, HostEntryKind::kFifo,
+       "/srv/pipe", "/srv/pipe", EntryKind::kFifo, EntryKind::kFifo,
        "NOT FOUND: its directory /srv/pipe is a FIFO, not a directory"},
       {"a device where a file was", NameProblem::kNotAFile, 1, "NULL", EntryKind::kOther,
-       "/dev/null", "/dev/null", HostEntryKind::kCharacterDevice, HostEntryKind::kCharacterDevice,
+       "/dev/null", "/dev/null", EntryKind::kCharacterDevice, EntryKind::kCharacterDevice,
        "NOT FOUND: /dev/null is a character device, not a regular file"},
-      {"a file this user may not read", NameProblem::kNoPermission, 1, "FD.LOG", EntryKind::kFile,
-       "/srv/FD.LOG", "/srv/FD.LOG", HostEntryKind::kRegularFile, HostEntryKind::kRegularFile,
-       "NOT FOUND: this user may not read /srv/FD.LOG"},
+      {"a file this user may not read", NameProblem::kNoPermission, 1, "FD.LOG",
+       EntryKind::kRegularFile, "/srv/FD.LOG", "/srv/FD.LOG", EntryKind::kRegularFile,
+       EntryKind::kRegularFile, "NOT FOUND: this user may not read /srv/FD.LOG"},
       {"a directory this user may not search", NameProblem::kNoPermission, 1, "FD.LOG",
-       EntryKind::kMissing, "/srv/closed/FD.LOG", "/srv/closed/FD.LOG",
-       HostEntryKind::kNoPermission, HostEntryKind::kNoPermission,
-       "NOT FOUND: this user may not search /srv/closed for \"FD.LOG\""},
+       EntryKind::kMissing, "/srv/closed/FD.LOG", "/srv/closed/FD.LOG", EntryKind::kNoPermission,
+       EntryKind::kNoPermission, "NOT FOUND: this user may not search /srv/closed for \"FD.LOG\""},
       {"a loop of links", NameProblem::kHostError, 0, "LOOP", EntryKind::kUnknown, "/srv/loop",
-       "/srv/loop", HostEntryKind::kUnknown, HostEntryKind::kUnknown,
+       "/srv/loop", EntryKind::kUnknown, EntryKind::kUnknown,
        "NOT FOUND: the host could not follow /srv/loop (a loop of links, or a read error)"},
-      {"a name under an unnameable directory", NameProblem::kNone, 0, "", EntryKind::kFile,
-       "./FD.LOG", "./FD.LOG", HostEntryKind::kRegularFile, HostEntryKind::kRegularFile,
+      {"a name under an unnameable directory", NameProblem::kNone, 0, "", EntryKind::kRegularFile,
+       "./FD.LOG", "./FD.LOG", EntryKind::kRegularFile, EntryKind::kRegularFile,
        "FD.LOG in the current directory (unnameable)"},
   };
   for (const Case& each : cases) {
@@ -215,10 +215,10 @@ TEST(CheckReport, UserRecordsAndAPartialOneAreCounted) {
 
 TEST(CheckReport, EachPortSaysWhereItsDeviceCameFromAndWhetherItMayBeUsed) {
   CheckFacts facts = Board();
-  facts.Ports[0] = {"/dev/ttyUSB0", true, HostEntryKind::kCharacterDevice, true, ""};
-  facts.Ports[1] = {"/dev/ttyS1", false, HostEntryKind::kCharacterDevice, false, ""};
-  facts.Ports[2] = {"/tmp/modem", true, HostEntryKind::kRegularFile, false, ""};
-  facts.Ports[3] = {"/dev/ttyS3", false, HostEntryKind::kNoPermission, false, ""};
+  facts.Ports[0] = {"/dev/ttyUSB0", true, EntryKind::kCharacterDevice, true, ""};
+  facts.Ports[1] = {"/dev/ttyS1", false, EntryKind::kCharacterDevice, false, ""};
+  facts.Ports[2] = {"/tmp/modem", true, EntryKind::kRegularFile, false, ""};
+  facts.Ports[3] = {"/dev/ttyS3", false, EntryKind::kNoPermission, false, ""};
   const std::string report = CheckReport(facts);
   EXPECT_NE(
       report.find(

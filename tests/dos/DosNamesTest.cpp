@@ -143,7 +143,7 @@ class NamesOnly final : public DirectoryListing {
   EntryKind Kind(const std::string& path) override {
     if (path == "/d") return EntryKind::kDirectory;
     for (const std::string& name : names_) {
-      if (path == "/d/" + name) return EntryKind::kFile;
+      if (path == "/d/" + name) return EntryKind::kRegularFile;
     }
     return EntryKind::kMissing;
   }

@@ -29,7 +29,7 @@ class ListedTree final : public DirectoryListing {
   }
   EntryKind Kind(const std::string& path) override {
     for (const auto& [name, directory] : entries_) {
-      if (name == path) return directory ? EntryKind::kDirectory : EntryKind::kFile;
+      if (name == path) return directory ? EntryKind::kDirectory : EntryKind::kRegularFile;
     }
     // Below a file: not a directory on the way.
     for (const auto& [name, directory] : entries_) {

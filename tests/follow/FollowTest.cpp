@@ -146,10 +146,10 @@ TEST(TailStart, LooksBackNoFurtherThanItsLimit) {
 // --- each file's state ----------------------------------------------------------
 
 NamedEntry File(std::uint64_t inode, std::uint64_t size) {
-  return {NamedEntry::Kind::kFile, {1, inode, size}};
+  return {EntryKind::kRegularFile, {1, inode, size}};
 }
 NamedEntry Missing() {
-  return {NamedEntry::Kind::kMissing, {}};
+  return {EntryKind::kMissing, {}};
 }
 
 // A file's bytes as the host would read them, for the state's looks.
@@ -157,7 +157,7 @@ struct FakeFile {
   std::uint64_t Inode = 7;
   std::string Bytes;
   FileIdentity Identity() const { return {1, Inode, Bytes.size()}; }
-  NamedEntry Named() const { return {NamedEntry::Kind::kFile, Identity()}; }
+  NamedEntry Named() const { return {EntryKind::kRegularFile, Identity()}; }
   ReadAt Reader() const {
     return [this](std::uint64_t at, char* buffer, std::size_t size) {
       if (at >= Bytes.size()) return std::size_t{0};
@@ -312,7 +312,7 @@ TEST(FollowState, AFileRenamedAwayIsReadToItsRealEndBeforeItsNameIsFollowedAgain
   state.Opened(0);
   state.Read(10, file.Bytes);
   FileIdentity held{1, 7, 25};                   // written to before the rename
-  named = {NamedEntry::Kind::kFile, {1, 8, 0}};  // the new log under the name
+  named = {EntryKind::kRegularFile, {1, 8, 0}};  // the new log under the name
   FollowPlan plan = state.Plan(&held, &named);
   EXPECT_EQ(plan.ReadFrom, 10U);
   EXPECT_EQ(plan.ReadTo, FollowPlan::kToItsEnd)
@@ -349,8 +349,8 @@ TEST(FollowState, EachNoteIsGivenOnceUntilTheFileChangesAgain) {
     NamedEntry Named;
     FollowNote Expected;
   };
-  const NamedEntry notAFile{NamedEntry::Kind::kNotAFile, {}};
-  const NamedEntry refused{NamedEntry::Kind::kRefused, {}};
+  const NamedEntry notAFile{EntryKind::kDirectory, {}};
+  const NamedEntry refused{EntryKind::kNoPermission, {}};
   const std::vector<Step> steps = {
       {Missing(), FollowNote::kWaiting},  // at the start
       {Missing(), FollowNote::kNone},     // still waiting: nothing more

@@ -125,11 +125,11 @@ TEST_F(FileWatchTest, ALinkThatLeadsNowhereKeepsEveryFolderOnItsWayWatched) {
 TEST_F(FileWatchTest, OnlyRegularFilesAreOpenedAndLookedAt) {
   const std::string file = root_ + "/FD.LOG";
   std::ofstream(file) << "12345";
-  NamedEntry::Kind what = NamedEntry::Kind::kMissing;
+  EntryKind what = EntryKind::kMissing;
   int error = -1;
   UniqueFd opened = OpenFollowedFile(file, what, error);
   ASSERT_TRUE(opened.Valid());
-  EXPECT_EQ(what, NamedEntry::Kind::kFile);
+  EXPECT_EQ(what, EntryKind::kRegularFile);
   EXPECT_EQ(error, 0);
   FileIdentity identity;
   ASSERT_TRUE(IdentityOf(opened.Get(), identity));
@@ -143,12 +143,14 @@ TEST_F(FileWatchTest, OnlyRegularFilesAreOpenedAndLookedAt) {
   const std::string fifo = root_ + "/FIFO.LOG";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_FALSE(OpenFollowedFile(fifo, what, error).Valid());
-  EXPECT_EQ(what, NamedEntry::Kind::kNotAFile);
+  EXPECT_EQ(what, EntryKind::kFifo);
+  EXPECT_EQ(LookAtHostPath(fifo).What, EntryKind::kFifo);
   EXPECT_FALSE(OpenFollowedFile(root_, what, error).Valid());
-  EXPECT_EQ(what, NamedEntry::Kind::kNotAFile);
+  EXPECT_EQ(what, EntryKind::kDirectory);
   EXPECT_FALSE(OpenFollowedFile(root_ + "/NONE.LOG", what, error).Valid());
-  EXPECT_EQ(what, NamedEntry::Kind::kMissing);
+  EXPECT_EQ(what, EntryKind::kMissing);
   EXPECT_FALSE(OpenFollowedFile("/dev/null", what, error).Valid()) << "a device is never opened";
+  EXPECT_EQ(what, EntryKind::kCharacterDevice);
 
   // The system's own cause, so that a note can name it.
   if (geteuid() != 0) {
@@ -156,7 +158,7 @@ TEST_F(FileWatchTest, OnlyRegularFilesAreOpenedAndLookedAt) {
     std::ofstream(closed) << "x";
     chmod(closed.c_str(), 0);
     EXPECT_FALSE(OpenFollowedFile(closed, what, error).Valid());
-    EXPECT_EQ(what, NamedEntry::Kind::kRefused);
+    EXPECT_EQ(what, EntryKind::kNoPermission);
     EXPECT_EQ(error, EACCES);
   }
 }
