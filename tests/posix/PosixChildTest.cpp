@@ -316,6 +316,25 @@ TEST_F(PosixChildTest, ALineKeepsItsDirectoryWhateverItDoesWithTheTrapOrDescript
   EXPECT_EQ(WorkingDirectory(), (root_ / "sub").string());
 }
 
+// The directory is reported on a descriptor of its own (10), which a line
+// may take for a file of its own: the report then goes nowhere, and never
+// into the line's file.
+TEST_F(PosixChildTest, ALineThatTakesTheReportDescriptorGetsNothingWrittenIntoItsFile) {
+  setenv("COMSPEC", "/bin/bash", 1);
+  fs::create_directories(root_ / "sub");
+  const std::string file = (root_ / "f").string();
+  for (const std::string& line :
+       {"exec 10>" + file + "; cd sub", "cd sub; exec 10>" + file, "exec 10>>" + file + "; cd sub",
+        "exec 10<>" + file + "; cd sub; exit 4"}) {
+    SCOPED_TRACE(line);
+    fs::current_path(root_);
+    WriteFile(file, "");
+    Line(line);
+    EXPECT_EQ(fs::file_size(file), 0U) << "the report went into the line's file";
+  }
+  EXPECT_EQ(Line("exec 10<>" + file + "; cd sub; exit 4"), 4) << "the line's status still";
+}
+
 TEST_F(PosixChildTest, ALineThatReplacesOrKillsTheInterpreterLeavesTheDirectory) {
   // The cases the manual names: nothing is left to report.
   fs::create_directories(root_ / "sub");

@@ -41,9 +41,9 @@ class RegularFileTest : public ::testing::Test {
 std::string ReadAll(int fd) {
   std::string text;
   char buffer[64];
-  ssize_t got;
-  while ((got = read(fd, buffer, sizeof buffer)) > 0)
+  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) {
     text.append(buffer, static_cast<std::size_t>(got));
+  }
   return text;
 }
 

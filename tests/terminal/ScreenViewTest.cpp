@@ -69,6 +69,13 @@ TEST(ScreenViewTest, ABlankRowIsLeftOutElseTheRowFarthestFromTheCursor) {
       {15, "xxxx.xxxxxxxxx.xxxxxxxxxC", 14, "above it first"},
       {9, "xxxx.xxxxx.xxx.xxxxxxxxxC", 10, "the nearest"},
       {kNone, "xxxx.xxxxxxxxx.xxxxxxxxxC", 14, "none before: the nearest to the bottom"},
+      // Ties: two blank rows as near, above and below the one before; the
+      // cursor as far from the top as from the bottom.
+      {10, "xxxxxxxx.xxx.xxxxxxxxxxxC", 8, "as near above as below: above"},
+      {12, "xxxxxxxxxxx.x.xxxxxxxxxxC", 11, "one each side: above"},
+      {kNone, "xxxxxxxxxxxxCxxxxxxxxxxxx", 24, "the middle, none before: the bottom row"},
+      {23, "xxxxxxxxxxxxCxxxxxxxxxxxx", 24, "the middle, before next to the bottom: the bottom"},
+      {1, "xxxxxxxxxxxxCxxxxxxxxxxxx", 24, "the middle, before next to the top: the bottom"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(LeftOut(c.before, c.screen), c.leftOut) << c.what << ": " << c.screen;
