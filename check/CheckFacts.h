@@ -40,8 +40,10 @@ struct BoardFileFacts {
   NameFacts Name;        // as the dialogue completes it
 };
 
-// A component typed BASE~N that reaches one of the entries of `Directory`.
+// A component typed BASE~N, or one that reaches an entry of `Directory`
+// alike but for case with another, and the entry it reaches.
 struct ShortNameFacts {
+  bool TypedShort = true;            // typed BASE~N
   std::string Prefix;                // the DOS name up to and with the component
   std::string Entry;                 // the long name it reaches
   std::string Directory;             // its host directory

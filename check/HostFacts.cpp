@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/AsciiCase.h"
 #include "bbsfiles/BoardFiles.h"
 #include "bbsfiles/NodeConfig.h"
 #include "bbsfiles/RecordFile.h"
@@ -175,18 +176,24 @@ void GatherShortNames(CheckFacts& facts, const Host& host,
     for (std::size_t i = 0; i < parts.size(); ++i) {
       if (i > 0) prefix += '\\';
       prefix += parts[i];
-      if (parts[i].find('~') == std::string_view::npos) continue;
       const NameTrace trace =
           TraceDosName(listing, host.Drives, host.Working, host.Drive, ParseDosName(prefix));
       if (!Resolved(trace)) break;
       if (!seen.insert(trace.HostPath).second) continue;
       ShortNameFacts typed;
+      typed.TypedShort = parts[i].find('~') != std::string_view::npos;
       typed.Prefix = prefix;
       typed.Directory = ParentOf(trace.HostPath);
       typed.Entry = trace.HostPath.substr(trace.HostPath.rfind('/') + 1);
+      bool caseVariant = false;
       listing.List(typed.Directory == "/" ? std::string() : typed.Directory,
-                   [&typed](std::string_view listed) { typed.Listing.emplace_back(listed); });
-      facts.ShortNames.push_back(std::move(typed));
+                   [&typed, &caseVariant](std::string_view listed) {
+                     caseVariant = caseVariant || (listed != typed.Entry &&
+                                                   EqualIgnoringCase(listed, typed.Entry));
+                     typed.Listing.emplace_back(listed);
+                   });
+      // Every other component's listing is left out: nothing is said of it.
+      if (typed.TypedShort || caseVariant) facts.ShortNames.push_back(std::move(typed));
     }
   }
 }
