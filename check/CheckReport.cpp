@@ -193,6 +193,22 @@ void ReportDrives(const Report& report, const CheckFacts& facts) {
     report.Row("", "ORVANTIS_DRIVE_<L> wins over a mount of ORVANTIS_DOSBOX_CONF; relative");
     report.Row("", "mounts are taken from the current directory, as DOSBox started here would");
   }
+  if (facts.DosboxFound) {
+    report.Row("DOSBox", report.Shown(facts.DosboxPath));
+    report.Row("", "found, not set: DOSBox's own configuration, the one there that mounts");
+    report.Row("", "the current directory (ORVANTIS_DOSBOX_CONF names another)");
+  }
+  if (!facts.DosboxSeveral.empty()) {
+    report.Row("DOSBox", std::to_string(facts.DosboxSeveral.size()) +
+                             " configurations in DOSBox's own places mount the current");
+    report.Row("", "directory, and none is used; set the one DOSBox runs:");
+    for (const std::string& path : facts.DosboxSeveral) {
+      report.Row("", "  export ORVANTIS_DOSBOX_CONF='" + report.Shown(path) + "'");
+    }
+  }
+  if (!facts.DosboxNote.empty()) {
+    report.Row("NOTE", report.Shown(facts.DosboxNote) + "; the drives set stand for the board");
+  }
 }
 
 void ReportWorking(const Report& report, const CheckFacts& facts) {
@@ -291,9 +307,13 @@ FilesFound ReportFiles(const Report& report, const CheckFacts& facts) {
     report.Row("", kBackslashHint[0]);
     report.Row("", kBackslashHint[1]);
   }
-  if (!facts.FrontDoorGiven) {
+  if (facts.FrontDoorFromSetting) {
+    report.Row("", "(from ORVANTIS_FD_LOG, for --check and --follow; the start-up prompt");
+    report.Row("", " still takes Enter as FD.LOG in the current directory)");
+  } else if (!facts.FrontDoorGiven) {
     report.Row("", "(no path given: FD.LOG in the current directory, as Enter at the");
-    report.Row("", " start-up prompt takes it; orvantis --check PATH checks PATH)");
+    report.Row("", " start-up prompt takes it; orvantis --check PATH checks PATH, and");
+    report.Row("", " ORVANTIS_FD_LOG names the board's for --check and --follow)");
   }
   return found;
 }

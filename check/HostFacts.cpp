@@ -87,6 +87,9 @@ struct Host {
 
 void GatherDrives(CheckFacts& facts, const Host& host, const DosboxDrives& dosbox) {
   facts.DosboxPath = dosbox.Path;
+  facts.DosboxFound = dosbox.Found;
+  facts.DosboxSeveral = dosbox.Several;
+  facts.DosboxNote = dosbox.Note;
   for (char drive = 'A'; drive <= 'Z'; ++drive) {
     const DriveOrigin origin = host.Drives.Origin(drive);
     if (origin == DriveOrigin::kDefault) {
@@ -156,7 +159,12 @@ void GatherFiles(CheckFacts& facts, const Host& host, PosixDos& dos,
     facts.Purged = boardFile('P', MenuFileName('P'));
   }
   facts.FrontDoorGiven = !frontDoorLog.empty();
-  facts.FrontDoorLog = std::string(facts.FrontDoorGiven ? frontDoorLog : kDefaultFrontDoorLog);
+  // No path given: the board's Front Door log as ORVANTIS_FD_LOG names it.
+  const std::string setting = facts.FrontDoorGiven ? "" : dos.EnvironmentValue("ORVANTIS_FD_LOG");
+  facts.FrontDoorFromSetting = !setting.empty();
+  facts.FrontDoorLog = facts.FrontDoorGiven         ? std::string(frontDoorLog)
+                       : facts.FrontDoorFromSetting ? setting
+                                                    : std::string(kDefaultFrontDoorLog);
   facts.FrontDoor = host.File(CompletedLogName({}, facts.FrontDoorLog, 'F').View());
 }
 
