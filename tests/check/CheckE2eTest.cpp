@@ -743,6 +743,27 @@ TEST(CheckDosbox, AConfigurationThatCannotBeUsedStopsEveryRunWithOneLine) {
   }
 }
 
+// A configuration named for its [serial] lines alone, where the drives are
+// set by hand: reported, not refused, and its serial lines still read.
+TEST(CheckDosbox, AConfigurationWithoutMountsIsANoteWhereDrivesAreSet) {
+  TempBoard board;
+  board.Write("SF/NODE1/FD.LOG", "x\r\n");
+  const std::string conf = board.Root() + "/serial.conf";
+  std::ofstream(conf) << "[serial]\nserial1=directserial realport:/dev/ttyS0\n";
+  const Finished run = Check(board, {"FD.LOG"}, {{"ORVANTIS_DOSBOX_CONF", conf}});
+  EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+  EXPECT_EQ(run.Err, "");
+  EXPECT_NE(
+      run.Out.find("  NOTE              the DOSBox configuration " + conf + " mounts no directory"),
+      std::string::npos)
+      << run.Out;
+  EXPECT_NE(run.Out.find("  COM1              serial1=directserial realport:/dev/ttyS0  (line 2)\n"
+                         "                    DOSBox 0.74 puts /dev/ before it and cannot open "
+                         "/dev//dev/ttyS0: write realport:ttyS0\n"),
+            std::string::npos)
+      << run.Out;
+}
+
 // A DOSBox telnet board: its emulated modem, a port DOSBox holds itself, and
 // a host device that a terminal program left running holds.
 TEST(CheckDosbox, TheModemSectionSaysWhichModemTheHookReaches) {

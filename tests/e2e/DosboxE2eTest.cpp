@@ -70,13 +70,15 @@ class DosboxBoard : public ::testing::Test {
     return path;
   }
 
-  // Runs DOSBox on `configuration` to its end. False, with the test skipped,
-  // when there is no DOSBox to run.
+  // Runs DOSBox on `configuration` ("": the one in its own place) to its end. False, with the test
+  // skipped, when there is no DOSBox to run.
   bool RunDosbox(const std::string& configuration) {
     const Environment environment = {
         {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}, {"HOME", root_ + "/home"}};
-    const Finished run = RunCommand({"dosbox", "-conf", configuration, "-exit"}, environment, root_,
-                                    kDosboxTimeoutSeconds);
+    // No configuration named: DOSBox reads its own, in its own place.
+    std::vector<std::string> command = {"dosbox", "-exit"};
+    if (!configuration.empty()) command.insert(command.begin() + 1, {"-conf", configuration});
+    const Finished run = RunCommand(command, environment, root_, kDosboxTimeoutSeconds);
     if (run.ExitCode == 127) return false;  // not found on PATH
     EXPECT_FALSE(run.TimedOut) << "DOSBox did not end within " << kDosboxTimeoutSeconds << " s";
     EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
@@ -359,6 +361,55 @@ TEST_F(DosboxBoard, EveryCornerOfANameReachesWhatDosOpens) {
   // Most probes reach something; the rest are names DOS answers with nothing.
   EXPECT_GT(found, probes.size() / 2) << found << " of " << probes.size();
   EXPECT_GE(longNames, 4U) << "the long names typed in full";
+}
+
+// A sysop who runs DOSBox and sets nothing: the configuration in DOSBox's
+// own place, which mounts the board, is the drive map;
+// ORVANTIS_FD_LOG names the Front Door log that Front Door keeps elsewhere,
+// for --check and for a bare --follow.
+TEST_F(DosboxBoard, ABoardWithNothingSetIsFoundThroughDosboxsOwnConfiguration) {
+  // The sysop's own configuration, where DOSBox 0.74 looks for it: DOSBox,
+  // started without naming one, makes the board through its mount.
+  const std::string own = root_ + "/home/.dosbox/dosbox-0.74-3.conf";
+  std::filesystem::create_directories(root_ + "/home/.dosbox");
+  Configuration("home/.dosbox/dosbox-0.74-3.conf",
+                "md \\SF\nmd \\SF\\NODE1\nmd \\FD\n"
+                "echo 01-11-92 08:02 Bo Marsh logged on> C:\\SF\\Callers.Log\n"
+                "echo + 00:07:12 Connect 9600> C:\\FD\\FD.LOG\n");
+  RUN_DOSBOX("");
+  ASSERT_TRUE(std::filesystem::is_directory(NodeDirectory())) << "DOSBox read " << own;
+  std::ofstream(NodeDirectory() + "/SFNODE.DAT", std::ios::binary)
+      << NodeRecordBytes("C:\\SF", "ATZ");
+
+  unsetenv("ORVANTIS_DOSBOX_CONF");
+  const Environment nothingSet = {{"HOME", root_ + "/home"},
+                                  {"XDG_CONFIG_HOME", root_ + "/home/.config"},
+                                  {"ORVANTIS_DRIVE_C", ""},
+                                  {"ORVANTIS_FD_LOG", "C:\\FD\\FD.LOG"}};
+  const Finished check = RunCommand({OrvantisBinary(), "--check"}, nothingSet, NodeDirectory());
+  EXPECT_EQ(check.ExitCode, 0) << check.Out << check.Err;
+  EXPECT_NE(check.Out.find("DOSBox            " + own +
+                           "\n"
+                           "                    found, not set"),
+            std::string::npos)
+      << check.Out;
+  EXPECT_NE(check.Out.find("  " + Drive() +
+                           "/FD/FD.LOG\n"
+                           "                    (from ORVANTIS_FD_LOG"),
+            std::string::npos)
+      << check.Out;
+  EXPECT_NE(check.Out.find(Drive() + "/SF/CALLERS.LOG"), std::string::npos) << check.Out;
+
+  RunOptions options;
+  options.Arguments = {"--follow"};
+  options.Environment = nothingSet;
+  options.WorkingDirectory = NodeDirectory();
+  TerminalSession session(options);
+  ASSERT_TRUE(session.WaitForText("CALLERS:  01-11-92 08:02 Bo Marsh logged on"))
+      << session.ScreenText();
+  ASSERT_TRUE(session.WaitForText("FD:       + 00:07:12 Connect 9600")) << session.ScreenText();
+  session.Type("q");
+  EXPECT_EQ(session.WaitForExit(), 0);
 }
 
 TEST_F(DosboxBoard, FollowShowsWhatDosAppendsWhileItRuns) {
