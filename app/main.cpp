@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
   // still closes a port left open and puts its settings back.
   static PosixDos dos;
   dos.SetChildTerminal(console.get());
+  console->SetEndNote([] { return dos.DeviceFailureNote(); });
   Program program(*console, dos);
   RunDriver(program, static_cast<int>(line.Operands.size()), operand);
 }
