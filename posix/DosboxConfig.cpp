@@ -167,6 +167,37 @@ std::string HostHomeDirectory(std::string_view user) {
   return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
 }
 
+// The options of a [serial] line that --check reads: the modem's listen
+// port, the host device of a direct serial line.
+void ReadSerialOptions(DosboxSerialPort& serial) {
+  using Kind = DosboxSerialPort::Kind;
+  serial.RealPortWhole = false;
+  serial.ListenPort = 0;
+  const auto option = [](std::string_view word, std::string_view name) {
+    return word.size() > name.size() && SameWord(word.substr(0, name.size()), name);
+  };
+  constexpr std::string_view kListenPort = "listenport:";
+  constexpr std::string_view kRealPort = "realport:";
+  if (serial.What == Kind::kModem) {
+    // DOSBox's modem listens on 23 unless told otherwise; 0 is not at all.
+    constexpr int kTelnet = 23;
+    serial.ListenPort = kTelnet;
+    for (const std::string& word : Words(serial.Options)) {
+      if (option(word, kListenPort)) {
+        serial.ListenPort = std::atoi(word.c_str() + kListenPort.size());
+      }
+    }
+  }
+  if (serial.What != Kind::kDirectSerial) return;
+  for (const std::string& word : Words(serial.Options)) {
+    if (!option(word, kRealPort)) continue;
+    // DOSBox opens a bare name under /dev.
+    const std::string device = word.substr(kRealPort.size());
+    serial.RealPortWhole = device[0] == '/';
+    serial.RealPort = serial.RealPortWhole ? device : "/dev/" + device;
+  }
+}
+
 }  // namespace
 
 std::vector<DosboxMount> ParseDosboxMounts(std::string_view configuration,
@@ -272,27 +303,7 @@ std::array<DosboxSerialPort, 4> ParseDosboxSerial(std::string_view configuration
     } else {
       serial.What = Kind::kOther;
     }
-    serial.RealPortWhole = false;
-    serial.ListenPort = 0;
-    const auto option = [](std::string_view word, std::string_view name) {
-      return word.size() > name.size() && SameWord(word.substr(0, name.size()), name);
-    };
-    if (serial.What == Kind::kModem) {
-      // DOSBox's modem listens on 23 unless told otherwise; 0 is not at all.
-      constexpr int kTelnet = 23;
-      serial.ListenPort = kTelnet;
-      for (const std::string& word : Words(serial.Options)) {
-        if (option(word, "listenport:")) serial.ListenPort = std::atoi(word.c_str() + 11);
-      }
-    }
-    if (serial.What != Kind::kDirectSerial) continue;
-    for (const std::string& word : Words(serial.Options)) {
-      if (!option(word, "realport:")) continue;
-      // DOSBox opens a bare name under /dev.
-      const std::string device = word.substr(9);
-      serial.RealPortWhole = device[0] == '/';
-      serial.RealPort = serial.RealPortWhole ? device : "/dev/" + device;
-    }
+    ReadSerialOptions(serial);
   }
   return ports;
 }
@@ -340,7 +351,7 @@ bool MountsHold(const std::vector<DosboxMount>& mounts, const std::string& worki
   for (const DosboxMount& mount : mounts) {
     std::string directory = mount.Directory;
     if (directory.empty()) continue;
-    if (directory[0] != '/') directory = working + "/" + directory;
+    if (directory[0] != '/') directory.insert(0, working + '/');
     if (char* resolved = realpath(directory.c_str(), nullptr)) {
       directory = resolved;
       std::free(resolved);

@@ -25,8 +25,6 @@
 
 namespace {
 
-using std::string_literals::operator""s;
-
 // DOSBox takes a second or so to start and run its batch; far less than this.
 constexpr int kDosboxTimeoutSeconds = 60;
 
@@ -83,6 +81,38 @@ class DosboxBoard : public ::testing::Test {
     EXPECT_FALSE(run.TimedOut) << "DOSBox did not end within " << kDosboxTimeoutSeconds << " s";
     EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
     return true;
+  }
+
+  // Each probe of C:\\RULES opened by the program, against what DOS typed of
+  // it into C:\\OUT\\P<n>.
+  void ExpectTheProgramOpensWhatDosTyped(const std::vector<std::string>& probes) const {
+    std::size_t found = 0;
+    std::size_t longNames = 0;
+    for (std::size_t i = 0; i < probes.size(); ++i) {
+      const std::string typed = ReadAll(Drive() + "/OUT/P" + std::to_string(i));
+      const std::size_t id = typed.find("ID:");
+      const std::string dosOpened = id == std::string::npos ? "" : typed.substr(id);
+      if (!dosOpened.empty()) ++found;
+      const Finished shown =
+          RunCommand({OrvantisBinary(), "--show", "C:\\RULES\\" + probes[i]},
+                     {{"ORVANTIS_DRIVE_C", Drive()}, {"ORVANTIS_DOSBOX_CONF", ""}}, Drive());
+      const std::size_t at = shown.Out.find("ID:");
+      std::string opened = at == std::string::npos ? "" : shown.Out.substr(at);
+      while (!opened.empty() && (opened.back() == '\n' || opened.back() == '\r')) opened.pop_back();
+      // Where DOS opens nothing, the program may still open the long name
+      // exactly as typed (in any case): a name DOS cannot cut to anything.
+      std::string asTyped = "ID:" + probes[i];
+      std::replace(asTyped.begin(), asTyped.end(), '\\', '/');
+      const bool longName = dosOpened.empty() && EqualIgnoringCase(opened, asTyped);
+      if (longName) ++longNames;
+      EXPECT_TRUE(opened == dosOpened || longName)
+          << "C:\\RULES\\" << probes[i] << ": DOS typed \"" << typed
+          << "\"; the program: " << shown.Out << shown.Err;
+      EXPECT_EQ(shown.ExitCode == 0, !opened.empty()) << probes[i] << shown.Err;
+    }
+    // Most probes reach something; the rest are names DOS answers with nothing.
+    EXPECT_GT(found, probes.size() / 2) << found << " of " << probes.size();
+    EXPECT_GE(longNames, 4U) << "the long names typed in full";
   }
 
   std::string root_;
@@ -250,7 +280,7 @@ TEST_F(DosboxBoard, EveryCornerOfANameReachesWhatDosOpens) {
   const auto firstListed = [](const std::string& directory, const std::string& a,
                               const std::string& b) {
     for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-      const std::string name = entry.path().filename().string();
+      std::string name = entry.path().filename().string();
       if (name == a || name == b) return name;
     }
     return std::string();
@@ -311,20 +341,20 @@ TEST_F(DosboxBoard, EveryCornerOfANameReachesWhatDosOpens) {
         "SPITFI~10\\ID.TXT", "SPITFI~20\\ID.TXT", "NEWUSER.ANSI", "NEWUSER.ANS", "NEWUSE~1.ANS",
         "README.HTML", "README.HTM", "README~1.HTM", "CALLERS.LOGFILE", "CALLERS.LOG",
         "CALLER~1.LOG"}) {
-    probes.push_back("LONG\\"s + name);
+    probes.push_back(std::string("LONG\\") + name);
   }
   const std::vector<std::string> blanks = {"myboard.txt", "my board files.txt", "Front Door/ID.TXT",
                                            "Spitfire New York.txt", "Caf\xC3\xA9 Menu.txt"};
   for (const std::string& path : blanks) file("BLANKS/" + path);
   for (const char* name : {"MY BOARD.TXT", "MYBOARD .TXT", "MYBOAR~1.TXT", "FRONTD~1\\ID.TXT",
                            "FRONT DOOR\\ID.TXT", "SPITFI~1.TXT", "SPIT~V5I.TXT"}) {
-    probes.push_back("BLANKS\\"s + name);
+    probes.push_back(std::string("BLANKS\\") + name);
   }
   for (const std::string& path : blanks) {
     const std::string entry = path.substr(0, path.find('/'));
     probes.push_back("BLANKS\\" + HashedShortName(entry) + (entry == path ? "" : "\\ID.TXT"));
   }
-  probes.push_back("BLANKS\\MY_B~F4C.TXT");  // a hash that none has
+  probes.emplace_back("BLANKS\\MY_B~F4C.TXT");  // a hash that none has
 
   // DOS first: each probe typed into a file of its own (quoted, so that a
   // name with blanks is one name; DOS drops the blanks itself).
@@ -334,33 +364,7 @@ TEST_F(DosboxBoard, EveryCornerOfANameReachesWhatDosOpens) {
   }
   RUN_DOSBOX(Configuration("probes.conf", commands));
 
-  std::size_t found = 0;
-  std::size_t longNames = 0;
-  for (std::size_t i = 0; i < probes.size(); ++i) {
-    const std::string typed = ReadAll(Drive() + "/OUT/P" + std::to_string(i));
-    const std::size_t id = typed.find("ID:");
-    const std::string dosOpened = id == std::string::npos ? "" : typed.substr(id);
-    if (!dosOpened.empty()) ++found;
-    const Finished shown =
-        RunCommand({OrvantisBinary(), "--show", "C:\\RULES\\" + probes[i]},
-                   {{"ORVANTIS_DRIVE_C", Drive()}, {"ORVANTIS_DOSBOX_CONF", ""}}, Drive());
-    const std::size_t at = shown.Out.find("ID:");
-    std::string opened = at == std::string::npos ? "" : shown.Out.substr(at);
-    while (!opened.empty() && (opened.back() == '\n' || opened.back() == '\r')) opened.pop_back();
-    // Where DOS opens nothing, the program may still open the long name
-    // exactly as typed (in any case): a name DOS cannot cut to anything.
-    std::string asTyped = "ID:" + probes[i];
-    std::replace(asTyped.begin(), asTyped.end(), '\\', '/');
-    const bool longName = dosOpened.empty() && EqualIgnoringCase(opened, asTyped);
-    if (longName) ++longNames;
-    EXPECT_TRUE(opened == dosOpened || longName)
-        << "C:\\RULES\\" << probes[i] << ": DOS typed \"" << typed
-        << "\"; the program: " << shown.Out << shown.Err;
-    EXPECT_EQ(shown.ExitCode == 0, !opened.empty()) << probes[i] << shown.Err;
-  }
-  // Most probes reach something; the rest are names DOS answers with nothing.
-  EXPECT_GT(found, probes.size() / 2) << found << " of " << probes.size();
-  EXPECT_GE(longNames, 4U) << "the long names typed in full";
+  ExpectTheProgramOpensWhatDosTyped(probes);
 }
 
 // A sysop who runs DOSBox and sets nothing: the configuration in DOSBox's
