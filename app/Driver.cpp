@@ -72,5 +72,5 @@ void RunDriver(Program& program, int argumentCount, std::string_view argument) {
 
   SetPortOnHook(program);
   ClosingLines(program);
-  console.EndProgram(program.ShutdownError);
+  console.EndProgram(0);
 }

@@ -102,6 +102,7 @@ int main(int argc, char** argv) {
   static PosixDos dos;
   dos.SetChildTerminal(console.get());
   PosixWindows windows;
+  console->SetEndNote([] { return dos.DeviceFailureNote(); });
   Program program(*console, dos);
   program.windows = &windows;
   RunDriver(program, static_cast<int>(line.Operands.size()), operand);

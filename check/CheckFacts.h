@@ -40,8 +40,10 @@ struct BoardFileFacts {
   NameFacts Name;        // as the dialogue completes it
 };
 
-// A component typed BASE~N that reaches one of the entries of `Directory`.
+// A component typed BASE~N, or one that reaches an entry of `Directory`
+// alike but for case with another, and the entry it reaches.
 struct ShortNameFacts {
+  bool TypedShort = true;            // typed BASE~N
   std::string Prefix;                // the DOS name up to and with the component
   std::string Entry;                 // the long name it reaches
   std::string Directory;             // its host directory
@@ -68,7 +70,10 @@ struct CheckFacts {
   // The drive map.
   std::vector<DriveFacts> Drives;  // A..Z, those a setting or a mount gives
   bool AnyDefaultDrive = false;
-  std::string DosboxPath;  // ORVANTIS_DOSBOX_CONF; empty without it
+  std::string DosboxPath;                  // ORVANTIS_DOSBOX_CONF, or the one found; empty without
+  bool DosboxFound = false;                // found in DOSBox's own places, not set
+  std::vector<std::string> DosboxSeveral;  // found, several: none used
+  std::string DosboxNote;                  // a configuration set that mounts nothing
 
   // The working directory: the host's (kUnnamedDirectory when it has no
   // name), and as the program shows it.
@@ -94,8 +99,9 @@ struct CheckFacts {
   bool UsersOpened = false;
   std::uint64_t UsersSize = 0;
   BoardFileFacts Purged;     // P
-  std::string FrontDoorLog;  // as given, or the default
+  std::string FrontDoorLog;  // as given, as ORVANTIS_FD_LOG names it, or the default
   bool FrontDoorGiven = false;
+  bool FrontDoorFromSetting = false;  // ORVANTIS_FD_LOG
   NameFacts FrontDoor;
 
   std::vector<ShortNameFacts> ShortNames;

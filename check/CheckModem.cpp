@@ -1,5 +1,8 @@
 #include "check/CheckModem.h"
 
+#include <unistd.h>
+
+#include "posix/HostProbe.h"
 #include "posix/PosixDos.h"
 
 namespace {
@@ -18,6 +21,13 @@ std::string DosboxMeaning(const DosboxSerialPort& serial) {
       return "DOSBox's own emulated modem: the hook cannot reach it; answer N at start-up";
     case Kind::kDirectSerial:
       if (serial.RealPort.empty()) return "a host serial device, but no realport: names it";
+      if (serial.RealPortWhole) {
+        const std::string_view bare = std::string_view(serial.RealPort).starts_with("/dev/")
+                                          ? std::string_view(serial.RealPort).substr(5)
+                                          : std::string_view(serial.RealPort);
+        return "DOSBox 0.74 puts /dev/ before it and cannot open /dev/" + serial.RealPort +
+               ": write realport:" + std::string(bare);
+      }
       return "DOSBox holds " + serial.RealPort +
              " while it runs: the hook would share the line with it";
     case Kind::kDummy:
@@ -66,10 +76,26 @@ std::vector<CheckRow> ModemRows(const ModemFacts& facts) {
       rows.push_back({"", DosboxMeaning(serial)});
     }
     const ModemFacts::Port& host = facts.Ports[index];
+    const bool realPort = dosbox && serial.What == Kind::kDirectSerial &&
+                          !serial.RealPort.empty() && !serial.RealPortWhole;
+    if (realPort && !host.RealPortThere) {
+      rows.push_back({"", serial.RealPort + " does not exist on this host: DOSBox cannot open it"});
+    }
+    constexpr int kFirstFreePort = 1024;
+    if (dosbox && serial.What == Kind::kModem && serial.ListenPort > 0 &&
+        serial.ListenPort < kFirstFreePort && !facts.Root) {
+      rows.push_back({"", "listens on port " + std::to_string(serial.ListenPort) +
+                              ", below 1024: only a DOSBox run by root may; run by"});
+      rows.push_back({"", "this user it answers no caller (listenport:2323, say)"});
+    }
     const std::string opens = "the hook opens " + host.Device +
                               (host.FromSetting ? " (ORVANTIS_COM" + std::to_string(port) + ")"
                                                 : std::string(" (default)"));
     rows.push_back({dosbox ? "" : Com(port), opens});
+    if (realPort && host.Device != serial.RealPort) {
+      rows.push_back({"", "not the device DOSBox holds: ORVANTIS_COM" + std::to_string(port) + "=" +
+                              serial.RealPort + " makes them one"});
+    }
     if (host.Look.Holders.empty()) {
       rows.push_back({"", "held by no process this user may see"});
     }
@@ -96,6 +122,9 @@ ModemFacts ModemFactsOnHost(const DosboxDrives& dosbox) {
     host.Device = SerialHostDevice(port);
     host.FromSetting = !SerialSetting(port).empty();
     host.Look = LookForPortHolders(host.Device);
+    const DosboxSerialPort& serial = facts.Serial[static_cast<std::size_t>(port - 1)];
+    host.RealPortThere = serial.RealPort.empty() || Seen(LookAtHostEntry(serial.RealPort));
   }
+  facts.Root = geteuid() == 0;
   return facts;
 }

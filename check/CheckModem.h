@@ -21,7 +21,9 @@ struct ModemFacts {
     std::string Device;        // what the hook opens for COMn
     bool FromSetting = false;  // ORVANTIS_COM<n>, not the default
     PortLook Look;
+    bool RealPortThere = true;  // the [serial] line's realport device exists
   };
+  bool Root = false;  // this user is root (DOSBox run by it may listen below 1024)
   std::array<Port, 4> Ports;
 };
 

@@ -4,6 +4,7 @@
 #include <set>
 #include <string_view>
 
+#include "base/AsciiCase.h"
 #include "base/EscapedText.h"
 #include "bbsrecords/RecordLayout.h"
 #include "dos/BackslashHint.h"
@@ -182,6 +183,22 @@ void ReportDrives(const Report& report, const CheckFacts& facts) {
     report.Row("", "ORVANTIS_DRIVE_<L> wins over a mount of ORVANTIS_DOSBOX_CONF; relative");
     report.Row("", "mounts are taken from the current directory, as DOSBox started here would");
   }
+  if (facts.DosboxFound) {
+    report.Row("DOSBox", report.Shown(facts.DosboxPath));
+    report.Row("", "found, not set: DOSBox's own configuration, the one there that mounts");
+    report.Row("", "the current directory (ORVANTIS_DOSBOX_CONF names another)");
+  }
+  if (!facts.DosboxSeveral.empty()) {
+    report.Row("DOSBox", std::to_string(facts.DosboxSeveral.size()) +
+                             " configurations in DOSBox's own places mount the current");
+    report.Row("", "directory, and none is used; set the one DOSBox runs:");
+    for (const std::string& path : facts.DosboxSeveral) {
+      report.Row("", "  export ORVANTIS_DOSBOX_CONF='" + report.Shown(path) + "'");
+    }
+  }
+  if (!facts.DosboxNote.empty()) {
+    report.Row("NOTE", report.Shown(facts.DosboxNote) + "; the drives set stand for the board");
+  }
 }
 
 void ReportWorking(const Report& report, const CheckFacts& facts) {
@@ -280,18 +297,24 @@ FilesFound ReportFiles(const Report& report, const CheckFacts& facts) {
     report.Row("", kBackslashHint[0]);
     report.Row("", kBackslashHint[1]);
   }
-  if (!facts.FrontDoorGiven) {
+  if (facts.FrontDoorFromSetting) {
+    report.Row("", "(from ORVANTIS_FD_LOG, for --check and --follow; the start-up prompt");
+    report.Row("", " still takes Enter as FD.LOG in the current directory)");
+  } else if (!facts.FrontDoorGiven) {
     report.Row("", "(no path given: " + report.Shown(facts.FrontDoorLog) +
                        " in the current directory, as Enter at the");
-    report.Row("", " start-up prompt takes it; orvantis --check PATH checks PATH)");
+    report.Row("", " start-up prompt takes it; orvantis --check PATH checks PATH, and");
+    report.Row("", " ORVANTIS_FD_LOG names the board's for --check and --follow)");
   }
   return found;
 }
 
 // Short names: a component typed BASE~N that reaches one of several long
-// names DOSBox numbers alike. Their numbers follow the order the directory
-// lists them in, which a copy or a restore of the folder may change.
-// Nothing is said where no such component is used.
+// names DOSBox numbers alike, and any component that reaches one of names
+// that differ only in case. Their numbers follow the order the directory
+// lists them in, which a new file, a copy or a restore may change (and
+// DOSBox sees only once it reads the folder again). Nothing is said where
+// no such component is used.
 void ReportShortNames(const Report& report, const CheckFacts& facts) {
   constexpr std::size_t kShortBase = 8;  // BASE~N
   // Two numbered names alike: the same base, or one cut shorter only to
@@ -315,25 +338,42 @@ void ReportShortNames(const Report& report, const CheckFacts& facts) {
     if (at == names.end()) continue;
     const std::string& shortName = dosbox.ShortName(static_cast<std::size_t>(at - names.begin()));
     std::vector<std::size_t> siblings;
+    std::vector<std::size_t> cases;
     for (std::size_t j = 0; j < names.size(); ++j) {
-      if (alike(dosbox.ShortName(j), shortName)) siblings.push_back(j);
+      if (typed.TypedShort && alike(dosbox.ShortName(j), shortName)) siblings.push_back(j);
+      if (EqualIgnoringCase(names[j], typed.Entry)) cases.push_back(j);
     }
-    if (siblings.size() < 2) continue;
+    if (siblings.size() < 2 && cases.size() < 2) continue;
     if (!headed) {
       report.Heading("Short names (numbered in each directory's own order)");
       headed = true;
     }
-    report.Row("WARNING", report.Shown(typed.Prefix, Source::kDos) + " is \"" +
-                              report.Shown(typed.Entry) + "\", one of " +
-                              std::to_string(siblings.size()) + " long names in " +
-                              Place(report, typed.Directory));
-    report.Row("", "that DOSBox numbers alike, in the order the directory lists them:");
-    for (const std::size_t j : siblings) {
-      report.Row("",
-                 "  " + report.Shown(dosbox.ShortName(j)) + "  \"" + report.Shown(names[j]) + "\"");
+    const auto listAll = [&](const std::vector<std::size_t>& which) {
+      for (const std::size_t j : which) {
+        report.Row(
+            "", "  " + report.Shown(dosbox.ShortName(j)) + "  \"" + report.Shown(names[j]) + "\"");
+      }
+    };
+    const std::string shown = report.Shown(typed.Prefix, Source::kDos) + " is \"" +
+                              report.Shown(typed.Entry) + "\", one of ";
+    if (siblings.size() >= 2) {
+      report.Row("WARNING", shown + std::to_string(siblings.size()) + " long names in " +
+                                Place(report, typed.Directory));
+      report.Row("", "that DOSBox numbers alike, in the order the directory lists them:");
+      listAll(siblings);
+    } else {
+      report.Row("WARNING", shown + std::to_string(cases.size()) + " names in " +
+                                Place(report, typed.Directory));
+      report.Row("", "that differ only in letter case; DOSBox gives the plain");
+      report.Row("", "name to the one the directory lists first, a number to");
+      report.Row("", "the next:");
+      listAll(cases);
     }
-    report.Row("", "a copy or a restore of the folder may number them otherwise; a name of");
-    report.Row("", "eight characters or fewer, without blanks, keeps its meaning");
+    report.Row("", "DOSBox numbers a folder when it first reads it: a new");
+    report.Row("", "file, a copy or a restore numbers them anew here at once,");
+    report.Row("", "in DOSBox only after RESCAN (or a restart), which makes");
+    report.Row("", "the two agree; a name of eight characters or fewer,");
+    report.Row("", "without blanks, alone in any case, keeps its meaning");
   }
 }
 

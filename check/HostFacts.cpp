@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/AsciiCase.h"
 #include "bbsfiles/BoardFiles.h"
 #include "bbsfiles/NodeConfig.h"
 #include "bbsfiles/RecordFile.h"
@@ -76,6 +77,9 @@ struct Host {
 
 void GatherDrives(CheckFacts& facts, const Host& host, const DosboxDrives& dosbox) {
   facts.DosboxPath = dosbox.Path;
+  facts.DosboxFound = dosbox.Found;
+  facts.DosboxSeveral = dosbox.Several;
+  facts.DosboxNote = dosbox.Note;
   for (char drive = 'A'; drive <= 'Z'; ++drive) {
     const DriveOrigin origin = host.Drives.Origin(drive);
     if (origin == DriveOrigin::kDefault) {
@@ -145,7 +149,12 @@ void GatherFiles(CheckFacts& facts, const Host& host, PosixDos& dos,
     facts.Purged = boardFile('P', MenuFileName('P'));
   }
   facts.FrontDoorGiven = !frontDoorLog.empty();
-  facts.FrontDoorLog = std::string(facts.FrontDoorGiven ? frontDoorLog : kDefaultFrontDoorLog);
+  // No path given: the board's Front Door log as ORVANTIS_FD_LOG names it.
+  const std::string setting = facts.FrontDoorGiven ? "" : dos.EnvironmentValue("ORVANTIS_FD_LOG");
+  facts.FrontDoorFromSetting = !setting.empty();
+  facts.FrontDoorLog = facts.FrontDoorGiven         ? std::string(frontDoorLog)
+                       : facts.FrontDoorFromSetting ? setting
+                                                    : std::string(kDefaultFrontDoorLog);
   facts.FrontDoor = host.File(CompletedLogName({}, facts.FrontDoorLog, 'F').View());
 }
 
@@ -165,18 +174,24 @@ void GatherShortNames(CheckFacts& facts, const Host& host,
     for (std::size_t i = 0; i < parts.size(); ++i) {
       if (i > 0) prefix += '\\';
       prefix += parts[i];
-      if (parts[i].find('~') == std::string_view::npos) continue;
       const NameTrace trace =
           TraceDosName(listing, host.Drives, host.Working, host.Drive, ParseDosName(prefix));
       if (!trace.Resolved()) break;
       if (!seen.insert(trace.HostPath).second) continue;
       ShortNameFacts typed;
+      typed.TypedShort = parts[i].find('~') != std::string_view::npos;
       typed.Prefix = prefix;
       typed.Directory = ParentDirectory(trace.HostPath);
       typed.Entry = trace.HostPath.substr(trace.HostPath.rfind('/') + 1);
+      bool caseVariant = false;
       listing.List(typed.Directory == "/" ? std::string() : typed.Directory,
-                   [&typed](std::string_view listed) { typed.Listing.emplace_back(listed); });
-      facts.ShortNames.push_back(std::move(typed));
+                   [&typed, &caseVariant](std::string_view listed) {
+                     caseVariant = caseVariant || (listed != typed.Entry &&
+                                                   EqualIgnoringCase(listed, typed.Entry));
+                     typed.Listing.emplace_back(listed);
+                   });
+      // Every other component's listing is left out: nothing is said of it.
+      if (typed.TypedShort || caseVariant) facts.ShortNames.push_back(std::move(typed));
     }
   }
 }

@@ -74,8 +74,9 @@ std::string FindEntry(DirectoryListing& tree, const std::string& directory, cons
          {std::string_view(cut), part.Typed, std::string_view(part.Host)}) {
       if (name.empty()) continue;
       const EntryKind kind = tree.Kind(Child(directory, name));
-      if (kind != EntryKind::kMissing && kind != EntryKind::kNotADirectory)
+      if (kind != EntryKind::kMissing && kind != EntryKind::kNotADirectory) {
         return std::string(name);
+      }
     }
     return {};
   }

@@ -61,8 +61,10 @@ BoardLogs BoardLogNames(Dos& dos) {
     return logs;
   }
   const NodeSettings settings = DecodeNodeRecord(record);
-  // The Front Door log as Enter at the start-up prompt takes it.
-  logs.Names.emplace_back(kDefaultFrontDoorLog);
+  // The Front Door log as Enter at the start-up prompt takes it, unless
+  // ORVANTIS_FD_LOG names the board's own.
+  const std::string frontDoorLog = dos.EnvironmentValue("ORVANTIS_FD_LOG");
+  logs.Names.push_back(frontDoorLog.empty() ? std::string(kDefaultFrontDoorLog) : frontDoorLog);
   for (const char key : {'C', 'H'}) {
     logs.Names.emplace_back(CompletedLogName(settings.SpitfirePath, MenuFileName(key), key).View());
   }

@@ -90,11 +90,10 @@ void SetPortOnHook(Program& program) {
 
   const DosResult<FileHandle> opened = program.dos.OpenDevice(portDevice);
   if (!opened.Ok()) {
-    // The modem was never reached: say nothing more about it, and let the
-    // exit code tell that it was left off hook.
+    // The modem was never reached: nothing is sent to it, and the program
+    // ends as a failed operation ends it, not with the closing lines.
     WriteTextLine(console, "Device Failure.. ");
-    program.ShutdownError = opened.Error;
-    return;
+    Guard(program, opened.Error);
   }
   const FileHandle device = opened.Value;
   console.PauseMs(kCommandPauseMs);

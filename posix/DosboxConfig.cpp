@@ -1,5 +1,6 @@
 #include "posix/DosboxConfig.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -165,6 +167,37 @@ std::string HostHomeDirectory(std::string_view user) {
   return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
 }
 
+// The options of a [serial] line that --check reads: the modem's listen
+// port, the host device of a direct serial line.
+void ReadSerialOptions(DosboxSerialPort& serial) {
+  using Kind = DosboxSerialPort::Kind;
+  serial.RealPortWhole = false;
+  serial.ListenPort = 0;
+  const auto option = [](std::string_view word, std::string_view name) {
+    return word.size() > name.size() && SameWord(word.substr(0, name.size()), name);
+  };
+  constexpr std::string_view kListenPort = "listenport:";
+  constexpr std::string_view kRealPort = "realport:";
+  if (serial.What == Kind::kModem) {
+    // DOSBox's modem listens on 23 unless told otherwise; 0 is not at all.
+    constexpr int kTelnet = 23;
+    serial.ListenPort = kTelnet;
+    for (const std::string& word : Words(serial.Options)) {
+      if (option(word, kListenPort)) {
+        serial.ListenPort = std::atoi(word.c_str() + kListenPort.size());
+      }
+    }
+  }
+  if (serial.What != Kind::kDirectSerial) return;
+  for (const std::string& word : Words(serial.Options)) {
+    if (!option(word, kRealPort)) continue;
+    // DOSBox opens a bare name under /dev.
+    const std::string device = word.substr(kRealPort.size());
+    serial.RealPortWhole = device[0] == '/';
+    serial.RealPort = serial.RealPortWhole ? device : "/dev/" + device;
+  }
+}
+
 }  // namespace
 
 std::vector<DosboxMount> ParseDosboxMounts(std::string_view configuration,
@@ -200,7 +233,8 @@ std::vector<DosboxMount> ParseDosboxMounts(std::string_view configuration,
     if (!mount.Type.empty() && !SameWord(mount.Type, "dir")) continue;
     if (mount.Positional.size() < 2) continue;
     const std::optional<char> drive = DriveLetter(mount.Positional[0]);
-    if (!drive) continue;
+    // Z: is DOSBox's own drive, mounted before any line runs.
+    if (!drive || *drive == 'Z') continue;
     std::optional<DosboxMount>& slot = drives[static_cast<std::size_t>(*drive - 'A')];
     // DOSBox refuses to mount a drive again while it is mounted.
     if (slot) continue;
@@ -269,21 +303,99 @@ std::array<DosboxSerialPort, 4> ParseDosboxSerial(std::string_view configuration
     } else {
       serial.What = Kind::kOther;
     }
-    if (serial.What != Kind::kDirectSerial) continue;
-    for (const std::string& word : Words(serial.Options)) {
-      if (word.size() <= 9 || !SameWord(std::string_view(word).substr(0, 9), "realport:")) continue;
-      // DOSBox opens a bare name under /dev.
-      const std::string device = word.substr(9);
-      serial.RealPort = device[0] == '/' ? device : "/dev/" + device;
-    }
+    ReadSerialOptions(serial);
   }
   return ports;
+}
+
+std::vector<std::string> DosboxDefaultConfigurations(std::string_view home,
+                                                     std::string_view xdgConfigHome) {
+  struct Place {
+    std::string Directory;
+    std::string_view Prefix;
+  };
+  std::vector<Place> places;
+  if (!home.empty()) places.push_back({std::string(home) + "/.dosbox", "dosbox-"});
+  if (!xdgConfigHome.empty()) places.push_back({std::string(xdgConfigHome) + "/dosbox", ""});
+  if (!home.empty()) places.push_back({std::string(home) + "/.config/dosbox", ""});
+  std::vector<std::string> found;
+  std::vector<std::string> real;  // each file once, however it is reached
+  for (const Place& place : places) {
+    std::vector<std::string> names;
+    if (DIR* directory = opendir(place.Directory.c_str())) {
+      while (const dirent* entry = readdir(directory)) {
+        const std::string_view name = entry->d_name;
+        if (name.starts_with(place.Prefix) && name.size() > 5 && name.ends_with(".conf")) {
+          names.emplace_back(name);
+        }
+      }
+      closedir(directory);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+      const std::string path = place.Directory + "/" + name;
+      struct stat status {};
+      if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+      char* resolved = realpath(path.c_str(), nullptr);
+      const std::string same = resolved != nullptr ? resolved : path;
+      std::free(resolved);
+      if (std::find(real.begin(), real.end(), same) != real.end()) continue;
+      real.push_back(same);
+      found.push_back(path);
+    }
+  }
+  return found;
+}
+
+bool MountsHold(const std::vector<DosboxMount>& mounts, const std::string& working) {
+  for (const DosboxMount& mount : mounts) {
+    std::string directory = mount.Directory;
+    if (directory.empty()) continue;
+    if (directory[0] != '/') directory.insert(0, working + '/');
+    if (char* resolved = realpath(directory.c_str(), nullptr)) {
+      directory = resolved;
+      std::free(resolved);
+    }
+    while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+    if (directory == "/" || working == directory ||
+        (working.starts_with(directory) && working[directory.size()] == '/')) {
+      return true;
+    }
+  }
+  return false;
 }
 
 DosboxDrives DosboxDrivesFromEnvironment() {
   DosboxDrives drives;
   const char* path = std::getenv("ORVANTIS_DOSBOX_CONF");
-  if (path == nullptr || *path == '\0') return drives;
+  if (path == nullptr) {
+    // Not set: DOSBox's own configuration, where exactly one of them mounts
+    // the folder the program is started in. One that cannot be read, or
+    // mounts elsewhere, is some other set-up's and no problem here.
+    char buffer[PATH_MAX];
+    if (getcwd(buffer, sizeof buffer) == nullptr) return drives;
+    const std::string working = buffer;
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    std::vector<std::string> holding;
+    DosboxDrives taken;
+    for (const std::string& candidate :
+         DosboxDefaultConfigurations(HostHomeDirectory({}), xdg != nullptr ? xdg : "")) {
+      std::string problem;
+      const std::string text = ReadSmallFile(candidate.c_str(), problem);
+      if (!problem.empty()) continue;
+      std::vector<DosboxMount> mounts = ParseDosboxMounts(text, HostHomeDirectory);
+      if (!MountsHold(mounts, working)) continue;
+      holding.push_back(candidate);
+      taken.Path = candidate;
+      taken.Found = true;
+      taken.Mounts = std::move(mounts);
+      taken.Serial = ParseDosboxSerial(text);
+    }
+    if (holding.size() == 1) return taken;
+    drives.Several = std::move(holding);
+    return drives;
+  }
+  if (*path == '\0') return drives;
   drives.Path = path;
   std::string problem;
   const std::string text = ReadSmallFile(path, problem);
@@ -295,8 +407,17 @@ DosboxDrives DosboxDrivesFromEnvironment() {
   drives.Mounts = ParseDosboxMounts(text, HostHomeDirectory);
   drives.Serial = ParseDosboxSerial(text);
   if (drives.Mounts.empty()) {
-    drives.Problem = "the DOSBox configuration " + EscapedText(drives.Path) +
-                     " mounts no directory as a drive in its [autoexec] section";
+    std::string sentence = "the DOSBox configuration " + EscapedText(drives.Path) +
+                           " mounts no directory as a drive in its [autoexec] section";
+    // Drives set by hand cover the board; the [serial] section is still read.
+    char variable[] = "ORVANTIS_DRIVE_?";
+    bool set = false;
+    for (char drive = 'A'; drive <= 'Z' && !set; ++drive) {
+      variable[sizeof variable - 2] = drive;
+      const char* value = std::getenv(variable);
+      set = value != nullptr && *value != '\0';
+    }
+    (set ? drives.Note : drives.Problem) = std::move(sentence);
   }
   return drives;
 }

@@ -47,6 +47,10 @@ struct DosboxSerialPort {
   std::string Type;      // as written, lower case ("directserial")
   std::string Options;   // the rest of the line ("realport:ttyS0")
   std::string RealPort;  // directserial: the host device, "/dev/" put before a bare name
+  // realport: written as a whole path, which DOSBox 0.74 puts below /dev/ too
+  // and then cannot open.
+  bool RealPortWhole = false;
+  int ListenPort = 0;    // modem: the TCP port it answers callers on (DOSBox's default 23)
   std::size_t Line = 0;  // of the configuration, from 1; 0: DOSBox's default
 };
 // serial1..serial4: the last line for each in the [serial] section, else
@@ -54,14 +58,32 @@ struct DosboxSerialPort {
 // no file.
 std::array<DosboxSerialPort, 4> ParseDosboxSerial(std::string_view configuration);
 
-// The configuration named by ORVANTIS_DOSBOX_CONF and its mounts. Problem is
-// a sentence for the sysop when the file cannot be read or mounts no drive,
-// the path in it with every byte outside printable ASCII as \xNN; without
-// the setting, nothing and no problem.
+// The configuration named by ORVANTIS_DOSBOX_CONF and its mounts; without
+// the setting, the one configuration in DOSBox's own places
+// (DosboxDefaultConfigurations) that mounts a folder holding the current
+// directory. Problem is a sentence for the sysop when the file set cannot be
+// read, or mounts no drive while no ORVANTIS_DRIVE_<L> is set (with one set,
+// that is a Note for --check instead), the path in it with every byte
+// outside printable ASCII as \xNN. Set but empty: no configuration at all.
 struct DosboxDrives {
-  std::string Path;  // as set; empty without the setting
+  std::string Path;    // the configuration used, as set or found; empty for none
+  bool Found = false;  // found in DOSBox's own places, not set
+  // Found, more than one mounting the current directory: none is used.
+  std::vector<std::string> Several;
   std::vector<DosboxMount> Mounts;
   std::array<DosboxSerialPort, 4> Serial = ParseDosboxSerial({});
   std::string Problem;
+  std::string Note;
 };
 DosboxDrives DosboxDrivesFromEnvironment();
+
+// The configurations DOSBox itself reads, in the places its versions keep
+// them: ~/.dosbox/dosbox-*.conf (0.74), and *.conf in $XDG_CONFIG_HOME/dosbox/
+// and ~/.config/dosbox/ (newer ones); those that exist as regular files,
+// each once, in name order within each place. Opens none of them.
+std::vector<std::string> DosboxDefaultConfigurations(std::string_view home,
+                                                     std::string_view xdgConfigHome);
+
+// True when one of the mounts' directories (a relative one taken from
+// `working`, as DOSBox started there takes it) holds `working` or is it.
+bool MountsHold(const std::vector<DosboxMount>& mounts, const std::string& working);

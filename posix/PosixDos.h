@@ -63,6 +63,9 @@ class PosixDos : public Dos {
   DosResult<FileHandle> OpenDevice(std::string_view dosName) override;
   DosError WriteDevice(FileHandle device, std::string_view bytes) override;
   DosError CloseDevice(FileHandle device) override;
+  // The device of the last COMn that could not be opened, and the setting
+  // that names it, as one line for standard error; "" when none failed.
+  const std::string& DeviceFailureNote() const { return deviceFailure_; }
 
   // Environment, search, child programs (PosixChild.cpp).
   std::string EnvironmentValue(std::string_view name) override;
@@ -111,6 +114,7 @@ class PosixDos : public Dos {
   };
   std::unique_ptr<SerialPort> serial_;
   void ReleaseSerial();
+  std::string deviceFailure_;
 
   // --- child state (PosixChild.cpp) ---
   bool IsHostFile(std::string_view dosName);

@@ -41,6 +41,13 @@ bool IsHostFileName(std::string_view name) {
   return name.starts_with('/') && IsHostRegularFile(HostFileName(name));
 }
 
+// An absolute name on a drive that is the host root is the host path it
+// spells, exactly: the DOS name would reach the same tree case-blind and cut,
+// and so perhaps another entry than the one typed (tab completion's).
+bool IsExactHostFileName(std::string_view name, const DriveMap& drives, char currentDrive) {
+  return drives.Root(currentDrive).empty() && IsHostFileName(name);
+}
+
 }  // namespace
 
 const DriveMap& PosixDos::Drives() {
@@ -68,7 +75,9 @@ NameTrace PosixDos::ExplainName(std::string_view dosName) {
   char buffer[PATH_MAX];
   const std::string_view working = WorkingDirectory(buffer);
   NameTrace trace = ExplainDosName(Drives(), working, CurrentDrive(working), dosName);
-  if (trace.Problem != NameProblem::kNone && IsHostFileName(dosName)) {
+  if ((trace.Problem != NameProblem::kNone ||
+       IsExactHostFileName(dosName, Drives(), CurrentDrive(working))) &&
+      IsHostFileName(dosName)) {
     trace = NameTrace{};
     trace.HostPath = HostFileName(dosName);
     trace.Kind = EntryKind::kRegularFile;
@@ -77,6 +86,10 @@ NameTrace PosixDos::ExplainName(std::string_view dosName) {
 }
 
 DosResult<FileHandle> PosixDos::OpenRead(std::string_view dosName) {
+  char buffer[PATH_MAX];
+  if (IsExactHostFileName(dosName, Drives(), CurrentDrive(WorkingDirectory(buffer)))) {
+    return OpenHostFile({HostFileName(dosName), DosErrors::kNone});
+  }
   DosResult<FileHandle> file = OpenHostFile(HostPath(dosName));
   // A host path as tab completion gives it, for a file the drive map does
   // not show: the DOS name is tried first, so that it keeps its meaning.

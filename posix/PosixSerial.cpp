@@ -10,11 +10,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "base/AsciiCase.h"
+#include "base/EscapedText.h"
 #include "base/UniqueFd.h"
 
 #include "posix/DosPath.h"
@@ -103,20 +105,35 @@ DosResult<FileHandle> PosixDos::OpenDevice(std::string_view dosName) {
   // Never created; no controlling terminal; no wait for carrier. The
   // descriptor stays non-blocking, so that every write has a bound.
   const std::string path = SerialHostDevice(port);
+  // The screen says only the runtime error; the sysop learns from this
+  // line, after the end, which device and which setting it was.
+  const auto failed = [&](DosError error, std::string_view why) -> DosResult<FileHandle> {
+    const std::string variable = "ORVANTIS_COM" + std::to_string(port);
+    const char* set = std::getenv(variable.c_str());
+    deviceFailure_ =
+        "orvantis: COM" + std::to_string(port) + " is " + EscapedText(path) +
+        (set != nullptr && *set != '\0' ? " (" + variable + ")"
+                                        : " (the default; " + variable + " names another)") +
+        ", which could not be opened: " + std::string(why) + "\n";
+    return {kNoHandle, error};
+  };
   UniqueFd fd(open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd) return {kNoHandle, OpenErrorOf(errno)};
+  if (!fd) {
+    const int error = errno;
+    return failed(OpenErrorOf(error), std::strerror(error));
+  }
 
   // A device, not a file: the program writes no file, and a disk is no modem.
   struct stat status {};
   if (fstat(fd.Get(), &status) != 0 || !(S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode))) {
-    return {kNoHandle, DosErrors::kAccessDenied};
+    return failed(DosErrors::kAccessDenied, "it is no device");
   }
 
   auto opened = std::make_unique<SerialPort>();
   opened->Terminal = isatty(fd.Get()) == 1;
   if (opened->Terminal) {
     if (const int error = opened->Modes.Hold(fd.Get()); error != 0) {
-      return {kNoHandle, OpenErrorOf(error)};
+      return failed(OpenErrorOf(error), std::strerror(error));
     }
   }
   opened->Fd = std::move(fd);

@@ -38,9 +38,6 @@ struct Program {
   // off hook at start-up.
   FixedString<1> PortDigit;
   bool PortOffHook = false;
-  // Set when the modem could not be reached at shut-down: the program then
-  // ends with this code instead of 0.
-  DosError ShutdownError = DosErrors::kNone;
 };
 
 // A guarded operation: its failure ends the program with the runtime-error

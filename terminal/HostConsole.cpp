@@ -434,6 +434,10 @@ void HostConsole::Leave() {
   Flush();
   modes_.Release();
   if (!terminalNote_.empty()) WriteAll(STDERR_FILENO, terminalNote_);
+  if (endNote_) {
+    const std::string note = endNote_();
+    if (!note.empty()) WriteAll(STDERR_FILENO, note);
+  }
 }
 
 // NOLINTNEXTLINE(misc-no-recursion): the write's failure, as Flush says

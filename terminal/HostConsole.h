@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/ChildTerminal.h"
 #include "console/RuntimeError.h"
@@ -45,6 +47,10 @@ class HostConsole : public ScreenConsole, public ChildTerminal {
   // own below the screen once it is left (a picture drawn whole, such as
   // --show's), not at the cursor.
   void TellInputEndBelowScreen() { inputEndBelow_ = true; }
+
+  // A line for standard error once the terminal is restored at the end,
+  // asked for only then (a device that failed to open names itself so).
+  void SetEndNote(std::function<std::string()> note) { endNote_ = std::move(note); }
 
   // For a mode that also waits on a descriptor of its own (--follow): the
   // terminal brought up to date, then a wait until a key is queued, a
@@ -107,6 +113,7 @@ class HostConsole : public ScreenConsole, public ChildTerminal {
   Charset streamCharset_;  // the stream's: the terminal's, or UTF-8 off a terminal
   std::optional<TerminalCapabilities> caps_;
   std::string terminalNote_;  // for standard error after the end
+  std::function<std::string()> endNote_;
   std::unique_ptr<TerminalPresenter> presenter_;
   KeyDecoder decoder_;
   std::deque<DecodedKey> waiting_;

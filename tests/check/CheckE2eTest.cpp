@@ -456,6 +456,32 @@ TEST(CheckMistakes, LongNamesNumberedAlikeAreWarnedOf) {
   EXPECT_EQ(Check(board, {}).Out.find("Short names"), std::string::npos);
 }
 
+// Names that differ only in case where the board's paths lead: the one the
+// folder lists first is the plain name, in DOSBox and here; the report says
+// which is which, and that new files renumber them.
+TEST(CheckMistakes, NamesAlikeButForCaseAreWarnedOf) {
+  TempBoard board;
+  board.Write("SF/NODE1/fd.log", "lower\r\n");
+  board.Write("SF/NODE1/FD.LOG", "upper\r\n");
+  std::vector<std::string> listed;
+  for (const auto& entry : std::filesystem::directory_iterator(board.NodeDirectory())) {
+    const std::string name = entry.path().filename().string();
+    if (name == "fd.log" || name == "FD.LOG") listed.push_back(name);
+  }
+  ASSERT_EQ(listed.size(), 2U);
+  const Finished run = Check(board, {});
+  EXPECT_NE(RowPair(run.Out, "F Front Door log").find(board.NodeDirectory() + "/" + listed[0]),
+            std::string::npos)
+      << run.Out;
+  EXPECT_NE(run.Out.find("FD.LOG is \"" + listed[0] + "\", one of 2 names in " +
+                         board.NodeDirectory() + "\n"),
+            std::string::npos)
+      << run.Out;
+  EXPECT_NE(run.Out.find("  FD.LOG  \"" + listed[0] + "\"\n"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("  FD~1.LOG  \"" + listed[1] + "\"\n"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("only after RESCAN"), std::string::npos) << run.Out;
+}
+
 TEST(CheckMistakes, PathEntriesAreTakenAsTheShellTakesThem) {
   TempBoard board;
   board.Write("SF/NODE1/FD.LOG", "x\r\n");
@@ -742,6 +768,27 @@ TEST(CheckDosbox, AConfigurationThatCannotBeUsedStopsEveryRunWithOneLine) {
       EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
     }
   }
+}
+
+// A configuration named for its [serial] lines alone, where the drives are
+// set by hand: reported, not refused, and its serial lines still read.
+TEST(CheckDosbox, AConfigurationWithoutMountsIsANoteWhereDrivesAreSet) {
+  TempBoard board;
+  board.Write("SF/NODE1/FD.LOG", "x\r\n");
+  const std::string conf = board.Root() + "/serial.conf";
+  std::ofstream(conf) << "[serial]\nserial1=directserial realport:/dev/ttyS0\n";
+  const Finished run = Check(board, {"FD.LOG"}, {{"ORVANTIS_DOSBOX_CONF", conf}});
+  EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+  EXPECT_EQ(run.Err, "");
+  EXPECT_NE(
+      run.Out.find("  NOTE              the DOSBox configuration " + conf + " mounts no directory"),
+      std::string::npos)
+      << run.Out;
+  EXPECT_NE(run.Out.find("  COM1              serial1=directserial realport:/dev/ttyS0  (line 2)\n"
+                         "                    DOSBox 0.74 puts /dev/ before it and cannot open "
+                         "/dev//dev/ttyS0: write realport:ttyS0\n"),
+            std::string::npos)
+      << run.Out;
 }
 
 // A DOSBox telnet board: its emulated modem, a port DOSBox holds itself, and

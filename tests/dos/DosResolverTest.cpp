@@ -13,8 +13,6 @@
 
 namespace {
 
-using std::string_literals::operator""s;
-
 // Entries in the order they are given, which is the order each directory
 // lists them in; a path ending in "/" is a directory.
 class ListedTree final : public DirectoryListing {
@@ -67,7 +65,8 @@ void ExpectOpens(const std::vector<std::string>& tree, const std::vector<Case>& 
   for (const Case& c : cases) {
     const NameTrace trace = TraceDosName(listing, drives, "/c", 'C', ParseDosName(c.Name));
     const bool found = trace.Problem == NameProblem::kNone && trace.Error == DosErrors::kNone;
-    EXPECT_EQ(found ? trace.HostPath : std::string(), *c.Opens == '\0' ? "" : "/c/"s + c.Opens)
+    EXPECT_EQ(found ? trace.HostPath : std::string(),
+              *c.Opens == '\0' ? "" : std::string("/c/") + c.Opens)
         << c.Name << ": " << c.Shows;
   }
 }

@@ -25,8 +25,6 @@
 
 namespace {
 
-using std::string_literals::operator""s;
-
 // DOSBox takes a second or so to start and run its batch; far less than this.
 constexpr int kDosboxTimeoutSeconds = 60;
 
@@ -70,17 +68,51 @@ class DosboxBoard : public ::testing::Test {
     return path;
   }
 
-  // Runs DOSBox on `configuration` to its end. False, with the test skipped,
-  // when there is no DOSBox to run.
+  // Runs DOSBox on `configuration` ("": the one in its own place) to its end. False, with the test
+  // skipped, when there is no DOSBox to run.
   bool RunDosbox(const std::string& configuration) {
     const Environment environment = {
         {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}, {"HOME", root_ + "/home"}};
-    const Finished run = RunCommand({"dosbox", "-conf", configuration, "-exit"}, environment, root_,
-                                    kDosboxTimeoutSeconds);
+    // No configuration named: DOSBox reads its own, in its own place.
+    std::vector<std::string> command = {"dosbox", "-exit"};
+    if (!configuration.empty()) command.insert(command.begin() + 1, {"-conf", configuration});
+    const Finished run = RunCommand(command, environment, root_, kDosboxTimeoutSeconds);
     if (run.ExitCode == 127) return false;  // not found on PATH
     EXPECT_FALSE(run.TimedOut) << "DOSBox did not end within " << kDosboxTimeoutSeconds << " s";
     EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
     return true;
+  }
+
+  // Each probe of C:\\RULES opened by the program, against what DOS typed of
+  // it into C:\\OUT\\P<n>.
+  void ExpectTheProgramOpensWhatDosTyped(const std::vector<std::string>& probes) const {
+    std::size_t found = 0;
+    std::size_t longNames = 0;
+    for (std::size_t i = 0; i < probes.size(); ++i) {
+      const std::string typed = ReadAll(Drive() + "/OUT/P" + std::to_string(i));
+      const std::size_t id = typed.find("ID:");
+      const std::string dosOpened = id == std::string::npos ? "" : typed.substr(id);
+      if (!dosOpened.empty()) ++found;
+      const Finished shown =
+          RunCommand({OrvantisBinary(), "--show", "C:\\RULES\\" + probes[i]},
+                     {{"ORVANTIS_DRIVE_C", Drive()}, {"ORVANTIS_DOSBOX_CONF", ""}}, Drive());
+      const std::size_t at = shown.Out.find("ID:");
+      std::string opened = at == std::string::npos ? "" : shown.Out.substr(at);
+      while (!opened.empty() && (opened.back() == '\n' || opened.back() == '\r')) opened.pop_back();
+      // Where DOS opens nothing, the program may still open the long name
+      // exactly as typed (in any case): a name DOS cannot cut to anything.
+      std::string asTyped = "ID:" + probes[i];
+      std::replace(asTyped.begin(), asTyped.end(), '\\', '/');
+      const bool longName = dosOpened.empty() && EqualIgnoringCase(opened, asTyped);
+      if (longName) ++longNames;
+      EXPECT_TRUE(opened == dosOpened || longName)
+          << "C:\\RULES\\" << probes[i] << ": DOS typed \"" << typed
+          << "\"; the program: " << shown.Out << shown.Err;
+      EXPECT_EQ(shown.ExitCode == 0, !opened.empty()) << probes[i] << shown.Err;
+    }
+    // Most probes reach something; the rest are names DOS answers with nothing.
+    EXPECT_GT(found, probes.size() / 2) << found << " of " << probes.size();
+    EXPECT_GE(longNames, 4U) << "the long names typed in full";
   }
 
   std::string root_;
@@ -248,7 +280,7 @@ TEST_F(DosboxBoard, EveryCornerOfANameReachesWhatDosOpens) {
   const auto firstListed = [](const std::string& directory, const std::string& a,
                               const std::string& b) {
     for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-      const std::string name = entry.path().filename().string();
+      std::string name = entry.path().filename().string();
       if (name == a || name == b) return name;
     }
     return std::string();
@@ -309,20 +341,20 @@ TEST_F(DosboxBoard, EveryCornerOfANameReachesWhatDosOpens) {
         "SPITFI~10\\ID.TXT", "SPITFI~20\\ID.TXT", "NEWUSER.ANSI", "NEWUSER.ANS", "NEWUSE~1.ANS",
         "README.HTML", "README.HTM", "README~1.HTM", "CALLERS.LOGFILE", "CALLERS.LOG",
         "CALLER~1.LOG"}) {
-    probes.push_back("LONG\\"s + name);
+    probes.push_back(std::string("LONG\\") + name);
   }
   const std::vector<std::string> blanks = {"myboard.txt", "my board files.txt", "Front Door/ID.TXT",
                                            "Spitfire New York.txt", "Caf\xC3\xA9 Menu.txt"};
   for (const std::string& path : blanks) file("BLANKS/" + path);
   for (const char* name : {"MY BOARD.TXT", "MYBOARD .TXT", "MYBOAR~1.TXT", "FRONTD~1\\ID.TXT",
                            "FRONT DOOR\\ID.TXT", "SPITFI~1.TXT", "SPIT~V5I.TXT"}) {
-    probes.push_back("BLANKS\\"s + name);
+    probes.push_back(std::string("BLANKS\\") + name);
   }
   for (const std::string& path : blanks) {
     const std::string entry = path.substr(0, path.find('/'));
     probes.push_back("BLANKS\\" + HashedShortName(entry) + (entry == path ? "" : "\\ID.TXT"));
   }
-  probes.push_back("BLANKS\\MY_B~F4C.TXT");  // a hash that none has
+  probes.emplace_back("BLANKS\\MY_B~F4C.TXT");  // a hash that none has
 
   // DOS first: each probe typed into a file of its own (quoted, so that a
   // name with blanks is one name; DOS drops the blanks itself).
@@ -332,33 +364,56 @@ TEST_F(DosboxBoard, EveryCornerOfANameReachesWhatDosOpens) {
   }
   RUN_DOSBOX(Configuration("probes.conf", commands));
 
-  std::size_t found = 0;
-  std::size_t longNames = 0;
-  for (std::size_t i = 0; i < probes.size(); ++i) {
-    const std::string typed = ReadAll(Drive() + "/OUT/P" + std::to_string(i));
-    const std::size_t id = typed.find("ID:");
-    const std::string dosOpened = id == std::string::npos ? "" : typed.substr(id);
-    if (!dosOpened.empty()) ++found;
-    const Finished shown =
-        RunCommand({OrvantisBinary(), "--show", "C:\\RULES\\" + probes[i]},
-                   {{"ORVANTIS_DRIVE_C", Drive()}, {"ORVANTIS_DOSBOX_CONF", ""}}, Drive());
-    const std::size_t at = shown.Out.find("ID:");
-    std::string opened = at == std::string::npos ? "" : shown.Out.substr(at);
-    while (!opened.empty() && (opened.back() == '\n' || opened.back() == '\r')) opened.pop_back();
-    // Where DOS opens nothing, the program may still open the long name
-    // exactly as typed (in any case): a name DOS cannot cut to anything.
-    std::string asTyped = "ID:" + probes[i];
-    std::replace(asTyped.begin(), asTyped.end(), '\\', '/');
-    const bool longName = dosOpened.empty() && EqualIgnoringCase(opened, asTyped);
-    if (longName) ++longNames;
-    EXPECT_TRUE(opened == dosOpened || longName)
-        << "C:\\RULES\\" << probes[i] << ": DOS typed \"" << typed
-        << "\"; the program: " << shown.Out << shown.Err;
-    EXPECT_EQ(shown.ExitCode == 0, !opened.empty()) << probes[i] << shown.Err;
-  }
-  // Most probes reach something; the rest are names DOS answers with nothing.
-  EXPECT_GT(found, probes.size() / 2) << found << " of " << probes.size();
-  EXPECT_GE(longNames, 4U) << "the long names typed in full";
+  ExpectTheProgramOpensWhatDosTyped(probes);
+}
+
+// A sysop who runs DOSBox and sets nothing: the configuration in DOSBox's
+// own place, which mounts the board, is the drive map;
+// ORVANTIS_FD_LOG names the Front Door log that Front Door keeps elsewhere,
+// for --check and for a bare --follow.
+TEST_F(DosboxBoard, ABoardWithNothingSetIsFoundThroughDosboxsOwnConfiguration) {
+  // The sysop's own configuration, where DOSBox 0.74 looks for it: DOSBox,
+  // started without naming one, makes the board through its mount.
+  const std::string own = root_ + "/home/.dosbox/dosbox-0.74-3.conf";
+  std::filesystem::create_directories(root_ + "/home/.dosbox");
+  Configuration("home/.dosbox/dosbox-0.74-3.conf",
+                "md \\SF\nmd \\SF\\NODE1\nmd \\FD\n"
+                "echo 01-11-92 08:02 Bo Marsh logged on> C:\\SF\\Callers.Log\n"
+                "echo + 00:07:12 Connect 9600> C:\\FD\\FD.LOG\n");
+  RUN_DOSBOX("");
+  ASSERT_TRUE(std::filesystem::is_directory(NodeDirectory())) << "DOSBox read " << own;
+  std::ofstream(NodeDirectory() + "/SFNODE.DAT", std::ios::binary)
+      << NodeRecordBytes("C:\\SF", "ATZ");
+
+  unsetenv("ORVANTIS_DOSBOX_CONF");
+  const Environment nothingSet = {{"HOME", root_ + "/home"},
+                                  {"XDG_CONFIG_HOME", root_ + "/home/.config"},
+                                  {"ORVANTIS_DRIVE_C", ""},
+                                  {"ORVANTIS_FD_LOG", "C:\\FD\\FD.LOG"}};
+  const Finished check = RunCommand({OrvantisBinary(), "--check"}, nothingSet, NodeDirectory());
+  EXPECT_EQ(check.ExitCode, 0) << check.Out << check.Err;
+  EXPECT_NE(check.Out.find("DOSBox            " + own +
+                           "\n"
+                           "                    found, not set"),
+            std::string::npos)
+      << check.Out;
+  EXPECT_NE(check.Out.find("  " + Drive() +
+                           "/FD/FD.LOG\n"
+                           "                    (from ORVANTIS_FD_LOG"),
+            std::string::npos)
+      << check.Out;
+  EXPECT_NE(check.Out.find(Drive() + "/SF/CALLERS.LOG"), std::string::npos) << check.Out;
+
+  RunOptions options;
+  options.Arguments = {"--follow"};
+  options.Environment = nothingSet;
+  options.WorkingDirectory = NodeDirectory();
+  TerminalSession session(options);
+  ASSERT_TRUE(session.WaitForText("CALLERS:  01-11-92 08:02 Bo Marsh logged on"))
+      << session.ScreenText();
+  ASSERT_TRUE(session.WaitForText("FD:       + 00:07:12 Connect 9600")) << session.ScreenText();
+  session.Type("q");
+  EXPECT_EQ(session.WaitForExit(), 0);
 }
 
 TEST_F(DosboxBoard, FollowShowsWhatDosAppendsWhileItRuns) {

@@ -473,6 +473,18 @@ TEST(BoardLogNames, AreTheFrontDoorLogHereAndTheTwoLogsWhereSfnodeSays) {
   EXPECT_EQ(dos.OpenFiles(), 0) << "SFNODE.DAT closed again";
 }
 
+TEST(BoardLogNames, TakeTheFrontDoorLogThatTheSettingNames) {
+  FakeClock clock;
+  FakeDos dos{clock};
+  dos.AddFile("SFNODE.DAT", NodeRecordBytes("D:\\SPITFIRE", "ATZ"));
+  dos.SetEnvironment("ORVANTIS_FD_LOG", "D:\\FD\\FD.LOG");
+  EXPECT_EQ(BoardLogNames(dos).Names,
+            (std::vector<std::string>{"D:\\FD\\FD.LOG", "D:\\SPITFIRE\\Callers.Log",
+                                      "D:\\SPITFIRE\\Heysysop.Log"}));
+  dos.SetEnvironment("ORVANTIS_FD_LOG", "");
+  EXPECT_EQ(BoardLogNames(dos).Names.front(), "FD.LOG") << "set empty: the default";
+}
+
 TEST(FollowArguments, TakeNamesAfterDoubleDashAndRefuseUnknownOptions) {
   EXPECT_EQ(ParseFollowArguments({}), std::vector<std::string>{});
   EXPECT_EQ(ParseFollowArguments({"A.LOG", "/var/log/b log"}),

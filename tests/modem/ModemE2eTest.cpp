@@ -118,11 +118,19 @@ TEST(ModemE2e, AMissingDeviceAtStartUpIsARuntimeError) {
   EXPECT_NE(screen.find("Setting Port 2 Off Hook...\nRuntime error 002 at "), std::string::npos)
       << screen;
   EXPECT_FALSE(fs::exists(fs::path(board.Root()) / "ttyNONE")) << "a device is never created";
+  // Once the terminal is restored: which device, by which setting.
+  const std::string& raw = session.RawOutput();
+  const std::size_t note = raw.find("orvantis: COM2 is " + board.Root() +
+                                    "/ttyNONE (ORVANTIS_COM2), which could not be opened: No "
+                                    "such file or directory\r\n");
+  ASSERT_NE(note, std::string::npos) << raw;
+  EXPECT_LT(raw.find("Runtime error 002 at "), note) << raw;
 }
 
 // The device went away while the sysop worked: the screen says so, claims
-// nothing more, and the exit code tells why.
-TEST(ModemE2e, ADeviceGoneAtShutDownEndsWithItsErrorAfterTheClosingLines) {
+// nothing more, and ends with the open's runtime error, not the closing
+// lines; standard error then names the device and its setting.
+TEST(ModemE2e, ADeviceGoneAtShutDownEndsWithItsRuntimeError) {
   ModemLine modem;
   Board board("ATZ");
   const fs::path link = fs::path(board.Root()) / "modem";
@@ -138,14 +146,16 @@ TEST(ModemE2e, ADeviceGoneAtShutDownEndsWithItsErrorAfterTheClosingLines) {
   session.Type("YY");
   EXPECT_EQ(session.WaitForExit(), 2);
   const std::string screen = session.ScreenText();
-  const std::size_t failure = screen.find("Set Port 2 On Hook [y/N]?  Yes\nDevice Failure..\n");
+  const std::size_t failure =
+      screen.find("Set Port 2 On Hook [y/N]?  Yes\nDevice Failure..\nRuntime error 002 at ");
   ASSERT_NE(failure, std::string::npos) << screen;
   const std::string after = screen.substr(failure);
   EXPECT_EQ(after.find("ATZ"), std::string::npos) << after;
   EXPECT_EQ(after.find("Accomplished!"), std::string::npos) << after;
-  EXPECT_EQ(after.find("Runtime error"), std::string::npos) << after;
-  EXPECT_GT(after.size(), std::string("Set Port 2 On Hook [y/N]?  Yes\nDevice Failure..\n").size())
-      << "the closing lines follow";
+  EXPECT_NE(session.RawOutput().find("orvantis: COM2 is " + link.string() +
+                                     " (ORVANTIS_COM2), which could not be opened: No such file"),
+            std::string::npos)
+      << session.RawOutput();
   EXPECT_EQ(modem.Received(), "ATH1M0\r\n");
 }
 

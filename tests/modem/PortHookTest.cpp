@@ -144,7 +144,6 @@ TEST(SetPortOnHook, DoesNothingWhenTheModemWasNotTakenOffHook) {
   EXPECT_EQ(board.console.Transcript(), "");
   EXPECT_TRUE(board.dos.DeviceWrites().empty());
   EXPECT_EQ(board.console.KeysLeft(), 2u) << "no key is read either";
-  EXPECT_EQ(board.program.ShutdownError, DosErrors::kNone);
 }
 
 TEST(SetPortOnHook, EveryAnswerPath) {
@@ -216,22 +215,27 @@ TEST(SetPortOnHook, EveryAnswerPath) {
     EXPECT_EQ(board.dos.OpenDevices(), 0);
     EXPECT_EQ(board.console.Pauses(), std::vector<std::uint16_t>(c.Lines.size(), 200));
     EXPECT_EQ(board.console.KeysLeft(), 0u);
-    EXPECT_EQ(board.program.ShutdownError, DosErrors::kNone);
   }
 }
 
-// The modem was not reached: the screen must not claim it was put on hook,
-// and the exit code tells why.
-TEST(SetPortOnHook, FailedOpenSaysDeviceFailureAndNothingMore) {
+// The modem was not reached: the screen must not claim it was put on hook;
+// the program ends with the open's runtime error, as a failed operation does.
+TEST(SetPortOnHook, FailedOpenSaysDeviceFailureThenTheRuntimeError) {
   Board board;
   board.program.PortDigit = "3";
   board.program.PortOffHook = true;
   board.program.ModemInit = "ATS0=1";
   board.console.Type("YY");
-  SetPortOnHook(board.program);
-  EXPECT_EQ(board.console.Transcript(), "Set Port 3 On Hook [y/N]?  Yes \r\nDevice Failure.. \r\n");
+  try {
+    SetPortOnHook(board.program);
+    FAIL() << "the program went on after the device failed to open";
+  } catch (const ProgramEnded& ended) {
+    EXPECT_EQ(ended.ExitCode, 2);
+  }
+  EXPECT_TRUE(board.console.Transcript().starts_with(
+      "Set Port 3 On Hook [y/N]?  Yes \r\nDevice Failure.. \r\nRuntime error 002 at "))
+      << board.console.Transcript();
   EXPECT_TRUE(board.dos.DeviceWrites().empty());
-  EXPECT_EQ(board.program.ShutdownError, DosErrors::kFileNotFound);
   EXPECT_EQ(board.console.KeysLeft(), 1u) << "the initialisation question is never asked";
 }
 

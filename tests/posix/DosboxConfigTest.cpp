@@ -102,6 +102,9 @@ const MountCase kMountCases[] = {
      "[autoexec]\nmount c /first\nmount -u c\nmount c /second\n",
      {{'C', "/second"}}},
     {"unmounted for good", "[autoexec]\nmount c /first\nmount -u c:\n", {}},
+    {"Z: is DOSBox's own drive, which it refuses to mount",
+     "[autoexec]\nmount z /z\nmount c /c\n",
+     {{'C', "/c"}}},
     {"drives in letter order",
      "[autoexec]\nmount e /e\nmount c /c\nmount d /d\n",
      {{'C', "/c"}, {'D', "/d"}, {'E', "/e"}}},
@@ -143,6 +146,8 @@ class DosboxDrivesTest : public ::testing::Test {
 };
 
 TEST_F(DosboxDrivesTest, WithoutTheSettingNothingAndNoProblem) {
+  setenv("HOME", folder_.c_str(), 1);  // DOSBox's own places hold nothing
+  unsetenv("XDG_CONFIG_HOME");
   unsetenv("ORVANTIS_DOSBOX_CONF");
   const DosboxDrives unset = DosboxDrivesFromEnvironment();
   EXPECT_TRUE(unset.Mounts.empty());
@@ -158,6 +163,69 @@ TEST_F(DosboxDrivesTest, TheFileNamedGivesTheMounts) {
   EXPECT_EQ(drives.Problem, "");
   ASSERT_EQ(drives.Mounts.size(), 1U);
   EXPECT_EQ(drives.Mounts[0].Directory, "/home/tester/dos");
+}
+
+// Not set: DOSBox's own configuration, where exactly one in its places
+// mounts a folder that holds the current directory.
+TEST_F(DosboxDrivesTest, DosboxsOwnConfigurationIsFoundWhereItMountsTheCurrentDirectory) {
+  const std::string home = folder_ + "/home";
+  std::filesystem::create_directories(home + "/.dosbox");
+  std::filesystem::create_directories(home + "/.config/dosbox");
+  std::filesystem::create_directories(folder_ + "/xdg/dosbox");
+  std::filesystem::create_directories(folder_ + "/bbs/SF/NODE1");
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (folder_ + "/xdg").c_str(), 1);
+  unsetenv("ORVANTIS_DOSBOX_CONF");
+  const std::string board = Write("home/.dosbox/dosbox-0.74-3.conf",
+                                  "[serial]\nserial1=modem\n[autoexec]\nmount c ~/../bbs\n");
+  Write("home/.dosbox/notes.conf", "[autoexec]\nmount c ~/../bbs\n");  // no dosbox- name
+  Write("home/.config/dosbox/games.conf", "[autoexec]\nmount c /srv/games\n");
+  ASSERT_EQ(mkfifo((home + "/.dosbox/dosbox-fifo.conf").c_str(), 0600), 0);
+  EXPECT_EQ(DosboxDefaultConfigurations(home, folder_ + "/xdg"),
+            (std::vector<std::string>{board, home + "/.config/dosbox/games.conf"}))
+      << "regular files only, and 0.74's only by its own name";
+
+  char working[4096];
+  ASSERT_NE(getcwd(working, sizeof working), nullptr);
+  ASSERT_EQ(chdir((folder_ + "/bbs/SF/NODE1").c_str()), 0);
+  const DosboxDrives found = DosboxDrivesFromEnvironment();
+  const DriveMap drives = DriveMap::FromEnvironment();
+  // A second one that also mounts the board: none is taken.
+  Write("xdg/dosbox/dosbox-staging.conf", "[autoexec]\nmount d ~/../bbs/SF\n");
+  const DosboxDrives several = DosboxDrivesFromEnvironment();
+  setenv("ORVANTIS_DOSBOX_CONF", "", 1);
+  const DosboxDrives none = DosboxDrivesFromEnvironment();
+  ASSERT_EQ(chdir(working), 0);
+  const DosboxDrives elsewhere = DosboxDrivesFromEnvironment();
+
+  EXPECT_TRUE(found.Found);
+  EXPECT_EQ(found.Path, board);
+  EXPECT_EQ(found.Problem, "");
+  ASSERT_EQ(found.Mounts.size(), 1U);
+  EXPECT_EQ(found.Serial[0].What, DosboxSerialPort::Kind::kModem) << "its [serial] too";
+  EXPECT_EQ(drives.Root('C'), std::filesystem::canonical(folder_ + "/bbs").string());
+  EXPECT_EQ(drives.Origin('C'), DriveOrigin::kDosbox);
+
+  EXPECT_FALSE(several.Found);
+  EXPECT_TRUE(several.Mounts.empty());
+  EXPECT_EQ(several.Several,
+            (std::vector<std::string>{board, folder_ + "/xdg/dosbox/dosbox-staging.conf"}));
+  EXPECT_TRUE(none.Mounts.empty() && none.Several.empty() && none.Path.empty())
+      << "set empty: no configuration";
+  EXPECT_TRUE(elsewhere.Mounts.empty()) << "the board's folder is not the current directory's";
+  EXPECT_EQ(elsewhere.Problem, "");
+}
+
+TEST_F(DosboxDrivesTest, AConfigurationWithoutMountsIsANoteWhereDrivesAreSet) {
+  setenv("ORVANTIS_DOSBOX_CONF", Write("serial.conf", "[serial]\nserial1=modem\n").c_str(), 1);
+  const DosboxDrives alone = DosboxDrivesFromEnvironment();
+  EXPECT_NE(alone.Problem.find("mounts no directory"), std::string::npos) << alone.Problem;
+  setenv("ORVANTIS_DRIVE_C", folder_.c_str(), 1);
+  const DosboxDrives covered = DosboxDrivesFromEnvironment();
+  unsetenv("ORVANTIS_DRIVE_C");
+  EXPECT_EQ(covered.Problem, "");
+  EXPECT_NE(covered.Note.find("mounts no directory"), std::string::npos) << covered.Note;
+  EXPECT_EQ(covered.Serial[0].What, DosboxSerialPort::Kind::kModem) << "its [serial] still read";
 }
 
 TEST_F(DosboxDrivesTest, EveryFileThatGivesNoMountIsAProblem) {
@@ -308,6 +376,15 @@ TEST(DosboxSerial, EachPortAsDosboxReadsItsLine) {
   }
   EXPECT_EQ(ParseDosboxSerial("[serial]\nserial1=modem listenport:23\n")[0].Options,
             "listenport:23");
+  const auto ports = ParseDosboxSerial(
+      "[serial]\nserial1=modem listenport:2323\nserial2=modem\nserial3=modem listenport:0\n"
+      "serial4=directserial realport:/dev/ttyUSB0\n");
+  EXPECT_EQ(ports[0].ListenPort, 2323);
+  EXPECT_EQ(ports[1].ListenPort, 23) << "DOSBox's default";
+  EXPECT_EQ(ports[2].ListenPort, 0) << "not listening";
+  EXPECT_TRUE(ports[3].RealPortWhole);
+  EXPECT_FALSE(
+      ParseDosboxSerial("[serial]\nserial1=directserial realport:ttyS0\n")[0].RealPortWhole);
 }
 
 }  // namespace

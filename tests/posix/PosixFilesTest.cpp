@@ -394,6 +394,27 @@ TEST_F(PosixFilesTest, OpensAnAbsoluteHostPathThatNoDosNameReaches) {
   EXPECT_EQ(Open(dos, Host("host/FD.LOG"), error), "c" + top_ + "/host/FD.LOG");
 }
 
+// On a drive that is the host root, an absolute host path is the file it
+// spells, though its DOS name would reach the case variant listed first.
+TEST_F(PosixFilesTest, AnAbsoluteHostPathStaysExactWhereTheDriveIsTheHostRoot) {
+  MakeFile("host/fd.log");
+  MakeFile("host/FD.LOG");
+  MakeFile("host/newuser.ans");
+  MakeFile("host/NEWUSER.ANSI");
+  fs::current_path(Host("host"));
+  PosixDos dos;
+  const std::string first = FirstListed("host", {"fd.log", "FD.LOG"});
+  for (const char* name : {"host/fd.log", "host/FD.LOG", "host/NEWUSER.ANSI"}) {
+    DosError error;
+    EXPECT_EQ(Open(dos, Host(name), error), name);
+    EXPECT_EQ(dos.ExplainName(Host(name)).HostPath, Host(name));
+  }
+  DosError error;
+  EXPECT_EQ(Open(dos, "C:" + DosTop() + "\\host\\fd.log", error), first)
+      << "a DOS name is matched as DOSBox matches it";
+  EXPECT_EQ(Open(dos, "C:" + DosTop() + "\\host\\NEWUSER.ANSI", error), "host/newuser.ans");
+}
+
 // The same tree on the host and in the fake: each name opens the same file,
 // or fails with the same code, because both go through the one resolver.
 TEST_F(PosixFilesTest, TheFakeResolvesNamesAsTheHostDoes) {
