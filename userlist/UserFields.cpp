@@ -160,7 +160,7 @@ std::vector<TableColumn> TableColumns(std::size_t width, const UserField* sortFi
     } else if (columns.size() < required && used + gap < width) {
       columns.push_back({field, width - used - gap});
     } else {
-      break;
+      continue;
     }
     used += gap + columns.back().Width;
   }

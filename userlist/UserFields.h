@@ -54,8 +54,9 @@ bool SortsBefore(const UserField& field, const UserRow& a, const UserRow& b);
 
 // The columns of an 80-column table (the text form, the bulletin) that fit
 // in `width` characters with a blank between them: the record's number, the
-// name, the sort field, then Security, Uploads, Downloads and TimesOn as long
-// as they fit. A text column too wide for what is left is cut to it.
+// name, the sort field, then those of Security, Uploads, Downloads and
+// TimesOn that fit. A sort field's text column too wide for what is left is
+// cut to it.
 struct TableColumn {
   const UserField* Field;
   std::size_t Width;
