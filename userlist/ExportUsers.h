@@ -27,10 +27,6 @@ struct ParsedUsers {
 // FILE. An unknown --sort field names the fields there are.
 ParsedUsers ParseUsersArguments(const std::vector<std::string>& arguments);
 
-inline constexpr std::string_view kUsersUsage =
-    "usage: orvantis --users [--csv | --json | --html | --ansi] [--private] [--sort FIELD]\n"
-    "                        [--limit N] [FILE]\n";
-
 // Writes the list to `write` a block at a time, and each line for standard
 // error to `note`: a partial last record, left out; a file that holds no
 // record; why the file could not be read. Gives 0 when every whole record
