@@ -139,8 +139,9 @@ ShowErrors ShowEach(const ShowRequest& request, Draw draw) {
   ShowErrors errors;
   for (std::size_t i = 0; i < request.Files.size(); ++i) {
     const Drawn drawn = draw(request.Files[i], i + 1 == request.Files.size());
-    if (drawn.Error != DosErrors::kNone)
+    if (drawn.Error != DosErrors::kNone) {
       errors.push_back(FileErrorLine(request.Files[i], drawn.Error));
+    }
     if (drawn.Quit) break;
   }
   return errors;

@@ -212,8 +212,9 @@ int ExportUsers(Dos& dos, const UsersRequest& request, const Charset& textCharse
       // says why (the file cut short meanwhile, or a read that failed).
       DosError error = dos.Seek(file.Handle, index * kRecordSize);
       std::array<char, kRecordSize> bytes{};
-      if (error == DosErrors::kNone)
+      if (error == DosErrors::kNone) {
         error = ReadRecord(dos, file.Handle, bytes.data(), kRecordSize);
+      }
       const std::string at = "record " + std::to_string(index + 1) + " of " +
                              std::to_string(file.Count) + " could not be read";
       note(error == DosErrors::kShortRead || error == DosErrors::kNone

@@ -56,6 +56,7 @@ std::string TableLine(const std::vector<TableColumn>& columns,
 
 std::string HeaderLine(const std::vector<TableColumn>& columns) {
   std::vector<std::string> names;
+  names.reserve(columns.size());
   for (const TableColumn& column : columns) {
     names.emplace_back(column.Field->Name.substr(0, column.Width));
   }
@@ -64,6 +65,7 @@ std::string HeaderLine(const std::vector<TableColumn>& columns) {
 
 std::string RuleLine(const std::vector<TableColumn>& columns) {
   std::vector<std::string> rules;
+  rules.reserve(columns.size());
   for (const TableColumn& column : columns) rules.emplace_back(column.Width, '-');
   return TableLine(columns, rules);
 }
@@ -221,7 +223,7 @@ BulletinLine UserListWriter::BulletinRow(const UserRow& row) const {
   return line;
 }
 
-BulletinLine UserListWriter::BulletinEnd() const {
+BulletinLine UserListWriter::BulletinEnd() {
   return AcrossLine(kBoxBottomLeft, kBoxAcross, kBoxBottomRight);
 }
 

@@ -65,7 +65,7 @@ class UserListWriter {
   // caller's terminal draws of them.
   std::vector<BulletinLine> BulletinBegin() const;
   BulletinLine BulletinRow(const UserRow& row) const;
-  BulletinLine BulletinEnd() const;
+  static BulletinLine BulletinEnd();
 
  private:
   void AppendValue(const UserField& field, const UserRow& row, std::string& to) const;

@@ -54,6 +54,7 @@ Measured Once(std::vector<std::string> command) {
     close(fds[0]);
     close(fds[1]);
     std::vector<char*> argv;
+    argv.reserve(command.size() + 1);
     for (std::string& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);
     execvp(argv[0], argv.data());
@@ -92,6 +93,7 @@ Measured Once(std::vector<std::string> command) {
 // The median time; the most memory of any run.
 Measured Runs(const std::vector<std::string>& command, int runs) {
   std::vector<Measured> all;
+  all.reserve(static_cast<std::size_t>(runs));
   for (int run = 0; run < runs; ++run) all.push_back(Once(command));
   std::sort(all.begin(), all.end(),
             [](const Measured& a, const Measured& b) { return a.Ms < b.Ms; });

@@ -320,7 +320,7 @@ TEST(UserListBulletin, DrawsBackThroughTheScreenInterpreterCellForCell) {
     expected.push_back(writer.BulletinRow(row));
   }
   writer.End();
-  expected.push_back(writer.BulletinEnd());
+  expected.push_back(UserListWriter::BulletinEnd());
 
   ScreenNotes notes{};
   bool ended = false;

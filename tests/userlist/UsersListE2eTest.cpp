@@ -72,7 +72,7 @@ TEST(UsersListE2e, TheTopTenBulletinDrawsBackThroughShowCellForCell) {
   const UserListWriter writer(layout, Charset::Utf8(), unused);
   std::vector<BulletinLine> lines = writer.BulletinBegin();
   for (const UserRow& row : rows) lines.push_back(writer.BulletinRow(row));
-  lines.push_back(writer.BulletinEnd());
+  lines.push_back(UserListWriter::BulletinEnd());
 
   // --show --ansi writes each cell's glyph and colour; so does the one ANSI
   // row writer for the lines expected.
