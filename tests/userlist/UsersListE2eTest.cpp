@@ -119,8 +119,7 @@ TEST(UsersListE2e, EachProblemIsOneLineAndItsExitCode) {
       {{"--users", "--limit", "ten"},
        2,
        "orvantis: --limit takes a whole number from 1 up, not \"ten\"\n"
-       "usage: orvantis --users [--csv | --json | --html | --ansi] [--private] [--sort FIELD]\n"
-       "                        [--limit N] [FILE]\n",
+       "usage: orvantis --users [--csv | --json | --html | --ansi] [--private] [FILE]\n",
        0},
   };
   for (const Case& c : cases) {
