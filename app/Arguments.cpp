@@ -5,11 +5,12 @@
 #include "base/EscapedText.h"
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
-  // --show and --follow take their arguments as the host gives them: host
-  // paths may hold blanks, and their own options are their own.
+  // --show, --follow and --users take their arguments as the host gives
+  // them: host paths may hold blanks, and their own options are their own.
   if (argc >= 2) {
     const OptionRow* mode = ModeOption(argv[1]);
-    if (mode != nullptr && (mode->Mode == RunMode::kShow || mode->Mode == RunMode::kFollow)) {
+    if (mode != nullptr && (mode->Mode == RunMode::kShow || mode->Mode == RunMode::kFollow ||
+                            mode->Mode == RunMode::kUsers)) {
       return {mode->Mode, std::vector<std::string>(argv + 2, argv + argc), {}, {}};
     }
   }

@@ -37,6 +37,27 @@ constexpr std::array kOptions = {
               "ends it); without NAME: FD.LOG here, Callers.Log and\n"
               "Heysysop.Log where SFNODE.DAT says. Output not a\n"
               "terminal: the lines as they come, tagged by file."},
+    OptionRow{"--users", "", "[FILE]", RunMode::kUsers, true, 0,
+              "lists the user records (FILE, else SFUSERS.DAT where\n"
+              "SFNODE.DAT says) as a table of 80 columns; never a\n"
+              "password, Address, Phone and Birthdate only with --private."},
+    OptionRow{"--csv", "", "", RunMode::kUsers, false, 1,
+              "with --users: CSV (RFC 4180), a header row of the names."},
+    OptionRow{"--json", "", "", RunMode::kUsers, false, 1,
+              "with --users: JSON Lines, an object a record."},
+    OptionRow{"--html", "", "", RunMode::kUsers, false, 1,
+              "with --users: one standalone HTML page (no script)."},
+    OptionRow{"--ansi", "", "", RunMode::kUsers, false, 1,
+              "with --users: a bulletin in code page 437, colours and a\n"
+              "box, for the board's screens."},
+    OptionRow{"--private", "", "", RunMode::kUsers, false, 2,
+              "with --users: Address, Phone and Birthdate too."},
+    // Left out of the usage line, which they would take past 80 columns.
+    OptionRow{"--sort", "", "FIELD", RunMode::kUsers, false, 0,
+              "with --users: by a field's name (Uploads, UserName, ...),\n"
+              "numbers from the highest, texts A-Z."},
+    OptionRow{"--limit", "", "N", RunMode::kUsers, false, 0,
+              "with --users: the first N rows only."},
     OptionRow{"--help", "-h", "", RunMode::kHelp, true, 0,
               "this help on standard output, and exit status 0."},
     OptionRow{"--version", "-V", "", RunMode::kVersion, true, 0,

@@ -10,6 +10,7 @@ enum class RunMode {
   kCheck,    // --check, with at most one Front Door log path
   kShow,     // --show: its arguments as the host gives them, read by --show
   kFollow,   // --follow: the same, read by --follow
+  kUsers,    // --users: the same, read by --users
   kHelp,     // --help or -h alone
   kVersion,  // --version or -V alone
   kUsage,    // a mistake: the usage lines on standard error, exit code 2

@@ -9,6 +9,7 @@
 
 #include "app/Arguments.h"
 #include "app/Driver.h"
+#include "app/UsersOnHost.h"
 #include "check/Check.h"
 #include "console/RuntimeError.h"
 #include "follow/Follow.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
     case RunMode::kCheck:
     case RunMode::kShow:
     case RunMode::kFollow:
+    case RunMode::kUsers:
       break;
   }
 
@@ -86,6 +88,9 @@ int main(int argc, char** argv) {
   const std::string_view operand =
       line.Operands.empty() ? std::string_view() : std::string_view(line.Operands[0]);
   if (line.Mode == RunMode::kCheck) return WrittenOut(RunCheck(operand, stdout), outputClosed);
+  if (line.Mode == RunMode::kUsers) {
+    return UsersOnHost(line.Operands, UsageText(RunMode::kUsers), outputClosed);
+  }
   // The modes with a terminal: the descriptors it needs now, while nothing of
   // ours is open, or a program that would not hear a resize ends here.
   ReserveHostConsoleDescriptors();

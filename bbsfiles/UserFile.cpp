@@ -21,7 +21,7 @@ bool OpenUserFile(Program& program, UserFile& file) {
   const DosResult<FileHandle> opened = program.dos.OpenRead(name);
   if (!opened.Ok()) return false;
   file.Handle = opened.Value;
-  file.Count = Guard(program, program.dos.FileSize(file.Handle)) / kRecordSize;
+  file.Count = WholeUserRecords(Guard(program, program.dos.FileSize(file.Handle)));
   return true;
 }
 
@@ -36,14 +36,17 @@ UserRecord ReadUserRecord(Program& program, const UserFile& file, UserIndex inde
 
 UserIndex ReadUserRecords(Program& program, const UserFile& file, UserIndex first,
                           std::span<char> bytes) {
+  return ReadUserRecords(program.dos, file, first, bytes);
+}
+
+UserIndex ReadUserRecords(Dos& dos, const UserFile& file, UserIndex first, std::span<char> bytes) {
   if (first >= file.Count) return 0;
   const UserIndex wanted = std::min<UserIndex>(bytes.size() / kRecordSize, file.Count - first);
-  if (program.dos.Seek(file.Handle, first * kRecordSize) != DosErrors::kNone) return 0;
+  if (dos.Seek(file.Handle, first * kRecordSize) != DosErrors::kNone) return 0;
   const std::size_t size = wanted * kRecordSize;
   std::size_t have = 0;
   while (have < size) {
-    const DosResult<std::size_t> got =
-        program.dos.Read(file.Handle, bytes.data() + have, size - have);
+    const DosResult<std::size_t> got = dos.Read(file.Handle, bytes.data() + have, size - have);
     if (!got.Ok() || got.Value == 0) break;
     have += std::min(got.Value, size - have);
   }

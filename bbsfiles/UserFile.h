@@ -19,6 +19,12 @@ struct UserFile {
   UserIndex Count = 0;
 };
 
+// The whole records of a file of `size` bytes: a partial record at its end
+// is no record.
+inline UserIndex WholeUserRecords(std::uint64_t size) {
+  return size / UserLayout::kRecordSize;
+}
+
 // SpitfirePath + "\SFUSERS.DAT", the name the user file is opened by.
 LongString UserFileName(std::string_view spitfirePath);
 // Opens SpitfirePath + "\SFUSERS.DAT" read-only, deny-none, and counts its
@@ -39,6 +45,8 @@ inline constexpr std::size_t kUserBlockRecords = 128 * 1024 / UserLayout::kRecor
 // read with ReadUserRecord, which reports why.
 UserIndex ReadUserRecords(Program& program, const UserFile& file, UserIndex first,
                           std::span<char> bytes);
+// The same through the DOS services alone, for a reader with no console.
+UserIndex ReadUserRecords(Dos& dos, const UserFile& file, UserIndex first, std::span<char> bytes);
 // The user name of one record's bytes, without decoding the rest.
 std::string_view UserNameOf(UserRecordBytes bytes);
 void CloseUserFile(Program& program, UserFile& file);

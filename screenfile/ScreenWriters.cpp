@@ -124,7 +124,11 @@ void AppendHtmlText(std::string_view text, std::string& out) {
   for (const char c : EscapedText(text)) AppendHtmlGlyph(static_cast<std::uint8_t>(c), out);
 }
 
-void AppendHtmlHead(std::string_view title, std::string& out) {
+void AppendHtmlGlyphs(std::string_view codes, std::string& out) {
+  for (const char c : codes) AppendHtmlGlyph(static_cast<std::uint8_t>(c), out);
+}
+
+void AppendHtmlHead(std::string_view title, std::string& out, std::string_view style) {
   // No script and nothing fetched; the policy says so to the browser too,
   // so that even markup that got in could neither run nor load anything.
   out +=
@@ -166,7 +170,9 @@ void AppendHtmlHead(std::string_view title, std::string& out) {
   // Blink as the VGA blinks: the glyph gone for half of about a second.
   out +=
       ".k{animation:k 1.07s step-end infinite}\n@keyframes k{50%{color:transparent}}\n"
-      "@media (prefers-reduced-motion:reduce){.k{animation:none}}\n</style>\n</head>\n<body>\n";
+      "@media (prefers-reduced-motion:reduce){.k{animation:none}}\n";
+  out += style;
+  out += "</style>\n</head>\n<body>\n";
 }
 
 void AppendHtmlScreenStart(std::string_view name, std::string& out) {

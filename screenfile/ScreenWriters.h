@@ -52,8 +52,9 @@ void AppendAnsiRow(CellRow row, bool brightBackgrounds, const GlyphBytes& glyphs
 
 // The HTML page: its head (inline CSS, the VGA palette, no script, nothing
 // fetched), then a block for each screen file and its rows, then its end.
-// Every text of the file, and each name, is escaped.
-void AppendHtmlHead(std::string_view title, std::string& out);
+// Every text of the file, and each name, is escaped. `style`: more rules of
+// the page's own, for a page that holds more than screens.
+void AppendHtmlHead(std::string_view title, std::string& out, std::string_view style = {});
 void AppendHtmlScreenStart(std::string_view name, std::string& out);
 void AppendHtmlRow(CellRow row, bool brightBackgrounds, std::string& out);
 void AppendHtmlScreenEnd(std::string& out);
@@ -61,6 +62,9 @@ void AppendHtmlEnd(std::string& out);
 // Text as HTML character data or an attribute's value: & < > " ' escaped,
 // and bytes that are not printable ASCII as their code page 437 glyphs.
 void AppendHtmlText(std::string_view text, std::string& out);
+// Code page 437 codes as HTML character data: each its glyph, as the page's
+// screens show them, the five that mean something to HTML as references.
+void AppendHtmlGlyphs(std::string_view codes, std::string& out);
 
 // The VGA's 16 colours, by the PC's colour number, as 0xRRGGBB.
 inline constexpr std::uint32_t kVgaPalette[16] = {

@@ -7,10 +7,9 @@
 #include <cstdio>
 
 #include "base/AsciiCase.h"
-#include "base/EscapedText.h"
 #include "base/WriteAll.h"
 #include "console/RuntimeError.h"
-#include "dos/BackslashHint.h"
+#include "dos/FileErrorLine.h"
 #include "glyphs/Charset.h"
 #include "posix/PosixDos.h"
 #include "screenfile/AnsiScreen.h"
@@ -135,40 +134,14 @@ Drawn DrawFile(Dos& dos, std::string_view name, ScreenModel& model, const Pause&
   return {DosErrors::kNone, !pause(screen, true)};
 }
 
-std::string ErrorLine(std::string_view name, DosError error) {
-  std::string reason;
-  switch (error) {
-    case DosErrors::kFileNotFound:
-      reason = "file not found";
-      break;
-    case DosErrors::kPathNotFound:
-      reason = "path not found";
-      break;
-    case DosErrors::kNoFreeHandle:
-      reason = "too many open files";
-      break;
-    case DosErrors::kAccessDenied:
-      reason = "access denied";
-      break;
-    case DosErrors::kReadFault:
-      reason = "read fault";
-      break;
-    default:
-      reason = "DOS error " + std::to_string(error);
-      break;
-  }
-  return EscapedText(name) + ": " + reason +
-         (BackslashesMayBeEaten(name)
-              ? " " + std::string(kBackslashHint[0]) + std::string(kBackslashHint[1])
-              : "");
-}
-
 template <class Draw>
 ShowErrors ShowEach(const ShowRequest& request, Draw draw) {
   ShowErrors errors;
   for (std::size_t i = 0; i < request.Files.size(); ++i) {
     const Drawn drawn = draw(request.Files[i], i + 1 == request.Files.size());
-    if (drawn.Error != DosErrors::kNone) errors.push_back(ErrorLine(request.Files[i], drawn.Error));
+    if (drawn.Error != DosErrors::kNone) {
+      errors.push_back(FileErrorLine(request.Files[i], drawn.Error));
+    }
     if (drawn.Quit) break;
   }
   return errors;

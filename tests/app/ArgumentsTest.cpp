@@ -61,6 +61,12 @@ TEST(ParseCommandLine, EachArgumentListGivesItsModeAndOperands) {
        {"C:\\SF\\Callers.Log", "/srv/a b.log"}},
       {{"--follow"}, RunMode::kFollow, {}},
       {{"x", "--follow"}, RunMode::kUsage, {}},
+      // --users: the same, its options its own.
+      {{"--users", "--sort", "Uploads", "C:\\SF\\Purged Users.DAT"},
+       RunMode::kUsers,
+       {"--sort", "Uploads", "C:\\SF\\Purged Users.DAT"}},
+      {{"--users"}, RunMode::kUsers, {}},
+      {{"FD.LOG", "--users"}, RunMode::kUsage, {}},
   };
   for (const Row& row : rows) {
     std::vector<const char*> argv{"orvantis"};

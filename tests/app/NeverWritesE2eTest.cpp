@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/e2e/Harness.h"
+#include "tests/e2e/RunCommand.h"
 #include "tests/e2e/TempBoard.h"
 #include "tests/users/UserRecordWriter.h"
 
@@ -125,6 +126,51 @@ TEST(NeverWrites, AWalkOverEveryChoiceOpensNothingForWriting) {
   ASSERT_NE(contents.str().find("SFUSERS.DAT"), std::string::npos) << "the trace saw the walk";
   EXPECT_EQ(Violations(contents.str(), portName), "");
   std::remove(trace.c_str());
+}
+
+// --users in every form, sorted and not, over the user file, one given by
+// name, and one that is not there.
+TEST(NeverWrites, TheUserListsOpenNothingForWriting) {
+  TempBoard board;
+  board.Write("SF/SFUSERS.DAT",
+              UserNamed("Ada Quill") + UserRecordWriter()
+                                           .String(UserLayout::UserName, "John Smith")
+                                           .String(UserLayout::Password, "secret")
+                                           .Bytes());
+  const std::string trace = board.Root() + ".trace";
+  const std::vector<std::vector<std::string>> runs = {
+      {"--users"},
+      {"--users", "--csv", "--private"},
+      {"--users", "--json", "--sort", "UserName", "C:\\SF\\SFUSERS.DAT"},
+      {"--users", "--html", "--limit", "1"},
+      {"--users", "--ansi", "--sort", "Uploads", "--limit", "10"},
+      {"--users", "NONE.DAT"},
+  };
+  std::string traced;
+  for (const std::vector<std::string>& arguments : runs) {
+    std::vector<std::string> command = {
+        "strace",
+        "-qq",
+        "-o",
+        trace,
+        "-e",
+        "trace=%file,%desc,truncate,ftruncate,chmod,fchmod,chown,fchown",
+        ORVANTIS_BINARY_PATH};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const Finished run =
+        RunCommand(command,
+                   // The leak check cannot run under a tracer.
+                   {{"ORVANTIS_DRIVE_C", board.Root()}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+                   board.NodeDirectory());
+    EXPECT_EQ(run.ExitCode, arguments.back() == "NONE.DAT" ? 1 : 0) << run.Err;
+    std::ifstream in(trace);
+    std::stringstream contents;
+    contents << in.rdbuf();
+    traced += contents.str();
+  }
+  std::remove(trace.c_str());
+  ASSERT_NE(traced.find("SFUSERS.DAT"), std::string::npos) << "the trace saw the lists";
+  EXPECT_EQ(Violations(traced, ""), "");
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 // that is a blank (its background) or a full block (its foreground), as the
 // interpreter drew it. The 80 columns must end in the same place on every
 // row, and the 25th row where the screen ends.
-#include <png.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,68 +17,12 @@
 
 #include "screenfile/AnsiScreen.h"
 #include "screenfile/ScreenWriters.h"
+#include "tests/e2e/Chromium.h"
 #include "tests/e2e/RunCommand.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The browser: ORVANTIS_TEST_CHROMIUM, else chromium on PATH.
-std::string FindChromium() {
-  if (const char* set = std::getenv("ORVANTIS_TEST_CHROMIUM"); set != nullptr && *set != '\0') {
-    return set;
-  }
-  const char* path = std::getenv("PATH");
-  std::string list = path != nullptr ? path : "/usr/bin:/bin";
-  std::size_t at = 0;
-  while (at <= list.size()) {
-    const std::size_t end = std::min(list.find(':', at), list.size());
-    for (const char* name : {"chromium", "chromium-browser"}) {
-      const fs::path candidate = fs::path(list.substr(at, end - at)) / name;
-      if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    at = end + 1;
-  }
-  return {};
-}
-
-struct Picture {
-  int Width = 0;
-  int Height = 0;
-  std::vector<unsigned char> Rgb;
-
-  std::uint32_t At(int x, int y) const {
-    const auto i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) +
-                    static_cast<std::size_t>(x)) *
-                   3;
-    return static_cast<std::uint32_t>(Rgb[i] << 16 | Rgb[i + 1] << 8 | Rgb[i + 2]);
-  }
-};
-
-bool ReadPng(const std::string& path, Picture& picture) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return false;
-  image.format = PNG_FORMAT_RGB;
-  picture.Width = static_cast<int>(image.width);
-  picture.Height = static_cast<int>(image.height);
-  picture.Rgb.resize(PNG_IMAGE_SIZE(image));
-  const bool read = png_image_finish_read(&image, nullptr, picture.Rgb.data(), 0, nullptr) != 0;
-  png_image_free(&image);
-  return read;
-}
-
-// Rendering keeps the colours exact; a step or two allows for a browser
-// that converts them.
-bool Near(std::uint32_t a, std::uint32_t b) {
-  for (int shift = 0; shift <= 16; shift += 8) {
-    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) >
-        3) {
-      return false;
-    }
-  }
-  return true;
-}
 
 std::string Hex(std::uint32_t colour) {
   char text[8];
@@ -117,8 +60,7 @@ class ShowHtmlInABrowser : public ::testing::Test {
   void SetUp() override {
     chromium_ = FindChromium();
     if (chromium_.empty()) {
-      GTEST_SKIP() << "no chromium on PATH (the Debian package chromium; scripts/test installs "
-                      "it), nor ORVANTIS_TEST_CHROMIUM";
+      GTEST_SKIP() << kNoChromium;
     }
     char pattern[] = "/tmp/orvantis-browser-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -137,23 +79,11 @@ class ShowHtmlInABrowser : public ::testing::Test {
     const std::string html = directory_ + "/" + name + ".html";
     std::ofstream(html, std::ios::binary) << page.Out;
     const std::string png = directory_ + "/" + name + ".png";
-    std::vector<std::string> command = {
-        chromium_,
-        "--headless",
-        "--disable-gpu",
-        "--disable-quic",
-        "--no-first-run",
-        "--disable-background-networking",
-        "--disable-component-update",
-        "--disable-sync",
-        "--hide-scrollbars",
-        "--force-device-scale-factor=1",
-        "--user-data-dir=" + directory_ + "/profile-" + name,
-        "--screenshot=" + png,
-        "--window-size=" + std::to_string(width) + "," + std::to_string(height)};
-    // Its sandbox cannot start as root (a container's build), and only then.
-    if (geteuid() == 0) command.emplace_back("--no-sandbox");
-    command.push_back("file://" + html);
+    const std::vector<std::string> command =
+        ChromiumCommand(chromium_, directory_ + "/profile-" + name,
+                        {"--screenshot=" + png,
+                         "--window-size=" + std::to_string(width) + "," + std::to_string(height),
+                         "file://" + html});
     const Finished shot = RunCommand(command, {{"HOME", directory_}}, directory_, 90);
     Picture picture;
     EXPECT_TRUE(ReadPng(png, picture)) << "no screenshot: " << shot.Err;
