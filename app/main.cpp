@@ -15,6 +15,7 @@
 #include "glyphs/Charset.h"
 #include "posix/DosboxConfig.h"
 #include "posix/PosixDos.h"
+#include "posix/PosixWindows.h"
 #include "show/ShowScreens.h"
 #include "terminal/HostConsole.h"
 
@@ -100,6 +101,8 @@ int main(int argc, char** argv) {
   // still closes a port left open and puts its settings back.
   static PosixDos dos;
   dos.SetChildTerminal(console.get());
+  PosixWindows windows;
   Program program(*console, dos);
+  program.windows = &windows;
   RunDriver(program, static_cast<int>(line.Operands.size()), operand);
 }

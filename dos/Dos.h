@@ -32,17 +32,6 @@ struct DosResult {
 using FileHandle = int;
 inline constexpr FileHandle kNoHandle = -1;
 
-// Bytes of an open file looked at in place (Dos::MapWindow): Data[0, Size)
-// are the file's bytes from Offset on. Mapping and MappedSize are the
-// service's own.
-struct FileWindow {
-  const char* Data = nullptr;
-  std::size_t Size = 0;
-  std::uint64_t Offset = 0;
-  void* Mapping = nullptr;
-  std::size_t MappedSize = 0;
-};
-
 // What the program asks of DOS. Names are DOS names ("C:\SF\CALLERS.LOG");
 // each implementation decides what they stand for.
 class Dos {
@@ -56,46 +45,6 @@ class Dos {
   virtual DosError Seek(FileHandle file, std::uint64_t offset) = 0;
   virtual DosResult<std::uint64_t> FileSize(FileHandle file) = 0;
   virtual DosError Close(FileHandle file) = 0;
-
-  // Optional, for a reader that passes once over a large file without
-  // copying it: up to `size` bytes from `offset` on, cut to the file's end.
-  // No Data where the service has none to give: the reader reads instead.
-  // The board may cut the file short meanwhile, so the bytes are looked at
-  // only inside ScanWindow, which runs scan(context) and answers false when
-  // the window lost bytes under it: the scan was stopped where it was.
-  virtual FileWindow MapWindow(FileHandle /*file*/, std::uint64_t /*offset*/,
-                               std::size_t /*size*/) {
-    return {};
-  }
-  virtual void UnmapWindow(const FileWindow& /*window*/) {}
-  virtual bool ScanWindow(const FileWindow& /*window*/, void (*scan)(void*), void* context) {
-    scan(context);
-    return true;
-  }
-  // Several windows scanned as ScanWindow scans one, at the same time where
-  // the service can: scan(context, i) for windows[i], and whole[i] what
-  // ScanWindow would answer for it; each window is unmapped as soon as its
-  // scan is over, on the scan's own thread. Scans that run together share
-  // nothing but what their context gives each; the first (i = 0) runs on
-  // the caller's own thread.
-  virtual void ScanAndUnmapWindows(const FileWindow* windows, std::size_t count,
-                                   void (*scan)(void*, std::size_t), void* context, bool* whole) {
-    for (std::size_t i = 0; i < count; ++i) {
-      struct One {
-        void (*Scan)(void*, std::size_t);
-        void* Context;
-        std::size_t Index;
-        static void Run(void* self) {
-          const auto& one = *static_cast<One*>(self);
-          one.Scan(one.Context, one.Index);
-        }
-      } one{scan, context, i};
-      whole[i] = ScanWindow(windows[i], &One::Run, &one);
-      UnmapWindow(windows[i]);
-    }
-  }
-  // How many windows are worth scanning at the same time.
-  virtual std::size_t ScanLanes() const { return 1; }
 
   // Character devices (COM1..COM4): opened for output only, never created.
   virtual DosResult<FileHandle> OpenDevice(std::string_view dosName) = 0;

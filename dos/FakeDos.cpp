@@ -50,6 +50,12 @@ FakeDos::Tree::Entry& FakeDos::Tree::Make(const std::string& path) {
   return entry->second;
 }
 
+const std::string* FakeDos::OpenContents(FileHandle file) {
+  const auto open = open_.find(file);
+  if (open == open_.end()) return nullptr;
+  return &tree_.Entries[open->second.Path].Contents;
+}
+
 char FakeDos::CurrentDrive() const {
   return drives_.DriveOf(working_, '\0');
 }
@@ -262,33 +268,4 @@ void FakeDos::RunProgram(std::string_view programPath, std::string_view commandT
   runs_.push_back(
       {std::string(programPath.substr(0, 79)), std::string(commandTail.substr(0, 126))});
   lastExitCode_ = OnRun ? OnRun(runs_.back()) : 0;
-}
-
-FileWindow FakeDos::MapWindow(FileHandle file, std::uint64_t offset, std::size_t size) {
-  const auto open = open_.find(file);
-  if (open == open_.end()) return {};
-  const std::string& contents = tree_.Entries[open->second.Path].Contents;
-  if (offset >= contents.size() || size == 0) return {};
-  const std::size_t bytes = std::min<std::size_t>(size, contents.size() - offset);
-  const auto first = contents.begin() + static_cast<std::ptrdiff_t>(offset);
-  Window window{std::vector<char>(first, first + static_cast<std::ptrdiff_t>(bytes)),
-                open->second.Path};
-  const char* const data = window.Bytes.data();
-  windows_.emplace(data, std::move(window));
-  return {data, bytes, offset, const_cast<char*>(data), bytes};
-}
-
-void FakeDos::UnmapWindow(const FileWindow& window) {
-  windows_.erase(window.Mapping);
-}
-
-bool FakeDos::ScanWindow(const FileWindow& window, void (*scan)(void*), void* context) {
-  const auto mapped = windows_.find(window.Mapping);
-  if (mapped == windows_.end()) return false;
-  if (BeforeScanWindow) BeforeScanWindow(window);
-  if (tree_.Entries[mapped->second.Path].Contents.size() < window.Offset + window.Size) {
-    return false;
-  }
-  scan(context);
-  return true;
 }

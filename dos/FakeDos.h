@@ -40,6 +40,8 @@ class FakeDos : public Dos {
   // The full upper-case DOS name (ExpandDosName), lexically: no tree looked at.
   std::string Canonical(std::string_view dosName) const;
   int OpenFiles() const { return static_cast<int>(open_.size()); }
+  // The bytes of an open file as they stand now; none for a handle not open.
+  const std::string* OpenContents(FileHandle file);
   // Every name handed to OpenRead, as given.
   const std::vector<std::string>& OpenedNames() const { return openedNames_; }
 
@@ -73,18 +75,6 @@ class FakeDos : public Dos {
   DosError Seek(FileHandle file, std::uint64_t offset) override;
   DosResult<std::uint64_t> FileSize(FileHandle file) override;
   DosError Close(FileHandle file) override;
-  // A copy of the bytes, made at the call. The scan of a window that the file
-  // no longer wholly holds stops at once, as a real one faults at the first
-  // page that is gone.
-  FileWindow MapWindow(FileHandle file, std::uint64_t offset, std::size_t size) override;
-  void UnmapWindow(const FileWindow& window) override;
-  bool ScanWindow(const FileWindow& window, void (*scan)(void*), void* context) override;
-  int MappedWindows() const { return static_cast<int>(windows_.size()); }
-  // Windows scanned together are scanned one after another here, in order.
-  std::size_t ScanLanes() const override { return Lanes; }
-  std::size_t Lanes = 1;
-  // Acts, as another program would, between a window's mapping and its scan.
-  std::function<void(const FileWindow&)> BeforeScanWindow;
   DosResult<FileHandle> OpenDevice(std::string_view dosName) override;
   DosError WriteDevice(FileHandle device, std::string_view bytes) override;
   DosError CloseDevice(FileHandle device) override;
@@ -138,13 +128,6 @@ class FakeDos : public Dos {
   DosError nextFileError_ = DosErrors::kNone;
   DosError nextCloseError_ = DosErrors::kNone;
   FileHandle nextHandle_ = 5;
-  // Each window's bytes, sized exactly, and the file it shows.
-  struct Window {
-    std::vector<char> Bytes;
-    std::string Path;
-  };
-  std::map<const void*, Window> windows_;
-
   std::set<std::string> devices_;
   std::map<FileHandle, std::string> openDevices_;
   std::vector<DeviceWrite> deviceWrites_;

@@ -114,9 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (static_cast<unsigned char>(c) < 0x20 && c != '\n') std::abort();
   }
 
-  if (ScreenDataEnd(bytes.size(),
-                    bytes.substr(bytes.size() - std::min(bytes.size(), kSauceTailBytes))) >
-      bytes.size()) {
+  if (FindSauce(bytes.size(), bytes.substr(bytes.size() - std::min(bytes.size(), kSauceTailBytes)))
+          .DataEnd > bytes.size()) {
     std::abort();
   }
   return 0;

@@ -13,6 +13,7 @@
 
 #include "console/TestConsole.h"
 #include "dos/FakeDos.h"
+#include "dos/FakeWindows.h"
 #include "logview/LogReader.h"
 
 namespace {
@@ -132,15 +133,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Windows from the least on, so that a file of a few kilobytes is mapped
   // in several; 0: read only.
-  const std::size_t windowSize = LogReader::kLeastWindow + 8 * std::size_t{data[2] & 0x7fu};
+  const std::size_t windowSize = WindowedSearch::kLeastWindow + 8 * std::size_t{data[2] & 0x7fu};
   // Windows scanned one at a time or several together.
-  dos.Lanes = 1 + data[1] % 4;
+  FakeWindows windows(dos);
+  windows.Lanes = 1 + data[1] % 4;
   for (const ScanKind kind : {ScanKind::Scalar, ScanKind::Sse2, ScanKind::Avx2}) {
     for (const std::size_t window : {std::size_t{0}, windowSize}) {
       const ScanFunction scan = ScanOfKind(kind);
       if (scan == nullptr) continue;
       const FileHandle file = dos.OpenRead("C:\\LOG").Value;
-      LogReader reader(dos, file, blockSize, scan, window);
+      LogReader reader(dos, file, blockSize, scan, &windows, window);
       LogLine line;
       Quiet progress;
       const DosResult<LogReader::SearchResult> result = reader.ReadUntil(needle, line, progress);
@@ -156,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (next < lines.size()) Check(reader.AtEnd().Value == (next + 1 == lines.size()));
       }
       Check(reader.AtEnd().Value);
-      Check(dos.MappedWindows() == 0);
+      Check(windows.MappedWindows() == 0);
       dos.Close(file);
     }
   }

@@ -54,7 +54,8 @@ void ListLog(Program& program) {
   Console& console = program.console;
   program.LineCount = 0;
   ListingState listing;
-  LogReader reader(program.dos, program.LogFile);
+  LogReader reader(program.dos, program.LogFile, LogReader::kBlockSize, FastestScan(),
+                   program.windows);
   LogLine line;
 
   if (program.SearchFirst) {

@@ -9,12 +9,13 @@
 #endif
 
 LogReader::LogReader(Dos& dos, FileHandle file, std::size_t blockSize, ScanFunction scan,
-                     std::size_t windowSize)
+                     WindowSource* windows, std::size_t windowSize)
     : dos_(dos),
       file_(file),
       blockSize_(std::clamp<std::size_t>(blockSize, 1, kBlockSize)),
       scan_(scan),
-      windowSize_(windowSize == 0 ? 0 : std::max(windowSize, kLeastWindow)) {
+      windows_(windows),
+      windowSize_(windows == nullptr ? 0 : windowSize) {
   data_ = buffer_.data();
 }
 
@@ -149,19 +150,6 @@ LogReader::PlainLines LogReader::PeekPlainLines(std::size_t maxLines) const {
   return {std::string_view(from, lineStart), lines};
 }
 
-std::ptrdiff_t LogReader::LineStartOf(Span bytes, std::size_t at, std::ptrdiff_t floor) {
-  const auto signedAt = static_cast<std::ptrdiff_t>(at);
-  const std::ptrdiff_t low = std::max({signedAt - static_cast<std::ptrdiff_t>(kLookBehind), floor,
-                                       static_cast<std::ptrdiff_t>(bytes.Begin)});
-  const char* const data = bytes.Data;
-  const void* lineEnd =
-      memrchr(data + low, kCarriageReturn, static_cast<std::size_t>(signedAt - low));
-  if (lineEnd == nullptr) return low == floor ? floor : -1;
-  std::ptrdiff_t start = static_cast<const char*>(lineEnd) - data + 1;
-  if (data[start] == kLineFeed) ++start;
-  return start;
-}
-
 LogReader::SearchResult LogReader::EndOfSearch(std::size_t at, std::ptrdiff_t floor,
                                                std::uint64_t lineEnds) {
   // Whether a last line without a line end follows the last carriage return:
@@ -195,48 +183,6 @@ DosResult<LogReader::SearchResult> LogReader::ReadUntilNotEmpty(LogLine& line, P
   }
 }
 
-LogReader::Stop LogReader::ScanTo(Span bytes, Scanned& scanned, const Sought& sought,
-                                  std::size_t limit) const {
-  const char* const data = bytes.Data;
-  while (scanned.From < limit) {
-    const std::size_t at = scan_(data, scanned.From, limit, sought.Filter, scanned.LineEnds);
-    if (at == limit) break;
-    if (data[at] == kEndOfFile) return {StopKind::EndOfFile, at};
-    const std::ptrdiff_t needleAt = static_cast<std::ptrdiff_t>(at) - sought.FirstOffset;
-    if (needleAt < scanned.Floor) {  // the needle would begin before the search did
-      scanned.From = at + 1;
-      continue;
-    }
-    const std::ptrdiff_t start =
-        LineStartOf(bytes, static_cast<std::size_t>(needleAt), scanned.Floor);
-    const std::string_view needle = sought.Needle;
-    const bool inKept =
-        start >= 0 && needleAt >= start &&
-        static_cast<std::size_t>(needleAt - start) + needle.size() <= kKeptCharacters;
-    if (inKept && std::memcmp(data + needleAt, needle.data(), needle.size()) == 0) {
-      return {StopKind::Match, static_cast<std::size_t>(start)};
-    }
-    // A line end between the needle's start and the candidate's byte puts
-    // the candidate in a line of its own, which may still hold a match.
-    const bool crossesLineEnd = std::memchr(data + needleAt, kCarriageReturn,
-                                            at - static_cast<std::size_t>(needleAt)) != nullptr;
-    if (crossesLineEnd || (start >= 0 && (needleAt < start || inKept))) {
-      scanned.From = at + 1;
-      continue;
-    }
-    // The rest of this line lies beyond its kept characters: go on at its
-    // end (or at a Ctrl-Z within it).
-    const std::size_t rest = limit - at - 1;
-    const char* next = static_cast<const char*>(std::memchr(data + at + 1, kCarriageReturn, rest));
-    const std::size_t upTo = next != nullptr ? static_cast<std::size_t>(next - data) : limit;
-    const char* eof =
-        static_cast<const char*>(std::memchr(data + at + 1, kEndOfFile, upTo - at - 1));
-    scanned.From = eof != nullptr ? static_cast<std::size_t>(eof - data) : upTo;
-  }
-  scanned.From = std::max(scanned.From, limit);
-  return {StopKind::Limit, limit};
-}
-
 DosResult<LogReader::SearchResult> LogReader::ReadUntil(std::string_view needle, LogLine& line,
                                                         Progress& progress) {
   if (needle.empty()) return ReadUntilNotEmpty(line, progress);
@@ -265,6 +211,7 @@ DosResult<LogReader::SearchResult> LogReader::ReadUntil(std::string_view needle,
   // for the rest of the needle.
   sought.BytesAfter = findable ? needle.size() - 1 - sought.Filter.FirstOffset : 0;
   sought.FirstOffset = static_cast<std::ptrdiff_t>(sought.Filter.FirstOffset);
+  sought.Scan = scan_;
 
   // The search's first line begins at Floor, which moves out in front of
   // the buffer as blocks go by.
@@ -274,7 +221,7 @@ DosResult<LogReader::SearchResult> LogReader::ReadUntil(std::string_view needle,
     // Candidates are looked at only where the whole needle is in the buffer.
     const std::size_t limit =
         std::max(scanned.From, end_ >= sought.BytesAfter ? end_ - sought.BytesAfter : 0);
-    const Stop stop = ScanTo({data_, begin_}, scanned, sought, limit);
+    const ScanStop stop = ScanLinesTo({data_, begin_}, scanned, sought, limit);
     if (stop.Kind == StopKind::Match) {
       position_ = stop.At;
       afterCarriageReturn_ = false;
@@ -292,11 +239,15 @@ DosResult<LogReader::SearchResult> LogReader::ReadUntil(std::string_view needle,
     if (!mapTried && origin_ + static_cast<std::int64_t>(scanned.From) >=
                          static_cast<std::int64_t>(kKeepBehind)) {
       mapTried = true;
+      WindowedSearch windowed(dos_, *windows_, file_, windowSize_);
       const DosResult<std::uint64_t> size = dos_.FileSize(file_);
       const auto read = static_cast<std::uint64_t>(origin_ + static_cast<std::int64_t>(end_));
-      if (size.Ok() && size.Value >= read && size.Value - read >= std::min(kMapFrom, windowSize_)) {
-        if (const DosError error = SearchMapped(scanned, sought, progress);
-            error != DosErrors::kNone) {
+      if (size.Ok() && windowed.Worth(size.Value, read)) {
+        const WindowedSearch::Place reached =
+            windowed.Run({origin_ + static_cast<std::int64_t>(scanned.From),
+                          origin_ + scanned.Floor, scanned.LineEnds},
+                         sought, progress);
+        if (const DosError error = ResumeReading(scanned, reached); error != DosErrors::kNone) {
           return {{}, error};
         }
         continue;
@@ -316,4 +267,36 @@ DosResult<LogReader::SearchResult> LogReader::ReadUntil(std::string_view needle,
       return {EndOfSearch(at, scanned.Floor, scanned.LineEnds)};
     }
   }
+}
+
+DosError LogReader::ResumeReading(Scanned& scanned, const WindowedSearch::Place& place) {
+  std::int64_t scanAt = place.ScanAt;
+  std::int64_t floorAt = place.FloorAt;
+  // A file cut short before the position reached (the pages past its new
+  // end may have shown zeros first) goes on from its new end.
+  if (const DosResult<std::uint64_t> size = dos_.FileSize(file_); size.Ok()) {
+    scanAt = std::min(scanAt, static_cast<std::int64_t>(size.Value));
+  }
+  floorAt = std::min(floorAt, scanAt);
+  const std::int64_t from =
+      std::max<std::int64_t>(scanAt - static_cast<std::int64_t>(kKeepBehind), 0);
+  data_ = buffer_.data();
+  origin_ = from - static_cast<std::int64_t>(kReserve);
+  begin_ = end_ = position_ = kReserve;
+  if (const DosError error = dos_.Seek(file_, static_cast<std::uint64_t>(from));
+      error != DosErrors::kNone) {
+    return error;
+  }
+  // At least up to the scan's position, unless the file now ends before it:
+  // the search then goes on from its new end.
+  const auto scanIndex = static_cast<std::size_t>(scanAt - origin_);
+  do {
+    const std::size_t room = std::min(blockSize_, buffer_.size() - end_);
+    const DosResult<std::size_t> got = dos_.Read(file_, buffer_.data() + end_, room);
+    if (!got.Ok()) return got.Error;
+    if (got.Value == 0) break;
+    end_ += std::min(got.Value, room);
+  } while (end_ < scanIndex);
+  scanned = {floorAt - origin_, std::min(scanIndex, end_), place.LineEnds};
+  return DosErrors::kNone;
 }

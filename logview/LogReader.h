@@ -7,11 +7,11 @@
 
 #include "base/FixedString.h"
 #include "dos/Dos.h"
+#include "dos/WindowSource.h"
+#include "logview/LineScan.h"
 #include "logview/Search.h"
+#include "logview/WindowedSearch.h"
 
-// The characters of a log line that are kept; the rest of a longer line is
-// skipped.
-inline constexpr std::size_t kKeptCharacters = 80;
 using LogLine = FixedString<kKeptCharacters>;
 
 // Reads an open text file as lines, front to back, in one pass through one
@@ -28,29 +28,15 @@ class LogReader {
   // block is still in the processor's cache when the search looks at it.
   static constexpr std::size_t kBlockSize = 128 * 1024;
 
-  // A search maps a log of at least this much past its first block in
-  // windows of kWindowSize, where the Dos offers windows: the pages are then
-  // looked at where the system holds them, not copied, which is faster once
-  // the file is larger than a few blocks. A fault on a page the board has cut
-  // away ends the window's scan, and the search goes on by read().
-  static constexpr std::size_t kWindowSize = 64 * 1024 * 1024;
-  static constexpr std::size_t kMapFrom = 8 * 1024 * 1024;
-  // The least window that still leaves room to scan past the bytes kept.
-  static constexpr std::size_t kLeastWindow = 256;
-  // The most windows scanned at the same time (Dos::ScanLanes), and how
-  // many windows a lane has in a round: a lane that is done takes the next,
-  // so that one slow window holds up the others less.
-  static constexpr std::size_t kMostLanes = 8;
-  static constexpr std::size_t kWindowsPerLane = 4;
-
   // The file is read from its start. `blockSize` (1 to kBlockSize) is the
   // most read at a time: tests use small ones to put line ends and needles
-  // across block boundaries. `scan` is the search's inner loop.
-  // `windowSize` (0: never; else at least kLeastWindow) is the most mapped
-  // at a time; a smaller one maps files from that size on, and tests use
-  // small ones to put window boundaries anywhere.
+  // across block boundaries. `scan` is the search's inner loop. Where
+  // `windows` are given, a search goes on over them once the file is large
+  // enough (WindowedSearch), mapping at most `windowSize` at a time (0:
+  // never).
   LogReader(Dos& dos, FileHandle file, std::size_t blockSize = kBlockSize,
-            ScanFunction scan = FastestScan(), std::size_t windowSize = kWindowSize);
+            ScanFunction scan = FastestScan(), WindowSource* windows = nullptr,
+            std::size_t windowSize = WindowedSearch::kWindowSize);
   LogReader(const LogReader&) = delete;
   LogReader& operator=(const LogReader&) = delete;
 
@@ -74,13 +60,7 @@ class LogReader {
   void SkipPlainLines(std::size_t bytes) { position_ += bytes; }
 
   // Hears of the lines a search has read so far, once for each block.
-  class Progress {
-   public:
-    virtual void LinesRead(std::uint64_t lines) = 0;
-
-   protected:
-    ~Progress() = default;
-  };
+  using Progress = SearchProgress;
   struct SearchResult {
     bool Found = false;
     std::uint64_t Lines = 0;  // lines read, the matching one included
@@ -96,54 +76,9 @@ class LogReader {
   // Room in front of each block for the bytes of the previous one that a
   // search still needs; blocks themselves land on an aligned address.
   static constexpr std::size_t kReserve = 512;
-  // How far before a needle its line may begin and still keep it among its
-  // first 80 characters: those, a carriage return and its line feed.
-  static constexpr std::size_t kLookBehind = kKeptCharacters + 2;
-  // Bytes kept in front of the next scan position when a block is read: the
-  // needle may begin up to 79 bytes before the byte the scan tests first, and
-  // its line up to kLookBehind before that.
-  static constexpr std::size_t kKeepBehind = kLookBehind + kKeptCharacters;
-
-  // What a search looks for, and how.
-  struct Sought {
-    std::string_view Needle;
-    Prefilter Filter;
-    std::size_t BytesAfter = 0;  // after a candidate's byte, for the rest of the needle
-    std::ptrdiff_t FirstOffset = 0;
-  };
-  // Where a search is: positions are indices into data_.
-  struct Scanned {
-    std::ptrdiff_t Floor = 0;  // where the search's first line begins
-    std::size_t From = 0;      // the next byte to scan
-    std::uint64_t LineEnds = 0;
-  };
-  enum class StopKind { Limit, Match, EndOfFile };
-  struct Stop {
-    StopKind Kind = StopKind::Limit;
-    std::size_t At = 0;  // a match: its line's start; the end: the Ctrl-Z
-  };
-  // Bytes a scan looks at: data[begin, ...) are the file's.
-  struct Span {
-    const char* Data;
-    std::size_t Begin;
-  };
-  // Scans from `scanned.From` up to `limit` for the first line that holds
-  // the needle among its kept characters, or a Ctrl-Z; touches only bytes
-  // of `bytes` from its Begin on. Touches nothing of the reader's but
-  // scan_: scans of other windows may run at the same time.
-  Stop ScanTo(Span bytes, Scanned& scanned, const Sought& sought, std::size_t limit) const;
-  // Goes on with the search over mapped windows while the file lasts and
-  // nothing is found, then back to reading at the position reached; the
-  // line or the end found on the way is found again there.
-  DosError SearchMapped(Scanned& scanned, const Sought& sought, Progress& progress);
-  // Reading goes on from file offset `scanAt` (the search's start at
-  // `floorAt`), with the bytes kept in front of it read again.
-  DosError ResumeReading(Scanned& scanned, std::int64_t scanAt, std::int64_t floorAt,
-                         std::uint64_t lineEnds);
-  struct WindowScan;
-  struct Round;
-  static void ScanWindowSteps(void* context, std::size_t index);
-
+  // Reading goes on from where the windows left the search, with the bytes
+  // kept in front of it read again.
+  DosError ResumeReading(Scanned& scanned, const WindowedSearch::Place& place);
   struct Refilled {
     std::ptrdiff_t Shift = 0;  // how far the kept bytes moved towards the front
     std::size_t Bytes = 0;     // bytes read
@@ -153,9 +88,6 @@ class LogReader {
   DosResult<Refilled> Refill(std::size_t keepFrom);
   // Makes sure a byte is at position_ unless the file has none left.
   DosResult<bool> Fill();
-  // Where the line holding a needle at `at` begins, or -1 when it begins
-  // too far back for the needle to lie among its kept characters.
-  static std::ptrdiff_t LineStartOf(Span bytes, std::size_t at, std::ptrdiff_t floor);
   // The search's end at `at` (a Ctrl-Z or the end of what could be read),
   // with `lineEnds` carriage returns passed since `floor`.
   SearchResult EndOfSearch(std::size_t at, std::ptrdiff_t floor, std::uint64_t lineEnds);
@@ -165,6 +97,7 @@ class LogReader {
   FileHandle file_;
   std::size_t blockSize_;
   ScanFunction scan_;
+  WindowSource* windows_;
   std::size_t windowSize_;
   // The bytes at hand: buffer_, or a mapped window during a search, whose
   // index 0 is the file's byte at origin_.

@@ -113,15 +113,6 @@ void* RunQueueThread(void* queue) {
   return nullptr;
 }
 
-struct OneScan {
-  void (*Scan)(void*);
-  void* Context;
-  static void Run(void* self, std::size_t /*index*/) {
-    const auto& one = *static_cast<OneScan*>(self);
-    one.Scan(one.Context);
-  }
-};
-
 }  // namespace
 
 void RunGuardedTogether(GuardedRegion* regions, std::size_t count, std::size_t threads,
@@ -160,11 +151,4 @@ void RunGuardedTogether(GuardedRegion* regions, std::size_t count, std::size_t t
   for (std::size_t i = 0; i < running; ++i) pthread_join(started[i], nullptr);
   sigaction(SIGBUS, &call.Previous, nullptr);
   current.store(nullptr);
-}
-
-bool RunGuarded(const void* begin, std::size_t size, void (*scan)(void*), void* context) {
-  GuardedRegion region{begin, size};
-  OneScan one{scan, context};
-  RunGuardedTogether(&region, 1, 1, &OneScan::Run, &one);
-  return region.Whole;
 }

@@ -47,15 +47,6 @@ class PosixDos : public Dos {
   DosError Seek(FileHandle file, std::uint64_t offset) override;
   DosResult<std::uint64_t> FileSize(FileHandle file) override;
   DosError Close(FileHandle file) override;
-  // Windows mapped with mmap, scanned under a SIGBUS guard (PosixWindows.cpp).
-  FileWindow MapWindow(FileHandle file, std::uint64_t offset, std::size_t size) override;
-  void UnmapWindow(const FileWindow& window) override;
-  bool ScanWindow(const FileWindow& window, void (*scan)(void*), void* context) override;
-  // On threads of their own, as many as ScanLanes gives: the processors
-  // this process may run on, four at most.
-  void ScanAndUnmapWindows(const FileWindow* windows, std::size_t count,
-                           void (*scan)(void*, std::size_t), void* context, bool* whole) override;
-  std::size_t ScanLanes() const override;
   std::string CurrentDirectory() override;
   DosError ChangeDirectory(std::string_view dosPath) override;
   // Why a file's DOS name does or does not open, as OpenRead would take it

@@ -6,6 +6,7 @@
 #include "console/Console.h"
 #include "console/RuntimeError.h"
 #include "dos/Dos.h"
+#include "dos/WindowSource.h"
 
 // The program-wide variables, and the two services every procedure acts
 // through. One object for the whole run; the procedures take it by reference.
@@ -14,6 +15,9 @@ struct Program {
 
   Console& console;
   Dos& dos;
+  // Where the host can show a large log's pages in place, the search looks
+  // at them there; without, it reads.
+  WindowSource* windows = nullptr;
 
   FixedString<255> SpitfirePath;
   FixedString<56> ModemInit;

@@ -70,7 +70,3 @@ SauceFound FindSauce(std::uint64_t fileSize, std::string_view tail) {
   found.Record = std::move(sauce);
   return found;
 }
-
-std::uint64_t ScreenDataEnd(std::uint64_t fileSize, std::string_view tail) {
-  return FindSauce(fileSize, tail).DataEnd;
-}

@@ -90,8 +90,5 @@ struct SauceFound {
 };
 SauceFound FindSauce(std::uint64_t fileSize, std::string_view tail);
 
-// Where the drawing of a screen file of `fileSize` bytes ends: before its
-// SAUCE record and comment block, if it has them.
-std::uint64_t ScreenDataEnd(std::uint64_t fileSize, std::string_view tail);
 inline constexpr std::size_t kSauceRecordBytes = SauceLayout::kRecordSize;
 inline constexpr std::size_t kSauceTailBytes = SauceLayout::kTailBytes;

@@ -29,6 +29,7 @@
 #include "bench/PtyDrain.h"
 #include "logview/OpenLog.h"
 #include "posix/PosixDos.h"
+#include "posix/PosixWindows.h"
 #include "program/Program.h"
 #include "terminal/HostConsole.h"
 
@@ -73,6 +74,8 @@ void ListOnce(const std::string& path) {
   AnsweringConsole console(0, 1, "BNx");
   PosixDos dos;
   Program program(console, dos);
+  PosixWindows windows;
+  program.windows = &windows;
   program.MenuKey = 'F';
   program.FrontDoorChosen = true;
   program.LogName = path;

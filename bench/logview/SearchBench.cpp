@@ -27,6 +27,7 @@
 #include "console/ScreenConsole.h"
 #include "logview/OpenLog.h"
 #include "posix/PosixDos.h"
+#include "posix/PosixWindows.h"
 #include "program/Program.h"
 
 namespace {
@@ -108,6 +109,8 @@ double SearchOnce(const std::string& path, const std::string& needle) {
   TimedConsole console("P" + needle + "\rx");
   PosixDos dos;
   Program program(console, dos);
+  PosixWindows windows;
+  program.windows = &windows;
   program.MenuKey = 'F';
   program.FrontDoorChosen = true;
   program.LogName = path;

@@ -16,8 +16,10 @@
 
 #include "console/TestConsole.h"
 #include "dos/FakeDos.h"
+#include "dos/FakeWindows.h"
 #include "logview/LogReader.h"
 #include "posix/PosixDos.h"
+#include "posix/PosixWindows.h"
 
 namespace {
 
@@ -47,9 +49,9 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o) {
              << o.Line << "\", next \"" << o.Next << "\", end " << o.AtEndAfterNext << "}";
 }
 
-Outcome Search(Dos& dos, FileHandle file, const std::string& needle, std::size_t blockSize,
-               std::size_t windowSize, Lines& progress) {
-  LogReader reader(dos, file, blockSize, FastestScan(), windowSize);
+Outcome Search(Dos& dos, WindowSource* windows, FileHandle file, const std::string& needle,
+               std::size_t blockSize, std::size_t windowSize, Lines& progress) {
+  LogReader reader(dos, file, blockSize, FastestScan(), windows, windowSize);
   LogLine line;
   const auto result = reader.ReadUntil(needle, line, progress);
   Outcome outcome;
@@ -97,10 +99,11 @@ TEST(MappedSearch, FindsWhatReadingFindsWhereverTheWindowsEnd) {
     for (const std::size_t blockSize : {std::size_t{7}, std::size_t{4096}, LogReader::kBlockSize}) {
       FakeClock clock;
       FakeDos dos(clock);
+      FakeWindows windows(dos);
       dos.AddFile("C:\\LOG", c.Bytes);
       Lines readProgress;
       const FileHandle readFile = dos.OpenRead("C:\\LOG").Value;
-      const Outcome read = Search(dos, readFile, needle, blockSize, 0, readProgress);
+      const Outcome read = Search(dos, nullptr, readFile, needle, blockSize, 0, readProgress);
       dos.Close(readFile);
       ASSERT_TRUE(read.Ok) << c.What;
       // Windows scanned one at a time, and several together, back to back.
@@ -109,18 +112,18 @@ TEST(MappedSearch, FindsWhatReadingFindsWhereverTheWindowsEnd) {
             std::pair{4096, 8}, std::pair{5000, 1}}) {
         SCOPED_TRACE(std::string(c.What) + ", block " + std::to_string(blockSize) + ", window " +
                      std::to_string(window) + ", " + std::to_string(lanes) + " at a time");
-        dos.Lanes = static_cast<std::size_t>(lanes);
+        windows.Lanes = static_cast<std::size_t>(lanes);
         int scans = 0;
-        dos.BeforeScanWindow = [&](const FileWindow&) { ++scans; };
+        windows.BeforeScanWindow = [&](const FileWindow&) { ++scans; };
         Lines progress;
         const FileHandle file = dos.OpenRead("C:\\LOG").Value;
-        Outcome mapped =
-            Search(dos, file, needle, blockSize, static_cast<std::size_t>(window), progress);
+        Outcome mapped = Search(dos, &windows, file, needle, blockSize,
+                                static_cast<std::size_t>(window), progress);
         dos.Close(file);
         mapped.LastProgress = read.LastProgress;  // reported at other points, never past the end
         EXPECT_LE(progress.last, read.Lines);
         EXPECT_EQ(mapped, read);
-        EXPECT_EQ(dos.MappedWindows(), 0);
+        EXPECT_EQ(windows.MappedWindows(), 0);
         // A file this size past its first block is searched over windows.
         if (c.Maps && blockSize < c.Bytes.size() / 2) {
           EXPECT_GT(scans, 0);
@@ -153,15 +156,16 @@ TEST(MappedSearch, ALogCutShortBeforeAWindowIsScannedEndsAtItsNewEnd) {
       for (int i = 0; i < c.CutAtLine; ++i) cut = log.find("\r\n", cut) + 2;
       FakeClock clock;
       FakeDos dos(clock);
-      dos.Lanes = lanes;
+      FakeWindows windows(dos);
+      windows.Lanes = lanes;
       dos.AddFile("C:\\LOG", log);
       int scans = 0;
-      dos.BeforeScanWindow = [&](const FileWindow&) {
+      windows.BeforeScanWindow = [&](const FileWindow&) {
         if (++scans == 3) dos.Contents("C:\\LOG").resize(cut);
       };
       Lines progress;
       const FileHandle file = dos.OpenRead("C:\\LOG").Value;
-      const Outcome outcome = Search(dos, file, needle, 512, 1024, progress);
+      const Outcome outcome = Search(dos, &windows, file, needle, 512, 1024, progress);
       EXPECT_GE(scans, 3);
       EXPECT_TRUE(outcome.Ok);
       EXPECT_EQ(outcome.Found, c.Found);
@@ -171,7 +175,7 @@ TEST(MappedSearch, ALogCutShortBeforeAWindowIsScannedEndsAtItsNewEnd) {
         EXPECT_EQ(outcome.Lines, static_cast<std::uint64_t>(c.CutAtLine));
       }
       EXPECT_TRUE(outcome.AtEndAfterNext || c.Found);
-      EXPECT_EQ(dos.MappedWindows(), 0);
+      EXPECT_EQ(windows.MappedWindows(), 0);
     }
   }
 }
@@ -206,6 +210,7 @@ TEST(MappedSearch, AHostLogCutShortUnderAMappedScanEndsAtItsNewEnd) {
     ASSERT_EQ(truncate((top + "/LOG").c_str(), 0), 0);
     std::ofstream(top + "/LOG", std::ios::binary) << log;
     PosixDos dos;
+    PosixWindows windows;
     const DosResult<FileHandle> file = dos.OpenRead("C:\\LOG");
     ASSERT_TRUE(file.Ok());
     bool cut = false;
@@ -217,7 +222,7 @@ TEST(MappedSearch, AHostLogCutShortUnderAMappedScanEndsAtItsNewEnd) {
         ASSERT_EQ(truncate((top + "/LOG").c_str(), 64 * kLinesLeft), 0);
       }
     };
-    const Outcome outcome = Search(dos, file.Value, "Jex Qwyzk", 4096, window, progress);
+    const Outcome outcome = Search(dos, &windows, file.Value, "Jex Qwyzk", 4096, window, progress);
     EXPECT_TRUE(cut);
     EXPECT_TRUE(outcome.Ok);
     EXPECT_FALSE(outcome.Found);

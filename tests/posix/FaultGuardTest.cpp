@@ -18,6 +18,22 @@
 
 namespace {
 
+// One scan of one region under the guard; true when it ran to its end.
+struct OneScan {
+  void (*Scan)(void*);
+  void* Context;
+  static void Run(void* self, std::size_t /*index*/) {
+    const auto& one = *static_cast<OneScan*>(self);
+    one.Scan(one.Context);
+  }
+};
+bool RunGuarded(const void* begin, std::size_t size, void (*scan)(void*), void* context) {
+  GuardedRegion region{begin, size};
+  OneScan one{scan, context};
+  RunGuardedTogether(&region, 1, 1, &OneScan::Run, &one);
+  return region.Whole;
+}
+
 // A file of `pages` pages (two unless said), mapped, then cut to nothing:
 // touching any page faults.
 class CutMapping {

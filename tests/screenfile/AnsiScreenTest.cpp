@@ -736,7 +736,7 @@ TEST(ScreenDataEnd, StopsBeforeTheSauceRecordAndItsComments) {
     SCOPED_TRACE(c.What);
     const std::string_view tail =
         std::string_view(c.File).substr(c.File.size() - std::min(c.File.size(), kSauceTailBytes));
-    EXPECT_EQ(ScreenDataEnd(c.File.size(), tail), c.End);
+    EXPECT_EQ(FindSauce(c.File.size(), tail).DataEnd, c.End);
   }
 }
 

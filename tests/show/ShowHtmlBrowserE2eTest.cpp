@@ -204,7 +204,7 @@ TEST_F(ShowHtmlInABrowser, TheExampleScreenInThePalettesColours) {
   const Picture picture = Screenshot(example, "demo-screen", 820, 420);
   ASSERT_GT(picture.Width, 0);
   std::string bytes = ReadWhole(example);
-  bytes.resize(ScreenDataEnd(bytes.size(), bytes));
+  bytes.resize(FindSauce(bytes.size(), bytes).DataEnd);
   const auto rows = Draw(bytes);
   const int right = RightEdge(picture, kHtmlMarginPixels + kHtmlRowPixels / 2);
   const double cellWidth = (right - kHtmlMarginPixels) / 80.0;

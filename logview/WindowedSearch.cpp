@@ -1,7 +1,4 @@
-// The search over mapped windows: each window scanned in steps under the
-// DOS layer's fault guard, and reading resumed by read() where the last
-// whole step ended.
-#include "logview/LogReader.h"
+#include "logview/WindowedSearch.h"
 
 #include <algorithm>
 #include <array>
@@ -12,40 +9,50 @@
 // window is committed only once the file is seen to hold the whole window
 // still, since a page cut through by the file's new end shows zeros rather
 // than faulting. Line ends count from the window's own start.
-struct LogReader::WindowScan {
-  const LogReader* Reader = nullptr;
+struct WindowedSearch::WindowScan {
   const Sought* Search = nullptr;
-  Span Bytes{};
+  ScanBytes Bytes{};
+  std::uint64_t Offset = 0;  // the window's place in the file
+  std::size_t Size = 0;
   std::size_t Start = 0;  // where the scan begins
   std::size_t Limit = 0;
   std::size_t Step = 0;
   Scanned Committed;
   Scanned Last;
-  bool Whole = false;  // every step up to Limit ran without a stop
+  // Every step up to Limit ran without a stop, and without a fault: the
+  // scan notes it itself, at its end, which a fault never lets it reach.
+  bool Whole = false;
   // The first window of a round is scanned on the search's own thread, and
   // reports its lines as it goes (after those of the windows before it).
-  Progress* Lines = nullptr;
+  SearchProgress* Lines = nullptr;
   std::uint64_t LinesBefore = 0;
 };
 
 // Windows back to back in the file, scanned at the same time, each from
 // where the one before it stops. Once one of them stops at a line or at the
 // end, the scans of the windows after it are of no use, and stop too.
-struct LogReader::Round {
+struct WindowedSearch::Round {
   static constexpr std::size_t kMostWindows = kMostLanes * kWindowsPerLane;
   std::array<WindowScan, kMostWindows> Scans;
   std::atomic<std::size_t> FirstStopped{kMostWindows};
 };
 
-void LogReader::ScanWindowSteps(void* context, std::size_t index) {
+WindowedSearch::WindowedSearch(Dos& dos, WindowSource& windows, FileHandle file,
+                               std::size_t windowSize)
+    : dos_(dos), windows_(windows), file_(file), windowSize_(std::max(windowSize, kLeastWindow)) {}
+
+bool WindowedSearch::Worth(std::uint64_t size, std::uint64_t read) const {
+  return size >= read && size - read >= std::min(kMapFrom, windowSize_);
+}
+
+void WindowedSearch::ScanWindowSteps(void* context, std::size_t index) {
   auto& round = *static_cast<Round*>(context);
   WindowScan& window = round.Scans[index];
   Scanned scanned = window.Committed;
   while (scanned.From < window.Limit) {
     if (round.FirstStopped.load(std::memory_order_relaxed) < index) return;
     const std::size_t stepLimit = std::min(scanned.From + window.Step, window.Limit);
-    if (window.Reader->ScanTo(window.Bytes, scanned, *window.Search, stepLimit).Kind !=
-        StopKind::Limit) {
+    if (ScanLinesTo(window.Bytes, scanned, *window.Search, stepLimit).Kind != StopKind::Limit) {
       std::size_t first = round.FirstStopped.load(std::memory_order_relaxed);
       while (index < first && !round.FirstStopped.compare_exchange_weak(first, index)) {
       }
@@ -62,16 +69,16 @@ void LogReader::ScanWindowSteps(void* context, std::size_t index) {
   window.Whole = true;
 }
 
-DosError LogReader::SearchMapped(Scanned& scanned, const Sought& sought, Progress& progress) {
-  std::int64_t scanAt = origin_ + static_cast<std::int64_t>(scanned.From);
-  const std::int64_t floorAt = origin_ + scanned.Floor;
-  std::uint64_t lineEnds = scanned.LineEnds;
-  const std::size_t lanes = std::clamp<std::size_t>(dos_.ScanLanes(), 1, kMostLanes);
+WindowedSearch::Place WindowedSearch::Run(Place from, const Sought& sought,
+                                          SearchProgress& progress) {
+  std::int64_t scanAt = from.ScanAt;
+  const std::int64_t floorAt = from.FloorAt;
+  std::uint64_t lineEnds = from.LineEnds;
+  const std::size_t lanes = std::clamp<std::size_t>(windows_.ScanLanes(), 1, kMostLanes);
   // One lane scans one window after another, as it always did.
   const std::size_t perRound = lanes == 1 ? 1 : lanes * kWindowsPerLane;
   Round round;
-  std::array<FileWindow, Round::kMostWindows> windows{};
-  std::array<bool, Round::kMostWindows> whole{};
+  std::array<MappedWindow, Round::kMostWindows> windows;
   for (bool more = true; more;) {
     // What is left shared among the round's windows, so that a file of a
     // few windows is still scanned on all the lanes.
@@ -86,19 +93,20 @@ DosError LogReader::SearchMapped(Scanned& scanned, const Sought& sought, Progres
     for (std::int64_t at = scanAt; count < perRound && more; ++count) {
       // The bytes a candidate may look back on are mapped with the rest.
       const std::int64_t keepAt = at - static_cast<std::int64_t>(kKeepBehind);
-      const FileWindow window = dos_.MapWindow(file_, static_cast<std::uint64_t>(keepAt), request);
-      if (window.Data == nullptr) {
+      MappedWindow window = windows_.MapWindow(file_, static_cast<std::uint64_t>(keepAt), request);
+      if (!window.Mapped()) {
         more = false;
         break;
       }
-      more = window.Size == request;  // else the file ends in it
-      const auto origin = static_cast<std::int64_t>(window.Offset);
+      more = window.Size() == request;  // else the file ends in it
+      const auto origin = static_cast<std::int64_t>(window.Offset());
       WindowScan& scan = round.Scans[count];
-      scan = {this,
-              &sought,
-              {window.Data, 0},
+      scan = {&sought,
+              {window.Data(), 0},
+              window.Offset(),
+              window.Size(),
               static_cast<std::size_t>(at - origin),
-              window.Size > sought.BytesAfter ? window.Size - sought.BytesAfter : 0,
+              window.Size() > sought.BytesAfter ? window.Size() - sought.BytesAfter : 0,
               std::max<std::size_t>(request / 64, 1),
               {floorAt - origin, static_cast<std::size_t>(at - origin), 0},
               {},
@@ -107,12 +115,12 @@ DosError LogReader::SearchMapped(Scanned& scanned, const Sought& sought, Progres
         scan.Lines = &progress;
         scan.LinesBefore = lineEnds;
       }
-      windows[count] = window;
+      windows[count] = std::move(window);
       at = origin + static_cast<std::int64_t>(std::max(scan.Limit, scan.Committed.From));
     }
     if (count == 0) break;
     round.FirstStopped.store(Round::kMostWindows);
-    dos_.ScanAndUnmapWindows(windows.data(), count, &ScanWindowSteps, &round, whole.data());
+    windows_.ScanAndUnmapWindows(windows.data(), count, &ScanWindowSteps, &round);
 
     // In file order: each window that the file still holds whole goes on to
     // the next, and at the first that does not (a line or the end found, a
@@ -123,51 +131,19 @@ DosError LogReader::SearchMapped(Scanned& scanned, const Sought& sought, Progres
     bool held = true;
     for (std::size_t i = 0; i < count && held; ++i) {
       WindowScan& scan = round.Scans[i];
-      const std::uint64_t offset = windows[i].Offset;
       const DosResult<std::uint64_t> size = dos_.FileSize(file_);
-      held = whole[i] && scan.Whole && size.Ok() && size.Value >= offset + windows[i].Size;
+      held = scan.Whole && size.Ok() && size.Value >= scan.Offset + scan.Size;
       if (held) {
         scan.Committed = scan.Last;
       } else if (scan.Lines == nullptr &&
-                 (!size.Ok() || offset + scan.Committed.From > size.Value)) {
+                 (!size.Ok() || scan.Offset + scan.Committed.From > size.Value)) {
         scan.Committed = {scan.Committed.Floor, scan.Start, 0};
       }
-      scanAt = static_cast<std::int64_t>(offset + scan.Committed.From);
+      scanAt = static_cast<std::int64_t>(scan.Offset + scan.Committed.From);
       lineEnds += scan.Committed.LineEnds;
       progress.LinesRead(lineEnds);
     }
     if (!held) break;
   }
-  return ResumeReading(scanned, scanAt, floorAt, lineEnds);
-}
-
-DosError LogReader::ResumeReading(Scanned& scanned, std::int64_t scanAt, std::int64_t floorAt,
-                                  std::uint64_t lineEnds) {
-  // A file cut short before the position reached (the pages past its new
-  // end may have shown zeros first) goes on from its new end.
-  if (const DosResult<std::uint64_t> size = dos_.FileSize(file_); size.Ok()) {
-    scanAt = std::min(scanAt, static_cast<std::int64_t>(size.Value));
-  }
-  floorAt = std::min(floorAt, scanAt);
-  const std::int64_t from =
-      std::max<std::int64_t>(scanAt - static_cast<std::int64_t>(kKeepBehind), 0);
-  data_ = buffer_.data();
-  origin_ = from - static_cast<std::int64_t>(kReserve);
-  begin_ = end_ = position_ = kReserve;
-  if (const DosError error = dos_.Seek(file_, static_cast<std::uint64_t>(from));
-      error != DosErrors::kNone) {
-    return error;
-  }
-  // At least up to the scan's position, unless the file now ends before it:
-  // the search then goes on from its new end.
-  const auto scanIndex = static_cast<std::size_t>(scanAt - origin_);
-  do {
-    const std::size_t room = std::min(blockSize_, buffer_.size() - end_);
-    const DosResult<std::size_t> got = dos_.Read(file_, buffer_.data() + end_, room);
-    if (!got.Ok()) return got.Error;
-    if (got.Value == 0) break;
-    end_ += std::min(got.Value, room);
-  } while (end_ < scanIndex);
-  scanned = {floorAt - origin_, std::min(scanIndex, end_), lineEnds};
-  return DosErrors::kNone;
+  return {scanAt, floorAt, lineEnds};
 }
