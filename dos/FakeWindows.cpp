@@ -16,7 +16,8 @@ MappedWindow FakeWindows::MapWindow(FileHandle file, std::uint64_t offset, std::
 }
 
 void FakeWindows::ScanAndUnmapWindows(MappedWindow* windows, std::size_t count,
-                                      void (*scan)(void*, std::size_t), void* context) {
+                                      std::size_t /*lanes*/, void (*scan)(void*, std::size_t),
+                                      void (*watch)(void*), void* context) {
   for (std::size_t i = 0; i < count; ++i) {
     MappedWindow& window = windows[i];
     const auto mapped = windows_.find(window.View().Mapping);
@@ -28,5 +29,6 @@ void FakeWindows::ScanAndUnmapWindows(MappedWindow* windows, std::size_t count,
       }
     }
     window.Unmap();
+    watch(context);
   }
 }

@@ -11,9 +11,8 @@
 
 // Windows over a FakeDos's open files, for the searches' tests: a copy of
 // the bytes made at the mapping. Windows scanned together are scanned one
-// after another here, in order. The scan of a window that the file no
-// longer wholly holds stops at once, as a real one faults at the first page
-// that is gone.
+// after another here, in order, the caller's watch after each. The scan of a window that the file
+// no longer wholly holds stops at once, as a real one faults at the first page that is gone.
 class FakeWindows final : public WindowSource {
  public:
   explicit FakeWindows(FakeDos& dos) : dos_(dos) {}
@@ -21,11 +20,15 @@ class FakeWindows final : public WindowSource {
   FakeWindows& operator=(const FakeWindows&) = delete;
 
   MappedWindow MapWindow(FileHandle file, std::uint64_t offset, std::size_t size) override;
-  void ScanAndUnmapWindows(MappedWindow* windows, std::size_t count,
-                           void (*scan)(void*, std::size_t), void* context) override;
+  void ScanAndUnmapWindows(MappedWindow* windows, std::size_t count, std::size_t lanes,
+                           void (*scan)(void*, std::size_t), void (*watch)(void*),
+                           void* context) override;
   std::size_t ScanLanes() const override { return Lanes; }
+  bool InMemory(FileHandle /*file*/, std::uint64_t /*offset*/) override { return !OnADevice; }
 
   std::size_t Lanes = 1;
+  // The files' bytes are to come from a device: InMemory says no.
+  bool OnADevice = false;
   // Acts, as another program would, between a window's mapping and its scan.
   std::function<void(const FileWindow&)> BeforeScanWindow;
   int MappedWindows() const { return static_cast<int>(windows_.size()); }

@@ -69,16 +69,25 @@ class WindowSource {
   // Up to `size` bytes from `offset` on, cut to the file's end (WindowBytes);
   // not mapped where the source has none to give: the reader reads instead.
   virtual MappedWindow MapWindow(FileHandle file, std::uint64_t offset, std::size_t size) = 0;
-  // Runs scan(context, i) for windows[i], at the same time where the source
-  // can; a window that loses bytes under its scan stops the scan where it
-  // was (the scan has then not returned: it notes its own end when it gets
-  // there). Each window is unmapped as soon as its scan is over, on the
-  // scan's own thread. Scans that run together share nothing but what their
-  // context gives each; the first (i = 0) runs on the caller's own thread.
-  virtual void ScanAndUnmapWindows(MappedWindow* windows, std::size_t count,
-                                   void (*scan)(void*, std::size_t), void* context) = 0;
-  // How many windows are worth scanning at the same time.
+  // Runs scan(context, i) for windows[i], on up to `lanes` at the same time
+  // where the source can (one: each on the caller's own thread); a window that loses bytes under
+  // its scan stops the scan where it was (the scan has then not returned: it notes its own end when
+  // it gets there). Each window is unmapped as soon as its scan is over, on the scan's own thread.
+  // Scans that run together share nothing but what their context gives each. watch(context) runs on
+  // the caller's own thread after a scan ends and, while scans run on other threads, every few
+  // milliseconds besides (the caller then scans nothing itself), so that the
+  // caller can tell what has been read while it is read.
+  virtual void ScanAndUnmapWindows(MappedWindow* windows, std::size_t count, std::size_t lanes,
+                                   void (*scan)(void*, std::size_t), void (*watch)(void*),
+                                   void* context) = 0;
+  // How many windows are worth scanning at the same time; with one, each
+  // scan runs on the caller's own thread.
   virtual std::size_t ScanLanes() const = 0;
+  // Whether the file's bytes from `offset` on are in memory, as far as a
+  // few samples tell. Bytes that must come from a device come fastest read
+  // front to back in one stream, not in several windows at once; where the
+  // answer is no, the source has the system read the file ahead for that.
+  virtual bool InMemory(FileHandle file, std::uint64_t offset) = 0;
 
  protected:
   friend class MappedWindow;

@@ -45,13 +45,20 @@ class WindowedSearch {
   };
   // Goes on with the search from `from` while the file lasts whole and
   // nothing is found, and answers where reading takes over: a line or the
-  // end found on the way is found again there.
+  // end found on the way is found again there. Less than half a window's
+  // worth is scanned on one lane, the search's own thread: threads cost
+  // more than they gain there.
   Place Run(Place from, const Sought& sought, SearchProgress& progress);
 
  private:
   struct WindowScan;
   struct Round;
   static void ScanWindowSteps(void* context, std::size_t index);
+  // Reports the lines read so far, on the search's own thread.
+  static void WatchRound(void* context);
+  // Whether the file holds the whole window its scan went over: decided
+  // once for each window, at the first look after its scan ended.
+  static bool Held(WindowScan& scan, const DosResult<std::uint64_t>& size);
 
   Dos& dos_;
   WindowSource& windows_;

@@ -1,5 +1,6 @@
 #include "posix/PosixWindows.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -7,8 +8,20 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "posix/FaultGuard.h"
+
+namespace {
+
+std::uint64_t PageSize() {
+  static const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+  return page;
+}
+
+}  // namespace
 
 MappedWindow PosixWindows::MapWindow(FileHandle file, std::uint64_t offset, std::size_t size) {
   // Only a regular file: a handle is a descriptor here, and the search maps
@@ -17,8 +30,7 @@ MappedWindow PosixWindows::MapWindow(FileHandle file, std::uint64_t offset, std:
   if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) return {};
   const std::size_t bytes = WindowBytes(static_cast<std::uint64_t>(status.st_size), offset, size);
   if (bytes == 0) return {};
-  const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-  const std::uint64_t start = offset / page * page;
+  const std::uint64_t start = offset / PageSize() * PageSize();
   const std::size_t mapped = bytes + static_cast<std::size_t>(offset - start);
   void* const mapping =
       mmap(nullptr, mapped, PROT_READ, MAP_PRIVATE, file, static_cast<off_t>(start));
@@ -33,33 +45,106 @@ void PosixWindows::Unmap(const FileWindow& window) {
   if (window.Mapping != nullptr) munmap(window.Mapping, window.MappedSize);
 }
 
-void PosixWindows::ScanAndUnmapWindows(MappedWindow* windows, std::size_t count,
-                                       void (*scan)(void*, std::size_t), void* context) {
-  constexpr std::size_t kMostWindows = 64;
-  std::array<GuardedRegion, kMostWindows> regions{};
-  // Past the most at a time: the rest in further calls, in order.
-  for (std::size_t first = 0; first < count; first += kMostWindows) {
-    const std::size_t now = std::min(count - first, kMostWindows);
-    for (std::size_t i = 0; i < now; ++i) {
-      regions[i] = {windows[first + i].View().Mapping, windows[first + i].View().MappedSize};
+namespace {
+
+// One call's scans on the lanes, and the caller's watch over them: the
+// caller takes the first region, which stands for no window, and watches
+// until the windows' scans are over.
+struct Lanes {
+  MappedWindow* Windows = nullptr;  // this call's
+  std::size_t First = 0;            // the scans' index of Windows[0]
+  std::size_t Count = 0;
+  void (*Scan)(void*, std::size_t) = nullptr;
+  void (*Watch)(void*) = nullptr;
+  void* Context = nullptr;
+  bool Watched = false;  // the caller watches: window i is region i + 1
+  std::mutex Lock;
+  std::condition_variable Ended;
+  std::size_t Done = 0;
+  bool Begun = false;
+
+  std::size_t Window(std::size_t region) const { return Watched ? region - 1 : region; }
+
+  static void Run(void* self, std::size_t region) {
+    auto& lanes = *static_cast<Lanes*>(self);
+    if (lanes.Watched && region == 0) {
+      lanes.WatchUntilDone();
+      return;
     }
-    struct Lanes {
-      MappedWindow* Windows;
-      void (*Scan)(void*, std::size_t);
-      void* Context;
-      std::size_t First;
-      static void Run(void* self, std::size_t index) {
-        const auto& lanes = *static_cast<Lanes*>(self);
-        lanes.Scan(lanes.Context, lanes.First + index);
-      }
-      // Unmapping a large window takes a while: each thread does its own.
-      static void After(void* self, std::size_t index) {
-        const auto& lanes = *static_cast<Lanes*>(self);
-        lanes.Windows[lanes.First + index].Unmap();
-      }
-    } lanes{windows, scan, context, first};
-    // Whether a scan ran whole the scan itself notes, as it gets to its end.
-    RunGuardedTogether(regions.data(), now, ScanLanes(), &Lanes::Run, &lanes, &Lanes::After);
+    if (lanes.Watched) {
+      const std::lock_guard<std::mutex> lock(lanes.Lock);
+      lanes.Begun = true;
+    }
+    lanes.Scan(lanes.Context, lanes.First + lanes.Window(region));
+  }
+  // Unmapping a large window takes a while: each thread does its own.
+  static void After(void* self, std::size_t region) {
+    auto& lanes = *static_cast<Lanes*>(self);
+    if (lanes.Watched && region == 0) return;
+    lanes.Windows[lanes.Window(region)].Unmap();
+    if (!lanes.Watched) {
+      lanes.Watch(lanes.Context);
+      return;
+    }
+    {
+      const std::lock_guard<std::mutex> lock(lanes.Lock);
+      ++lanes.Done;
+    }
+    lanes.Ended.notify_one();
+  }
+
+  void WatchUntilDone() {
+    // Often enough that the progress shown keeps up with a slow medium and a
+    // break is heard at once; seldom enough to cost nothing.
+    constexpr auto kLook = std::chrono::milliseconds(5);
+    // No thread started (none could be made): the caller scans the windows
+    // itself once it stops watching.
+    constexpr auto kNoneBegun = std::chrono::milliseconds(200);
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_lock<std::mutex> lock(Lock);
+    while (Done < Count) {
+      const std::size_t done = Done;
+      Ended.wait_for(lock, kLook, [&] { return Done != done; });
+      lock.unlock();
+      Watch(Context);
+      lock.lock();
+      if (!Begun && std::chrono::steady_clock::now() - start > kNoneBegun) return;
+    }
+  }
+};
+
+}  // namespace
+
+void PosixWindows::ScanAndUnmapWindows(MappedWindow* windows, std::size_t count, std::size_t lanes,
+                                       void (*scan)(void*, std::size_t), void (*watch)(void*),
+                                       void* context) {
+  constexpr std::size_t kMostRegions = 64;
+  std::array<GuardedRegion, kMostRegions> regions{};
+  lanes = std::clamp<std::size_t>(lanes, 1, ScanLanes());
+  // With several lanes the caller only watches: a scan of its own would
+  // take turns with a lane's on a machine of few cores, and hold up what
+  // it reports.
+  const bool watched = lanes > 1;
+  const std::size_t mostWindows = watched ? kMostRegions - 1 : kMostRegions;
+  // Past the most at a time: the rest in further calls, in order.
+  for (std::size_t first = 0; first < count; first += mostWindows) {
+    const std::size_t now = std::min(count - first, mostWindows);
+    std::size_t region = 0;
+    if (watched) regions[region++] = {};  // the caller's watch: no window of its own
+    for (std::size_t i = 0; i < now; ++i) {
+      const FileWindow& view = windows[first + i].View();
+      regions[region++] = {view.Mapping, view.MappedSize};
+    }
+    Lanes call;
+    call.Windows = windows + first;
+    call.First = first;
+    call.Count = now;
+    call.Scan = scan;
+    call.Watch = watch;
+    call.Context = context;
+    call.Watched = watched;
+    RunGuardedTogether(regions.data(), region, watched ? lanes + 1 : 1, &Lanes::Run, &call,
+                       &Lanes::After);
   }
 }
 
@@ -73,4 +158,31 @@ std::size_t PosixWindows::ScanLanes() const {
     return static_cast<std::size_t>(std::clamp(usable, 1, kMostLanes));
   }();
   return lanes;
+}
+
+bool PosixWindows::InMemory(FileHandle file, std::uint64_t offset) {
+  struct stat status;
+  if (fstat(file, &status) != 0) return true;
+  const auto size = static_cast<std::uint64_t>(status.st_size);
+  if (offset >= size) return true;
+  // Pages spread over what is left, looked up in the page cache through a
+  // mapping that is never touched (mincore reads no page in).
+  constexpr std::uint64_t kSamples = 16;
+  const std::uint64_t start = offset / PageSize() * PageSize();
+  const auto length = static_cast<std::size_t>(size - start);
+  void* const mapping =
+      mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file, static_cast<off_t>(start));
+  if (mapping == MAP_FAILED) return true;
+  std::uint64_t resident = 0;
+  for (std::uint64_t i = 0; i < kSamples; ++i) {
+    const std::uint64_t at = (size - start) / kSamples * i / PageSize() * PageSize();
+    unsigned char page = 0;
+    if (mincore(static_cast<char*>(mapping) + at, 1, &page) != 0 || (page & 1) != 0) ++resident;
+  }
+  munmap(mapping, length);
+  // A few pages gone from a file read before (the system's choice under
+  // load) still leave it in memory; a file mostly gone is read.
+  if (resident * 4 >= kSamples * 3) return true;
+  posix_fadvise(file, static_cast<off_t>(offset), 0, POSIX_FADV_SEQUENTIAL);
+  return false;
 }

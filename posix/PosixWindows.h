@@ -12,9 +12,14 @@
 class PosixWindows final : public WindowSource {
  public:
   MappedWindow MapWindow(FileHandle file, std::uint64_t offset, std::size_t size) override;
-  void ScanAndUnmapWindows(MappedWindow* windows, std::size_t count,
-                           void (*scan)(void*, std::size_t), void* context) override;
+  // With more than one lane, the caller's thread only watches.
+  void ScanAndUnmapWindows(MappedWindow* windows, std::size_t count, std::size_t lanes,
+                           void (*scan)(void*, std::size_t), void (*watch)(void*),
+                           void* context) override;
   std::size_t ScanLanes() const override;
+  // By mincore over a few pages; a file mostly not in memory is advised to
+  // be read sequentially (a larger read-ahead).
+  bool InMemory(FileHandle file, std::uint64_t offset) override;
 
  protected:
   void Unmap(const FileWindow& window) override;

@@ -6,6 +6,6 @@
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
-cmake --preset release >/dev/null
+bench/configure-release.sh
 cmake --build build/release --target console_bench >/dev/null
 exec build/release/bench/console/console_bench

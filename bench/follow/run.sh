@@ -9,7 +9,7 @@
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
-cmake --preset release >/dev/null
+bench/configure-release.sh
 cmake --build build/release --target orvantis >/dev/null
 cmake --build build/dev --target follow_bench >/dev/null
 ORVANTIS_BINARY="$root/build/release/app/orvantis" exec build/dev/bench/follow/follow_bench "$@"

@@ -54,7 +54,7 @@ for tool in rg dd less; do
   command -v "$tool" >/dev/null || { echo "missing: $tool (apt-get install $tool)" >&2; exit 1; }
 done
 
-[ -f build/release/build.ninja ] || cmake --preset release -DORVANTIS_BENCH=ON >/dev/null
+bench/configure-release.sh
 cmake --build build/release --target logview_bench_logs logview_search_bench logview_list_bench \
   >/dev/null
 bin=build/release/bench/logview

@@ -12,7 +12,7 @@ set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 runs=${1:-51}
-cmake --preset release -DORVANTIS_BENCH=ON >/dev/null
+bench/configure-release.sh
 cmake --build build/release --target orvantis pipe_time >/dev/null
 orvantis=build/release/app/orvantis
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -133,6 +134,73 @@ TEST(MappedSearch, FindsWhatReadingFindsWhereverTheWindowsEnd) {
   }
 }
 
+// The lines reported follow the windows as they are scanned, in file order,
+// not at the end of a round of them: before each window's scan, every line
+// of the windows before it has been reported, and none past them (on the
+// host the windows of a round run together, and the caller watches them).
+TEST(MappedSearch, TheLinesReportedFollowTheWindowsScanned) {
+  const std::string needle = "Jex Qwyzk";
+  const std::string log = Log(600, needle, 590, 0);
+  std::size_t matchAt = 0;  // where the matching line begins
+  for (int i = 0; i < 590; ++i) matchAt = log.find("\r\n", matchAt) + 2;
+  for (const std::size_t lanes : {1, 3}) {
+    SCOPED_TRACE(std::to_string(lanes) + " windows at a time");
+    FakeClock clock;
+    FakeDos dos(clock);
+    FakeWindows windows(dos);
+    windows.Lanes = lanes;
+    dos.AddFile("C:\\LOG", log);
+    Lines progress;
+    int scans = 0;
+    windows.BeforeScanWindow = [&](const FileWindow& window) {
+      ++scans;
+      // The window's scan begins past the bytes it keeps in front.
+      const std::size_t start = window.Offset + kKeepBehind;
+      const auto lines = static_cast<std::uint64_t>(
+          std::count(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(start), '\r'));
+      // Past the matching line, the round's last windows are of no use:
+      // nothing of them is reported.
+      if (start <= matchAt) {
+        EXPECT_EQ(progress.last, lines) << "before the window at " << window.Offset;
+      } else {
+        EXPECT_LE(progress.last, 590u) << "before the window at " << window.Offset;
+      }
+    };
+    const FileHandle file = dos.OpenRead("C:\\LOG").Value;
+    const Outcome outcome = Search(dos, &windows, file, needle, 512, 1024, progress);
+    EXPECT_GT(scans, 6);
+    EXPECT_TRUE(outcome.Found);
+    EXPECT_EQ(outcome.Lines, 591u);
+  }
+}
+
+// A log whose bytes must come from a device is read on front to back, one
+// block at a time, never in windows: the same line, the same lines.
+TEST(MappedSearch, ALogNotInMemoryIsReadNotMapped) {
+  const std::string needle = "Jex Qwyzk";
+  for (const int where : {350, -1}) {
+    SCOPED_TRACE(where);
+    FakeClock clock;
+    FakeDos dos(clock);
+    FakeWindows windows(dos);
+    windows.Lanes = 3;
+    windows.OnADevice = true;
+    dos.AddFile("C:\\LOG", Log(400, needle, where, 4));
+    int scans = 0;
+    windows.BeforeScanWindow = [&](const FileWindow&) { ++scans; };
+    Lines mappedProgress;
+    const FileHandle file = dos.OpenRead("C:\\LOG").Value;
+    const Outcome mapped = Search(dos, &windows, file, needle, 512, 1024, mappedProgress);
+    dos.Close(file);
+    Lines readProgress;
+    const FileHandle again = dos.OpenRead("C:\\LOG").Value;
+    const Outcome read = Search(dos, nullptr, again, needle, 512, 0, readProgress);
+    EXPECT_EQ(scans, 0);
+    EXPECT_EQ(mapped, read);
+    EXPECT_EQ(mapped.Found, where >= 0);
+  }
+}
+
 // The board cuts the log short while it is searched, between a window's
 // mapping and its scan: the scan stops, and the search goes on by reading
 // from where it was, to the new end.
@@ -180,11 +248,13 @@ TEST(MappedSearch, ALogCutShortBeforeAWindowIsScannedEndsAtItsNewEnd) {
   }
 }
 
-// The same on the host. With windows of 64 KiB the cut comes before the
-// window it falls in is mapped, which is then cut to the new end; with 256
-// KiB it falls inside the window being scanned, whose first page past the
-// new end faults: the fault is caught and the search reads on to the new
-// end, with no error.
+// The same on the host: the board cuts the log a little ahead of the lines
+// the search has shown, while windows after them are mapped, being scanned
+// on other threads or scanned already. A window the cut falls in faults at
+// its first page past the new end, or shows zeros there; one past it is
+// mapped cut to the new end, or not at all: the fault is caught, the lines
+// scanned past the new end do not count, and the search reads on to the
+// new end, with no error.
 TEST(MappedSearch, AHostLogCutShortUnderAMappedScanEndsAtItsNewEnd) {
   char pattern[] = "/tmp/orvantis-mapped-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -194,7 +264,7 @@ TEST(MappedSearch, AHostLogCutShortUnderAMappedScanEndsAtItsNewEnd) {
   setenv("ORVANTIS_DRIVE_C", top.c_str(), 1);
 
   // Lines of 64 bytes: line n begins at 64 * n.
-  constexpr int kLines = 16384;  // 1 MiB
+  constexpr int kLines = 262144;  // 16 MiB
   std::string log;
   for (int i = 0; i < kLines; ++i) {
     std::string text = "line " + std::to_string(i);
@@ -204,7 +274,6 @@ TEST(MappedSearch, AHostLogCutShortUnderAMappedScanEndsAtItsNewEnd) {
   log.replace(log.size() - 20, 9, "Jex Qwyzk");  // on the last line, to be cut away
   std::ofstream(top + "/LOG", std::ios::binary) << log;
 
-  constexpr int kLinesLeft = 1500;  // 96,000 bytes: not a whole number of pages
   for (const std::size_t window : {std::size_t{64 * 1024}, std::size_t{256 * 1024}}) {
     SCOPED_TRACE("window " + std::to_string(window));
     ASSERT_EQ(truncate((top + "/LOG").c_str(), 0), 0);
@@ -214,19 +283,21 @@ TEST(MappedSearch, AHostLogCutShortUnderAMappedScanEndsAtItsNewEnd) {
     const DosResult<FileHandle> file = dos.OpenRead("C:\\LOG");
     ASSERT_TRUE(file.Ok());
     bool cut = false;
+    std::uint64_t linesLeft = 0;
     Lines progress;
     progress.OnLines = [&](std::uint64_t lines) {
-      // Inside the first window, ahead of the scan.
       if (!cut && lines >= 1000) {
         cut = true;
-        ASSERT_EQ(truncate((top + "/LOG").c_str(), 64 * kLinesLeft), 0);
+        // Not a whole number of pages.
+        linesLeft = lines + 500 + (lines % 64 == 28 ? 1 : 0);
+        ASSERT_EQ(truncate((top + "/LOG").c_str(), static_cast<off_t>(64 * linesLeft)), 0);
       }
     };
     const Outcome outcome = Search(dos, &windows, file.Value, "Jex Qwyzk", 4096, window, progress);
     EXPECT_TRUE(cut);
     EXPECT_TRUE(outcome.Ok);
     EXPECT_FALSE(outcome.Found);
-    EXPECT_EQ(outcome.Lines, static_cast<std::uint64_t>(kLinesLeft));
+    EXPECT_EQ(outcome.Lines, linesLeft);
     EXPECT_EQ(outcome.Next, "");
     EXPECT_TRUE(outcome.AtEndAfterNext);
     dos.Close(file.Value);

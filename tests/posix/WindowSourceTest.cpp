@@ -1,6 +1,7 @@
 // The two window sources, on the host and in memory, cut a window to the
 // file alike (the search's tests run on the one in memory), show the file's
-// own bytes, and give each window back when it goes, moved or not.
+// own bytes, give each window back when it goes, moved or not, and scan
+// several with the caller watching.
 #include "posix/PosixWindows.h"
 
 #include <sys/mman.h>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "base/Calendar.h"
@@ -154,19 +156,37 @@ TEST(WindowSource, AWindowIsGivenBackOnceWhereverItWasMoved) {
       for (std::size_t i = 0; i < 3; ++i) windows[i] = source.MapWindow(handle, 4096 * i, 4096);
       struct Seen {
         std::string Bytes[3];
+        std::thread::id Threads[3];
         MappedWindow* Windows;
+        std::thread::id Caller = std::this_thread::get_id();
+        int Watches = 0;
+        bool WatchedElsewhere = false;
         static void Scan(void* self, std::size_t index) {
           auto& seen = *static_cast<Seen*>(self);
           const MappedWindow& window = seen.Windows[index];
           seen.Bytes[index].assign(window.Data(), window.Size());
+          seen.Threads[index] = std::this_thread::get_id();
         }
-      } seen{{}, windows};
-      source.ScanAndUnmapWindows(windows, 3, &Seen::Scan, &seen);
+        static void Watch(void* self) {
+          auto& seen = *static_cast<Seen*>(self);
+          ++seen.Watches;
+          seen.WatchedElsewhere |= std::this_thread::get_id() != seen.Caller;
+        }
+      } seen{{}, {}, windows};
+      source.ScanAndUnmapWindows(windows, 3, lanes, &Seen::Scan, &Seen::Watch, &seen);
       for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(seen.Bytes[i], bytes.substr(4096 * i, 4096)) << i;
         EXPECT_FALSE(windows[i].Mapped()) << i;
         EXPECT_EQ(windows[i].Offset(), 4096 * i) << "its place stays readable";
+        // One lane: the caller's own thread; more, on the host: the caller
+        // only watches.
+        if (lanes == 1 || (onTheHost && source.ScanLanes() > 1)) {
+          EXPECT_EQ(seen.Threads[i] == seen.Caller, lanes == 1) << i;
+        }
       }
+      // At least once after the scans, always on the caller's thread.
+      EXPECT_GE(seen.Watches, 1);
+      EXPECT_FALSE(seen.WatchedElsewhere);
       EXPECT_EQ(fakeWindows.MappedWindows(), 0);
     }
   }
