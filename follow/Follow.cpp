@@ -332,11 +332,12 @@ class Follower {
     if (!file.Borrowed || TakeBack(file)) LookRounds(index, names, start);
     if (!TakeSpare() && file.File.Valid()) {
       // Held, it would leave none for the others: it is opened at each look.
-      if (!file.Borrowed) printer_.Note(index, FollowNote::kNoDescriptors);
+      const bool already = file.Borrowed;
       file.Borrowed = true;
       IdentityOf(file.File.Get(), file.Kept);
       file.File.Reset();
       TakeSpare();
+      if (!already) printer_.Note(index, FollowNote::kNoDescriptors);
     } else if (file.File.Valid()) {
       file.Borrowed = false;
     }
@@ -435,14 +436,15 @@ class Follower {
     return true;
   }
 
-  // Descriptors kept free for the looks (copies of standard input's); false
-  // when they cannot all be had.
+  // Descriptors kept for the looks (copies of standard input's), and as
+  // many more seen to be free; false when they cannot all be had.
   bool TakeSpare() {
     bool all = true;
     for (UniqueFd& spare : spares_) {
       if (!spare.Valid()) spare = UniqueFd(fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
       all = all && spare.Valid();
     }
+    for (std::size_t i = kKeptSpares; i < spares_.size(); ++i) spares_[i].Reset();
     return all;
   }
 
@@ -451,7 +453,13 @@ class Follower {
   // kPollMs).
   FileWatch::Watched Rewatch() {
     std::vector<std::string> directories;
-    bool notified = notified_ && watch_.Fd() >= 0;
+    // Told not to trust the notifications: none are asked for, as on a
+    // network file system that never sends them.
+    if (!notified_) {
+      watch_.WatchDirectories(directories);
+      return {};
+    }
+    bool notified = watch_.Fd() >= 0;
     for (const Followed& file : files_) {
       if (file.HostPath.empty()) {
         notified = false;
@@ -478,8 +486,10 @@ class Follower {
   std::size_t tailLines_ = 1;
   std::uint64_t lastPollMs_ = 0;
   // An open looks at the entry through one descriptor and opens it through
-  // another.
-  std::array<UniqueFd, 2> spares_;
+  // another: two kept. A library's own pipe at any moment (a sanitizer
+  // looking at memory) wants two more left free.
+  static constexpr std::size_t kKeptSpares = 2;
+  std::array<UniqueFd, kKeptSpares * 2> spares_;
   bool notified_;         // false: the host's notifications are not trusted
   bool starved_ = false;  // a log waits for a descriptor
   bool skipScanCode_ = false;

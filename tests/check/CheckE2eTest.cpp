@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/e2e/AnotherUser.h"
 #include "tests/e2e/Harness.h"
 #include "tests/e2e/RunCommand.h"
 #include "tests/e2e/TempBoard.h"
@@ -55,21 +56,6 @@ std::string RowPair(const std::string& report, std::string_view label) {
   const std::size_t first = report.find('\n', at + 1);
   const std::size_t second = report.find('\n', first + 1);
   return report.substr(at + 1, second - at - 1);
-}
-
-// As root every file and device is open to the check, so a test of what a
-// user may not do runs the check as nobody. Fails the test if that cannot be.
-std::vector<std::string> AsAnotherUser() {
-  if (geteuid() != 0) return {};
-  EXPECT_EQ(system("setpriv --version >/dev/null 2>&1"), 0) << "setpriv (util-linux) needed";
-  return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-}
-
-// The board's folders and node record readable by that other user.
-void OpenToOthers(const TempBoard& board) {
-  chmod(board.Root().c_str(), 0755);
-  for (const char* folder : {"/SF", "/SF/NODE1"}) chmod((board.Root() + folder).c_str(), 0755);
-  chmod((board.Root() + "/SF/NODE1/SFNODE.DAT").c_str(), 0644);
 }
 
 // A board as a sysop keeps it: every file the menus open, in the letter case

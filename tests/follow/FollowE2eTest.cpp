@@ -4,9 +4,8 @@
 // (every line once, in order, none lost across a rotation).
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,9 +17,11 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/AnotherUser.h"
 #include "tests/e2e/Harness.h"
 #include "tests/e2e/RunCommand.h"
 #include "tests/e2e/TempBoard.h"
+#include "tests/follow/PipedFollow.h"
 
 namespace {
 
@@ -32,86 +33,6 @@ void Append(const std::string& path, const std::string& text) {
 void Cut(const std::string& path) {
   std::filesystem::resize_file(path, 0);
 }
-
-// The program with its output and error on pipes and its input at its end:
-// it goes on without keys until a signal ends it.
-class PipedFollow {
- public:
-  PipedFollow(const std::vector<std::string>& arguments, const std::string& directory,
-              const std::vector<std::pair<std::string, std::string>>& environment) {
-    int out[2];
-    int err[2];
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], 1);
-      dup2(err[1], 2);
-      const int null = open("/dev/null", O_RDONLY);
-      dup2(null, 0);
-      for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
-      if (chdir(directory.c_str()) != 0) _exit(126);
-      std::vector<std::string> words = {OrvantisBinary(), "--follow"};
-      words.insert(words.end(), arguments.begin(), arguments.end());
-      std::vector<char*> argv;
-      argv.reserve(words.size() + 1);
-      for (std::string& word : words) argv.push_back(word.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    out_ = out[0];
-    err_ = err[0];
-  }
-  ~PipedFollow() {
-    if (pid_ > 0 && !ended_) Stop();
-    if (out_ >= 0) close(out_);
-    if (err_ >= 0) close(err_);
-  }
-  PipedFollow(const PipedFollow&) = delete;
-  PipedFollow& operator=(const PipedFollow&) = delete;
-
-  // Reads until `text` is in the output (or, with `error`, standard error).
-  bool WaitFor(std::string_view text, bool error = false, int timeoutMs = 5000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      if ((error ? Err : Out).find(text) != std::string::npos) return true;
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      Pump(20);
-    }
-  }
-  // Ends it as a signal would; its exit status, 128 + the signal's number.
-  int Stop() {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    ended_ = true;
-    Pump(0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
-  std::string Out;
-  std::string Err;
-
- private:
-  void Pump(int timeoutMs) {
-    pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
-    if (poll(fds, 2, timeoutMs) <= 0) return;
-    std::string* into[2] = {&Out, &Err};
-    for (int i = 0; i < 2; ++i) {
-      if ((fds[i].revents & POLLIN) == 0) continue;
-      char buffer[65536];
-      const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
-      if (got > 0) into[i]->append(buffer, static_cast<std::size_t>(got));
-    }
-  }
-
-  pid_t pid_ = -1;
-  int out_ = -1;
-  int err_ = -1;
-  bool ended_ = false;
-};
 
 std::vector<std::string> LinesTagged(const std::string& out, const std::string& tag) {
   std::vector<std::string> lines;
@@ -222,6 +143,212 @@ TEST(FollowOnAPipe, AFailedWriteIsRuntimeError101) {
   EXPECT_FALSE(run.TimedOut);
   EXPECT_EQ(run.ExitCode, 101) << run.Err;
   EXPECT_TRUE(run.Err.starts_with("Runtime error 101 at ")) << run.Err;
+}
+
+// --- what a board, a backup job and the host do to a log --------------------------
+
+// Writes `text` at `offset` (the end when negative) in one write, as a
+// program holding the file does.
+void WriteAt(const std::string& path, const std::string& text, off_t offset = -1) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0) << path;
+  const off_t at = offset < 0 ? lseek(fd, 0, SEEK_END) : offset;
+  ASSERT_EQ(pwrite(fd, text.data(), text.size(), at), static_cast<ssize_t>(text.size()));
+  close(fd);
+}
+// Cleared and written again in one go, as `printf ... > log` does.
+void WriteAfresh(const std::string& path, const std::string& text) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0) << path;
+  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(fd);
+}
+
+// The program's two ways of hearing of a change.
+struct Path {
+  const char* What;
+  std::vector<std::pair<std::string, std::string>> Environment;
+};
+const std::vector<Path>& BothPaths() {
+  static const std::vector<Path> paths = {{"notified", {}},
+                                          {"polling", {{"ORVANTIS_FOLLOW_POLL", "1"}}}};
+  return paths;
+}
+
+TEST(FollowOnAPipe, ALogClearedAndWrittenAgainShowsEveryLineWrittenAfterTheClearing) {
+  for (const Path& path : BothPaths()) {
+    const TempBoard board;
+    const std::string log = board.NodeDirectory() + "/FD.LOG";
+    WriteAfresh(log, "start\r\n");
+    PipedFollow follow({log}, board.NodeDirectory(), path.Environment);
+    ASSERT_TRUE(follow.WaitFor("start\n")) << path.What << follow.Err;
+    std::vector<std::string> expected = {"start"};
+    for (int cut = 0; cut < 10; ++cut) {
+      // Five lines in one write after each clearing; the last waited for.
+      std::string lines;
+      for (int i = 0; i < 5; ++i) {
+        expected.push_back(Numbered("cut", cut * 10 + i));
+        lines += expected.back() + "\r\n";
+      }
+      WriteAfresh(log, lines);
+      ASSERT_TRUE(follow.WaitFor(expected.back() + "\n")) << path.What << follow.Out << follow.Err;
+    }
+    follow.Stop();
+    EXPECT_EQ(LinesTagged(follow.Out, ""), expected) << path.What << follow.Err;
+  }
+}
+
+TEST(FollowOnAPipe, ALogRewrittenLongerThanItWasBeforeTheLookIsReadFromItsStart) {
+  // Polling: the rewrite is done before the next look, whatever the timing.
+  const TempBoard board;
+  const std::string log = board.NodeDirectory() + "/FD.LOG";
+  WriteAfresh(log, "old 1\r\nold 2\r\n");
+  PipedFollow follow({log}, board.NodeDirectory(), {{"ORVANTIS_FOLLOW_POLL", "1"}});
+  ASSERT_TRUE(follow.WaitFor("old 2\n")) << follow.Err;
+  WriteAfresh(log, "new 1\r\nnew 2\r\nnew 3\r\nnew 4\r\n");
+  ASSERT_TRUE(follow.WaitFor("new 4\n")) << follow.Out << follow.Err;
+  follow.Stop();
+  EXPECT_EQ(LinesTagged(follow.Out, ""),
+            (std::vector<std::string>{"old 1", "old 2", "new 1", "new 2", "new 3", "new 4"}));
+  EXPECT_NE(follow.Err.find("rewritten; reading it again from its start"), std::string::npos)
+      << follow.Err;
+}
+
+TEST(FollowOnAPipe, ADosAppendOverTheClosingCtrlZLosesNoCharacter) {
+  for (const Path& path : BothPaths()) {
+    const TempBoard board;
+    const std::string log = board.NodeDirectory() + "/FD.LOG";
+    WriteAfresh(log, "NO CARRIER\r\n\x1a");
+    std::vector<std::pair<std::string, std::string>> environment = path.Environment;
+    environment.emplace_back("ORVANTIS_DRIVE_C", board.Root());
+    PipedFollow follow({"FD.LOG"}, board.NodeDirectory(), environment);
+    std::string shown = "NO CARRIER\n";
+    ASSERT_TRUE(follow.WaitFor(shown)) << path.What << follow.Err;
+    // Each append seeks back over the Ctrl-Z and writes from there, once the
+    // follower has read it.
+    off_t end = static_cast<off_t>(std::filesystem::file_size(log)) - 1;
+    for (const std::string line : {"CONNECT 2400", "a", "", "RING"}) {
+      std::this_thread::sleep_for(path.Environment.empty() ? 20ms : 300ms);
+      WriteAt(log, line + "\r\n\x1a", end);
+      end += static_cast<off_t>(line.size() + 2);
+      shown += line + "\n";
+      ASSERT_TRUE(follow.WaitFor(shown)) << path.What << follow.Out;
+    }
+    follow.Stop();
+    EXPECT_EQ(LinesTagged(follow.Out, ""),
+              (std::vector<std::string>{"NO CARRIER", "CONNECT 2400", "a", "", "RING"}))
+        << path.What;
+  }
+}
+
+TEST(FollowOnAPipe, AnUnreadableLogIsSaidOnceEvenWithTheNotesWrittenBesideIt) {
+  std::vector<std::string> command;
+  ASSERT_NO_FATAL_FAILURE(command = AsAnotherUser());
+  const TempBoard board;
+  OpenToOthers(board);
+  chmod(board.NodeDirectory().c_str(), 0777);  // the notes go there
+  const std::string log = board.NodeDirectory() + "/FD.LOG";
+  WriteAfresh(log, "secret\r\n");
+  chmod(log.c_str(), 0);
+  // Standard error into the log's own folder: each note is a change there.
+  const std::string notes = board.NodeDirectory() + "/notes.txt";
+  for (const std::string word :
+       {"sh", "-c", "exec timeout -s TERM 2 \"$0\" --follow \"$1\" 2>\"$2\""}) {
+    command.push_back(word);
+  }
+  command.insert(command.end(), {OrvantisBinary(), log, notes});
+  const Finished run = RunCommand(command, {}, board.NodeDirectory(), 10);
+  std::ifstream in(notes);
+  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(said, "orvantis: " + log + ": this user may not read it; trying again as it changes\n")
+      << "once, and never that it is there: " << said.substr(0, 400);
+  EXPECT_EQ(run.Out, "");
+}
+
+TEST(FollowOnAPipe, WithTooFewDescriptorsForAllTheLogsEveryLineOfEachIsShown) {
+  const TempBoard board;
+  constexpr int kLogs = 40;
+  std::vector<std::string> names;
+  std::vector<std::string> tags;  // as the program gives them, one width
+  for (int i = 0; i < kLogs; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "node%03d", i);
+    names.push_back(board.NodeDirectory() + "/" + name + ".log");
+    WriteAfresh(names.back(), "ready\r\n");
+    std::snprintf(name, sizeof name, "NODE%03d: ", i);
+    tags.emplace_back(name);
+  }
+  // The standard three and a few: far fewer than the logs.
+  PipedFollow follow(names, board.NodeDirectory(), {}, 24);
+  // Each log's last line shown at the start: it runs.
+  ASSERT_TRUE(follow.WaitFor(tags.back() + "ready\n", false, 10000)) << follow.Err.substr(0, 2000);
+  for (int round = 0; round < 5; ++round) {
+    for (int i = 0; i < kLogs; ++i) WriteAt(names[i], Numbered("line", round) + "\r\n");
+    std::this_thread::sleep_for(50ms);
+  }
+  for (const std::string& tag : tags) {
+    ASSERT_TRUE(follow.WaitFor(tag + "line 004\n", false, 10000))
+        << tag << follow.Out.substr(0, 2000) << follow.Err.substr(0, 2000);
+  }
+  follow.Stop();
+  for (const std::string& tag : tags) {
+    EXPECT_EQ(LinesTagged(follow.Out, tag),
+              (std::vector<std::string>{"ready", "line 000", "line 001", "line 002", "line 003",
+                                        "line 004"}))
+        << tag;
+  }
+  EXPECT_EQ(follow.Err.find("may not read"), std::string::npos) << follow.Err.substr(0, 2000);
+  EXPECT_NE(follow.Err.find("too many open files"), std::string::npos) << follow.Err.substr(0, 500);
+}
+
+TEST(FollowOnAPipe, EndsAtOnceWhenTheReaderOfItsOutputGoes) {
+  const TempBoard board;
+  const std::string log = board.NodeDirectory() + "/FD.LOG";
+  WriteAfresh(log, "one\r\n");
+  PipedFollow follow({log}, board.NodeDirectory(), {});
+  ASSERT_TRUE(follow.WaitFor("one\n")) << follow.Err;
+  follow.CloseOutput();  // and the board writes nothing more
+  EXPECT_EQ(follow.WaitForExit(3000), 128 + SIGPIPE) << "as a write to the pipe would end it";
+}
+
+TEST(FollowAndShow, AClosedStandardOutputIsRuntimeError101) {
+  const TempBoard board;
+  const std::string log = board.NodeDirectory() + "/FD.LOG";
+  WriteAfresh(log, "one\r\n");
+  const std::vector<std::vector<std::string>> commands = {
+      {"--follow", log},         {"--show", log},           {"--show", "--ansi", log},
+      {"--show", "--html", log}, {"--show", "--info", log},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    std::vector<std::string> words = {"sh", "-c", "exec \"$0\" \"$@\" >&-", OrvantisBinary()};
+    words.insert(words.end(), command.begin(), command.end());
+    const Finished run = RunCommand(words, {}, board.NodeDirectory(), 10);
+    EXPECT_FALSE(run.TimedOut) << command[0] << " " << command[1];
+    EXPECT_EQ(run.ExitCode, 101) << command[0] << " " << command[1] << run.Err;
+    EXPECT_TRUE(run.Err.starts_with("Runtime error 101 at ")) << run.Err;
+  }
+}
+
+TEST(FollowOnAPipe, ALinkToALogElsewhereIsFollowedAcrossItsRotationAndBeforeItsFolderIsThere) {
+  const TempBoard board;
+  const std::string real = board.Root() + "/real";
+  std::filesystem::create_directories(real);
+  WriteAfresh(real + "/fd.log", "first\r\n");
+  std::filesystem::create_symlink("../../real/fd.log", board.NodeDirectory() + "/FD.LOG");
+  // Another link whose folder is made only later.
+  std::filesystem::create_symlink(board.Root() + "/later/cb.log",
+                                  board.NodeDirectory() + "/CB.LOG");
+  PipedFollow follow({"FD.LOG", "CB.LOG"}, board.NodeDirectory(),
+                     {{"ORVANTIS_DRIVE_C", board.Root()}});
+  ASSERT_TRUE(follow.WaitFor("FD: first\n")) << follow.Out << follow.Err;
+  ASSERT_TRUE(follow.WaitFor("CB.LOG: not there yet", true)) << follow.Err;
+  std::filesystem::rename(real + "/fd.log", real + "/fd.old");
+  ASSERT_TRUE(follow.WaitFor("FD.LOG: renamed away", true)) << follow.Err;
+  WriteAfresh(real + "/fd.log", "second\r\n");
+  EXPECT_TRUE(follow.WaitFor("FD: second\n")) << follow.Out << follow.Err;
+  std::filesystem::create_directories(board.Root() + "/later");
+  WriteAfresh(board.Root() + "/later/cb.log", "callback\r\n");
+  EXPECT_TRUE(follow.WaitFor("CB: callback\n")) << follow.Out << follow.Err;
 }
 
 // --- in a pseudo-terminal ---------------------------------------------------------
