@@ -189,6 +189,26 @@ class Follower {
     TakeSpare();
   }
 
+  // Brings the console up to date; how long the wait may last: until the
+  // next poll, a quiet line's time or the status line's turn (-1: no limit).
+  int DrawAndTimeout(bool polling) {
+    int timeoutMs = polling ? kPollMs : -1;
+    const auto sooner = [&timeoutMs](int due) {
+      if (due >= 0) timeoutMs = timeoutMs < 0 ? due : std::min(timeoutMs, due);
+    };
+    const std::uint64_t now = NowMs();
+    if (screen_ != nullptr) {
+      screen_->Update(now);
+      sooner(screen_->TimeoutMs(now));
+    }
+    for (const Followed& file : files_) {
+      if (const auto deadline = file.Lines.DeadlineMs()) {
+        sooner(static_cast<int>(*deadline > now ? *deadline - now : 0));
+      }
+    }
+    return timeoutMs;
+  }
+
   // Runs until Q or Escape (true) or a failed output (false).
   bool Run(StreamSink* stream) {
     for (std::size_t i = 0; i < files_.size() && !quit_; ++i) Look(i, true, true);
@@ -211,19 +231,7 @@ class Follower {
       }
       const bool polling = !watched.All || starved_;
       if (stream != nullptr && !stream->Flush()) return false;
-      int timeoutMs = polling ? kPollMs : -1;
-      const std::uint64_t now = NowMs();
-      if (screen_ != nullptr) {
-        screen_->Update(now);
-        const int due = screen_->TimeoutMs(now);
-        if (due >= 0) timeoutMs = timeoutMs < 0 ? due : std::min(timeoutMs, due);
-      }
-      for (const Followed& file : files_) {
-        if (const auto deadline = file.Lines.DeadlineMs()) {
-          const int left = static_cast<int>(*deadline > now ? *deadline - now : 0);
-          timeoutMs = timeoutMs < 0 ? left : std::min(timeoutMs, left);
-        }
-      }
+      const int timeoutMs = DrawAndTimeout(polling);
       // A pipe's reader that goes is seen at once, not at the next line
       // written, which on a quiet board may be hours away.
       const int output = stream != nullptr ? STDOUT_FILENO : -1;

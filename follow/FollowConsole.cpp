@@ -59,6 +59,8 @@ void FollowConsole::LineStart(const LineHead& head) {
 }
 
 void FollowConsole::Called() {
+  // The pages of the opening backlog are old: they call no one.
+  if (!opened_) return;
   ring_ = view_.Call(MonotonicMs()) || ring_;
   statusDirty_ = true;
 }
@@ -81,6 +83,7 @@ std::size_t FollowConsole::OpeningLines() {
 }
 
 void FollowConsole::Opened() {
+  opened_ = true;
   view_.ShareBacklog();
   whole_ = true;
 }

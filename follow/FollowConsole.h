@@ -69,6 +69,7 @@ class FollowConsole final : public FollowSink {
   bool tooSmallShown_ = false;
   bool statusDirty_ = true;
   bool ring_ = false;
+  bool opened_ = false;  // the opening backlog is read
   std::uint64_t statusDrawnMs_ = 0;
   bool statusEverDrawn_ = false;
 };

@@ -162,6 +162,10 @@ void FollowView::ShareBacklog() {
     if (!dropping[line.File]) kept.push_back(std::move(line));
   }
   lines_ = std::move(kept);
+  // Numbered afresh from 0, so that a number still finds its line at once.
+  nextNumber_ = 0;
+  for (ViewLine& line : lines_) line.Number = nextNumber_++;
+  drawnAny_ = false;
   seen_ = std::vector<std::uint64_t>(shares.begin(), shares.end());
 }
 

@@ -381,12 +381,16 @@ std::size_t Bells(const std::string& bytes) {
 TEST(FollowOnScreen, APageRingsTheBellOnceASecondAtMostAndABellByteInALineIsAGlyph) {
   ScreenBoard board;
   Append(board.FrontDoor, "* 14:00:01  Sent A.ZIP\r\n");
-  Append(board.Heysysop, "");
+  Append(board.Heysysop, "Yesterday's page\r\n");
   RunOptions options = board.Options();
   options.Arguments = {"--follow", "--alert", "carrier"};  // the board's three logs
   Append(board.Callers, "");
   TerminalSession session(options);
   ASSERT_TRUE(session.WaitForText("Sent A.ZIP")) << session.ScreenText();
+  ASSERT_TRUE(session.WaitForText("Yesterday's page")) << session.ScreenText();
+  session.Settle();
+  EXPECT_EQ(Bells(session.RawOutput()), 0U) << "a page of the opening backlog is old";
+  EXPECT_NE(session.Row(24).find("bell 0"), std::string::npos) << session.Row(24);
   Append(board.Callers, "Ann rang \x07\x07 twice\r\n");
   ASSERT_TRUE(session.WaitForText("Ann rang \u2022\u2022 twice")) << session.ScreenText();
   session.Settle();

@@ -28,6 +28,7 @@ std::string Text(const ViewRow& row) {
 
 std::vector<std::string> Texts(const std::vector<ViewRow>& rows) {
   std::vector<std::string> texts;
+  texts.reserve(rows.size());
   for (const ViewRow& row : rows) texts.push_back(Text(row));
   return texts;
 }
@@ -84,6 +85,14 @@ TEST(FollowView, TheOpeningBacklogKeepsEachFilesShareSoNoRowStaysEmpty) {
       << "the note's row, one for B, the rest for A";
   EXPECT_EQ(view.Seen(0), 4U);
   EXPECT_EQ(view.Seen(1), 1U);
+  // What is kept is numbered without a gap: each number finds its line,
+  // and the lines after it come as the new rows.
+  for (std::uint64_t n = 0; n < view.Kept(); ++n) ASSERT_NE(view.Line(n), nullptr) << n;
+  EXPECT_EQ(view.Line(0)->Text, "a2");
+  EXPECT_EQ(view.Line(5)->Text, "b0");
+  view.Drawn();
+  Add(view, 1, "b1");
+  EXPECT_EQ(Texts(view.TakeNewRows().Rows), std::vector<std::string>{"B: b1"});
 }
 
 TEST(FollowView, APauseHoldsTheRowsWhileEveryNewLineIsKeptInOrder) {
