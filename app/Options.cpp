@@ -37,6 +37,15 @@ constexpr std::array kOptions = {
               "ends it); without NAME: FD.LOG here, Callers.Log and\n"
               "Heysysop.Log where SFNODE.DAT says. Output not a\n"
               "terminal: the lines as they come, tagged by file."},
+    OptionRow{"--only", "", "TEXT", RunMode::kFollow, false, 1,
+              "with --follow: only lines holding one of the --only\n"
+              "texts, letters of either case alike (repeatable)."},
+    OptionRow{"--hide", "", "TEXT", RunMode::kFollow, false, 2,
+              "with --follow: no line holding a --hide text\n"
+              "(repeatable)."},
+    OptionRow{"--alert", "", "TEXT", RunMode::kFollow, false, 3,
+              "with --follow: a line holding it calls the sysop: the\n"
+              "bell, or into a pipe a \"!\" after the tag (repeatable)."},
     OptionRow{"--users", "", "[FILE]", RunMode::kUsers, true, 0,
               "lists the user records (FILE, else SFUSERS.DAT where\n"
               "SFNODE.DAT says) as a table of 80 columns; never a\n"

@@ -22,6 +22,7 @@
 #include "bbsrecords/NodeRecord.h"
 #include "console/RuntimeError.h"
 #include "console/ScreenModel.h"
+#include "follow/FollowConsole.h"
 #include "follow/FollowLines.h"
 #include "follow/FollowPrinter.h"
 #include "follow/FollowState.h"
@@ -30,20 +31,25 @@
 #include "posix/PosixDos.h"
 #include "terminal/HostConsole.h"
 
-std::optional<std::vector<std::string>> ParseFollowArguments(
-    const std::vector<std::string>& arguments) {
-  std::vector<std::string> names;
+std::optional<FollowArguments> ParseFollowArguments(const std::vector<std::string>& arguments) {
+  FollowArguments parsed;
   bool options = true;
-  for (const std::string& argument : arguments) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
     if (options && argument == "--") {
       options = false;
     } else if (options && argument.size() > 1 && argument[0] == '-') {
-      return std::nullopt;
+      std::vector<std::string>* texts = nullptr;
+      if (argument == "--only") texts = &parsed.Filter.Only;
+      if (argument == "--hide") texts = &parsed.Filter.Hide;
+      if (argument == "--alert") texts = &parsed.Filter.Alert;
+      if (texts == nullptr || i + 1 == arguments.size()) return std::nullopt;
+      texts->push_back(arguments[++i]);
     } else {
-      names.push_back(argument);
+      parsed.Names.push_back(argument);
     }
   }
-  return names;
+  return parsed;
 }
 
 BoardLogs BoardLogNames(Dos& dos) {
@@ -85,41 +91,12 @@ namespace {
 constexpr int kPollMs = 250;
 constexpr std::size_t kReadBlock = 64 * 1024;
 constexpr std::size_t kStreamFlushBytes = 64 * 1024;
-constexpr std::uint8_t kLineColour = 7;
-constexpr std::uint8_t kTagColour = 3;    // cyan
-constexpr std::uint8_t kNoteColour = 14;  // yellow
-
 std::uint64_t NowMs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::uint64_t>(now.tv_sec) * 1000 +
          static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
 }
-
-// The console's screen: lines go into the screen model, so that every byte
-// shows as its glyph, as the listing shows it.
-class ScreenSink final : public FollowSink {
- public:
-  explicit ScreenSink(Console& console) : console_(console) {}
-  void Tag(std::string_view tag) override {
-    console_.SetTextColour(kTagColour);
-    console_.WriteText(tag);
-    console_.SetTextColour(kLineColour);
-  }
-  void Text(std::string_view text) override { console_.WriteText(text); }
-  void EndLine() override { console_.WriteLine(); }
-  void Note(std::string_view line) override {
-    console_.SetTextColour(kNoteColour);
-    console_.WriteText("*** ");
-    console_.WriteText(line);
-    console_.SetTextColour(kLineColour);
-    console_.WriteLine();
-  }
-  bool NotesAmongLines() const override { return true; }
-
- private:
-  Console& console_;
-};
 
 // A stream for a pipe: the glyphs of the stream's set, "\n" line ends, given
 // out once a batch; notes on standard error, as a pipe's reader wants only
@@ -129,7 +106,10 @@ class StreamSink final : public FollowSink {
   // `closed`: standard output was closed at the start (it is /dev/null now),
   // so that the first write already counts as failed.
   explicit StreamSink(bool closed) : charset_(HostCharset(CharsetUse::kStream)), failed_(closed) {}
-  void Tag(std::string_view tag) override { charset_.AppendStream(tag, out_); }
+  void LineStart(const LineHead& head) override {
+    charset_.AppendStream(head.Tag, out_);
+    if (head.Kind == LineKind::kAlert) out_ += '!';
+  }
   void Text(std::string_view text) override {
     charset_.AppendStream(text, out_);
     if (out_.size() >= kStreamFlushBytes) Flush();  // a large append: memory stays small
@@ -204,16 +184,37 @@ ReadAt ReaderOf(int fd) {
 class Follower {
  public:
   Follower(HostConsole& console, FollowSink& sink, const std::vector<std::string>& names,
-           bool notified)
-      : console_(console), printer_(sink, names), notified_(notified) {
+           bool notified, const LineFilter& filter, FollowConsole* screen = nullptr)
+      : console_(console), screen_(screen), printer_(sink, names, filter), notified_(notified) {
     for (const std::string& name : names) files_.push_back({name, {}, {}, {}, {}, false, {}});
-    tailLines_ = TailLinesEach(names.size());
+    tailLines_ = screen_ != nullptr ? screen_->OpeningLines() : TailLinesEach(names.size());
     TakeSpare();
+  }
+
+  // Brings the console up to date; how long the wait may last: until the
+  // next poll, a quiet line's time or the status line's turn (-1: no limit).
+  int DrawAndTimeout(bool polling) {
+    int timeoutMs = polling ? kPollMs : -1;
+    const auto sooner = [&timeoutMs](int due) {
+      if (due >= 0) timeoutMs = timeoutMs < 0 ? due : std::min(timeoutMs, due);
+    };
+    const std::uint64_t now = NowMs();
+    if (screen_ != nullptr) {
+      screen_->Update(now);
+      sooner(screen_->TimeoutMs(now));
+    }
+    for (const Followed& file : files_) {
+      if (const auto deadline = file.Lines.DeadlineMs()) {
+        sooner(static_cast<int>(*deadline > now ? *deadline - now : 0));
+      }
+    }
+    return timeoutMs;
   }
 
   // Runs until Q or Escape (true) or a failed output (false).
   bool Run(StreamSink* stream) {
     for (std::size_t i = 0; i < files_.size() && !quit_; ++i) Look(i, true, true);
+    if (screen_ != nullptr) screen_->Opened();
     FileWatch::Watched watched;
     while (!quit_) {
       // Only a look at the names can lead to other directories: a line
@@ -232,14 +233,7 @@ class Follower {
       }
       const bool polling = !watched.All || starved_;
       if (stream != nullptr && !stream->Flush()) return false;
-      int timeoutMs = polling ? kPollMs : -1;
-      const std::uint64_t now = NowMs();
-      for (const Followed& file : files_) {
-        if (const auto deadline = file.Lines.DeadlineMs()) {
-          const int left = static_cast<int>(*deadline > now ? *deadline - now : 0);
-          timeoutMs = timeoutMs < 0 ? left : std::min(timeoutMs, left);
-        }
-      }
+      const int timeoutMs = DrawAndTimeout(polling);
       // A pipe's reader that goes is seen at once, not at the next line
       // written, which on a quiet board may be hours away.
       const int output = stream != nullptr ? STDOUT_FILENO : -1;
@@ -269,6 +263,7 @@ class Follower {
       }
     }
     if (stream == nullptr) printer_.Finish();
+    if (screen_ != nullptr) screen_->Finish();
     return stream == nullptr || stream->Flush();
   }
 
@@ -277,17 +272,20 @@ class Follower {
     for (const LinePiece& piece : pieces) printer_.Piece(file, piece);
   }
 
-  // Keys end it: Q and Escape. Ctrl-C, and byte 3 off a terminal, never
-  // come here: the console takes them as Ctrl-Break at the look.
+  // Keys end it: Q and Escape; on a terminal the console takes the rest.
+  // Ctrl-C, and byte 3 off a terminal, never come here: the console takes
+  // them as Ctrl-Break at the look.
   void TakeKeys() {
     while (!quit_ && console_.KeyWaiting()) {
       const char key = console_.GetKey();
       if (skipScanCode_) {
+        // Its scan code may equal a letter: PgDn is Q.
         skipScanCode_ = false;
-        continue;
-      }
-      if (key == kExtendedKey) {
-        skipScanCode_ = true;  // its scan code may equal a letter: PgDn is Q
+        if (screen_ != nullptr) quit_ = screen_->Key(true, static_cast<std::uint8_t>(key));
+      } else if (key == kExtendedKey) {
+        skipScanCode_ = true;
+      } else if (screen_ != nullptr) {
+        quit_ = screen_->Key(false, static_cast<std::uint8_t>(key));
       } else if (key == 'q' || key == 'Q' || key == '\x1b') {
         quit_ = true;
       }
@@ -315,6 +313,7 @@ class Follower {
     std::vector<LinePiece> pieces;
     files_[index].Lines.Flush(pieces);
     Print(index, pieces);
+    printer_.Break(index);
     files_[index].Lines.Reset();
   }
 
@@ -479,6 +478,7 @@ class Follower {
   }
 
   HostConsole& console_;
+  FollowConsole* screen_;
   FollowPrinter printer_;
   PosixDos dos_;
   FileWatch watch_;
@@ -514,8 +514,8 @@ std::optional<bool> ParsePollSetting(const char* value) {
 
 int FollowOnHost(const std::vector<std::string>& arguments, std::string_view usage,
                  bool outputClosed) {
-  std::optional<std::vector<std::string>> names = ParseFollowArguments(arguments);
-  if (!names) {
+  std::optional<FollowArguments> parsed = ParseFollowArguments(arguments);
+  if (!parsed) {
     std::fwrite(usage.data(), 1, usage.size(), stderr);
     return 2;
   }
@@ -526,7 +526,8 @@ int FollowOnHost(const std::vector<std::string>& arguments, std::string_view usa
                  EscapedText(pollSetting).c_str());
     return 2;
   }
-  if (names->empty()) {
+  std::vector<std::string>& names = parsed->Names;
+  if (names.empty()) {
     PosixDos dos;
     BoardLogs logs = BoardLogNames(dos);
     if (!logs.Problem.empty()) {
@@ -537,12 +538,14 @@ int FollowOnHost(const std::vector<std::string>& arguments, std::string_view usa
   }
   const std::unique_ptr<HostConsole> console = OpenHostConsole(outputClosed);
   if (console->ShowsScreen()) {
-    ScreenSink screen(*console);
-    Follower follower(*console, screen, *names, !*poll);
+    FollowConsole screen(*console, names, parsed->Filter);
+    // The alerts are the printer's to judge; the view filters what it keeps.
+    const LineFilter alerts{{}, {}, parsed->Filter.Alert};
+    Follower follower(*console, screen, names, !*poll, alerts, &screen);
     follower.Run(nullptr);
     return 0;
   }
   StreamSink stream(outputClosed);
-  Follower follower(*console, stream, *names, !*poll);
+  Follower follower(*console, stream, names, !*poll, parsed->Filter);
   return follower.Run(&stream) ? 0 : OutputFailed();
 }

@@ -6,13 +6,19 @@
 #include <vector>
 
 #include "dos/Dos.h"
+#include "follow/FollowFilter.h"
 
 // `orvantis --follow [NAME...]`: logs shown as the board appends to them.
 
-// The arguments after --follow: the names, "--" ending the options. Nothing
-// when an option is given that --follow does not know.
-std::optional<std::vector<std::string>> ParseFollowArguments(
-    const std::vector<std::string>& arguments);
+// The arguments after --follow: the options --only, --hide and --alert, each
+// with its text and each as often as wanted, and the names, "--" ending the
+// options. Nothing when an option is one --follow does not know or lacks its
+// text.
+struct FollowArguments {
+  std::vector<std::string> Names;
+  LineFilter Filter;
+};
+std::optional<FollowArguments> ParseFollowArguments(const std::vector<std::string>& arguments);
 
 // The board's live logs, named as the menus name them: the Front Door log
 // as the start-up prompt's default (FD.LOG here), then Callers.Log and

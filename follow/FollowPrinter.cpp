@@ -89,15 +89,30 @@ std::string NoteText(std::string_view name, FollowNote note, std::string_view ca
   return text;
 }
 
-FollowPrinter::FollowPrinter(FollowSink& sink, std::vector<std::string> names)
-    : sink_(sink), names_(std::move(names)), tags_(FollowTags(names_)) {}
+FollowPrinter::FollowPrinter(FollowSink& sink, std::vector<std::string> names, LineFilter filter)
+    : sink_(sink),
+      names_(std::move(names)),
+      tags_(FollowTags(names_)),
+      filter_(std::move(filter)),
+      unended_(names_.size()) {
+  for (const std::string& name : names_) pageLog_.push_back(IsPageLog(name));
+}
 
 void FollowPrinter::Piece(std::size_t file, const LinePiece& piece) {
+  Unended& line = unended_[file];
+  const bool begins = !line.Open;
+  if (begins) {
+    line.Shown = filter_.Shows(piece.Text);
+    line.Kind = KindOfLine(piece.Text, pageLog_[file], filter_);
+  }
+  line.Open = !piece.Ended;
+  if (!line.Shown) return;
   if (open_ && *open_ != file) {
     sink_.EndLine();
     open_.reset();
   }
-  if (!open_ && !tags_[file].empty()) sink_.Tag(tags_[file]);
+  if (!open_) sink_.LineStart({file, tags_[file], line.Kind, !begins});
+  if (begins && CallsTheSysop(line.Kind)) sink_.Called();
   if (!piece.Text.empty()) sink_.Text(piece.Text);
   if (piece.Ended) {
     sink_.EndLine();
@@ -114,6 +129,14 @@ void FollowPrinter::Note(std::size_t file, FollowNote note, std::string_view cau
     open_.reset();
   }
   sink_.Note(NoteText(names_[file], note, cause));
+}
+
+void FollowPrinter::Break(std::size_t file) {
+  unended_[file].Open = false;
+  if (open_ == file) {
+    sink_.EndLine();
+    open_.reset();
+  }
 }
 
 void FollowPrinter::Finish() {

@@ -117,8 +117,25 @@ void HostConsole::UpdateLeaveBytes() {
   if (Presenting()) {
     modes_.SetLeaveBytes(presenter_->LeaveBytes(Screen(), terminalRows_, terminalColumns_));
   } else if (caps_ && outputTerminal_) {
-    modes_.SetLeaveBytes(caps_->Normal + caps_->KeypadOff + caps_->CursorNormal);
+    modes_.SetLeaveBytes(ownLeave_ + caps_->Normal + caps_->KeypadOff + caps_->CursorNormal);
   }
+}
+
+void HostConsole::BeginOwnDrawing() {
+  // Nothing of the model is drawn first: the mode draws every row.
+  streaming_ = true;
+  ownDrawing_ = true;
+  UpdateLeaveBytes();
+}
+
+void HostConsole::SetOwnLeave(std::string leave) {
+  ownLeave_ = std::move(leave);
+  UpdateLeaveBytes();
+}
+
+bool HostConsole::TakeRedrawNeeded() {
+  const bool resized = modes_.TakeResize();
+  return std::exchange(resumed_, false) || resized;
 }
 
 // A failed write comes back here once, through OutputFailed, Exit, Leave and
@@ -146,6 +163,7 @@ void HostConsole::OutputFailed(CallSite site) {
 }
 
 void HostConsole::Resume() {
+  resumed_ = true;
   modes_.EnterProgramMode();
   if (caps_ && outputTerminal_) {
     if (inputTerminal_) out_ += caps_->KeypadOn;
@@ -200,6 +218,12 @@ void HostConsole::Present() {
 }
 
 void HostConsole::OnOutput(std::string_view bytes) {
+  if (ownDrawing_) {
+    // Text as a stream (the end's "^C") goes below what the mode drew.
+    ownDrawing_ = false;
+    out_ += std::exchange(ownLeave_, {});
+    UpdateLeaveBytes();
+  }
   if (!Presenting()) {
     // The shell's stream keeps the colours: its banner shows "EXIT" reversed.
     if (presenter_ && streaming_) presenter_->StreamAttribute(TextColour(), out_);
@@ -382,9 +406,11 @@ bool HostConsole::WaitForKeyOr(int otherFd, int timeoutMs, int hangUpFd) {
                      {otherFd, POLLIN, 0},
                      {hangUpFd, 0, 0}};
     if (poll(fds, 4, waitMs) < 0 && errno != EINTR) return false;
+    bool woken = false;
     if (fds[1].revents != 0) {
       modes_.DrainWake();
       PresentNow();
+      woken = ownDrawing_;  // the mode draws for the new size itself
     }
     if (fds[0].revents != 0) ReadInput();
     decoder_.Timeout(NowMs());
@@ -392,6 +418,7 @@ bool HostConsole::WaitForKeyOr(int otherFd, int timeoutMs, int hangUpFd) {
     MoveWaitingKeys();
     quietLookMs_ = kNoQuietLook;
     if (fds[2].revents != 0 || fds[3].revents != 0) return true;
+    if (woken) return false;
   }
 }
 
@@ -426,8 +453,9 @@ void HostConsole::Leave() {
     Draw();
     out_ += presenter_->LeaveBytes(Screen(), terminalRows_, terminalColumns_);
   } else if (caps_ && outputTerminal_) {
+    out_ += ownLeave_;
     out_ += caps_->Normal;
-    if (Screen().CursorColumn() != 0) out_ += "\r\n";
+    if (!ownDrawing_ && Screen().CursorColumn() != 0) out_ += "\r\n";
     out_ += caps_->KeypadOff;
     out_ += caps_->CursorNormal;
   }

@@ -60,6 +60,32 @@ class HostConsole : public ScreenConsole, public ChildTerminal {
   // goes on without it. True when `otherFd` is readable or `hangUpFd` hung up.
   bool WaitForKeyOr(int otherFd, int timeoutMs, int hangUpFd = -1);
 
+  // For a mode that draws the whole window itself (--follow's console): the
+  // screen model is no longer drawn, and the mode's bytes go out as given,
+  // made of the capabilities' strings, the attribute bytes below and glyphs
+  // in the terminal's character set. `leave` goes out first at the end (a
+  // signal's end too). A resize or a continue ends WaitForKeyOr.
+  void BeginOwnDrawing();
+  void SetOwnLeave(std::string leave);
+  void WriteOwn(std::string_view bytes) { out_ += bytes; }
+  void FlushOwn() { Flush(); }
+  const TerminalCapabilities& Capabilities() const { return *caps_; }
+  const Charset& TerminalCharset() const { return charset_; }
+  // The attribute's colours as the screen shows them (monochrome with
+  // NO_COLOR), and plain attributes.
+  void OwnAttribute(std::uint8_t attribute, std::string& out) {
+    presenter_->StreamAttribute(attribute, out);
+  }
+  void OwnPlainAttributes(std::string& out) { presenter_->ResetAttributes(out); }
+  // The window's size now: rows, columns.
+  std::pair<int, int> WindowSize() {
+    UpdateTerminalSize();
+    return {terminalRows_, terminalColumns_};
+  }
+  // True once after the window was resized, or the program continued after
+  // a stop (what the terminal shows is then unknown).
+  bool TakeRedrawNeeded();
+
   // Output is brought up to the terminal at least this often while it runs.
   static constexpr std::uint64_t kPresentIntervalMs = 30;
 
@@ -124,6 +150,9 @@ class HostConsole : public ScreenConsole, public ChildTerminal {
   bool outputClosed_ = false;
   bool outputFailed_ = false;
   bool left_ = false;
+  bool ownDrawing_ = false;
+  bool resumed_ = false;
+  std::string ownLeave_;
   int terminalRows_ = 0;
   int terminalColumns_ = 0;
   std::uint64_t lastPresentMs_ = 0;

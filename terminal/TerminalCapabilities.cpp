@@ -123,6 +123,19 @@ std::optional<TerminalCapabilities> LoadTerminalCapabilities(const char* termTyp
       }
     }
   }
+  if (const char* cup = Raw("cup")) {
+    caps.RowStart.reserve(TerminalCapabilities::kWindowRows);
+    for (int row = 0; row < TerminalCapabilities::kWindowRows; ++row) {
+      caps.RowStart.push_back(Expand(tiparm(cup, row, 0)));
+    }
+  }
+  if (const char* csr = Raw("csr")) {
+    caps.ScrollRegion.reserve(TerminalCapabilities::kWindowRows);
+    for (int row = 0; row < TerminalCapabilities::kWindowRows; ++row) {
+      caps.ScrollRegion.push_back(Expand(tiparm(csr, 0, row)));
+    }
+  }
+  caps.Index = String("ind");
   for (const KeyName& key : kKeyNames) {
     if (const char* bytes = Raw(key.Capability)) caps.Keys.push_back({bytes, key.ScanCode});
   }

@@ -36,6 +36,15 @@ struct TerminalCapabilities {
   std::array<std::string, 16> Background;
   std::vector<std::string> CursorTo;  // kCursorRows x kCursorColumns
 
+  // For a view that uses the whole window (--follow's console), up to
+  // kWindowRows rows: the start of each row, the terminal's index (a line
+  // feed that scrolls at the bottom), and the scroll region from the top
+  // row down to each row (empty where the terminal has none).
+  static constexpr int kWindowRows = 512;
+  std::vector<std::string> RowStart;
+  std::vector<std::string> ScrollRegion;
+  std::string Index;
+
   // Function and cursor keys with their scan codes, and the keypad's keys
   // with their characters.
   std::vector<KeySequence> Keys;

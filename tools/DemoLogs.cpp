@@ -22,9 +22,9 @@ std::string HourMinute(int seconds) {
   return text;
 }
 
-std::string HourMinuteSecond(int seconds) {
+std::string DoorTime(int seconds) {
   char text[24];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
+  std::snprintf(text, sizeof text, "%2d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
                 seconds % 60);
   return text;
 }
@@ -102,9 +102,13 @@ struct DayWriter {
   std::string date = NumericDate(day);
   std::string doorDate = FrontDoorDate(day);
 
+  // The mailer's own layout: the kind of line, the hour right-aligned in
+  // two columns, two blanks before the text ("* 12:03:44  Sent FILES.ZIP").
+  // The kinds: '*' a file sent or received, '$' an account entry, '+' a
+  // brief message, '%' a file request; a blank for the modem's words.
   void Status(char mark, int at, std::string_view text) {
-    frontDoor.Format("%c %s %.*s", mark, HourMinuteSecond(at).c_str(),
-                     static_cast<int>(text.size()), text.data());
+    frontDoor.Format("%c %s  %.*s", mark, DoorTime(at).c_str(), static_cast<int>(text.size()),
+                     text.data());
   }
   void Header(std::string_view why) {
     frontDoor.Format("----------  %s, %s; %.*s", doorDate.c_str(), kMailer,
@@ -136,8 +140,8 @@ struct DayWriter {
     if (call.kind == Kind::Local) {
       Status('+', call.start, "Local session requested at the keyboard");
     } else {
-      Status('%', call.start - 8, "RING");
-      Status('%', call.start - 1,
+      Status(' ', call.start - 8, "RING");
+      Status(' ', call.start - 1,
              "CONNECT " + std::to_string(call.baud) + (call.baud > 2400 ? "/ARQ/V42BIS" : ""));
       Status('+', call.start, "Human caller, passing the line to Spitfire");
     }
@@ -280,34 +284,50 @@ struct DayWriter {
   }
 
   void Noise(const Activity& call) {
-    Status('%', call.start, "RING");
-    Status('%', call.start + 25, random.Chance(50) ? "NO CARRIER" : "NO CONNECT");
+    Status(' ', call.start, "RING");
+    Status(' ', call.start + 25, random.Chance(50) ? "NO CARRIER" : "NO CONNECT");
     Status(' ', call.start + 26, "Line reset, waiting for calls");
   }
 
   void Session(int at, int seconds, const MailPeer& peer, bool outbound) {
-    Status('*', at,
+    Status('+', at,
            std::string(outbound ? "Session with " : "Incoming session from ") + peer.address +
                " (" + peer.board + ")");
-    Status('*', at, std::string("Sysop: ") + peer.sysop);
+    Status('+', at, std::string("Sysop: ") + peer.sysop);
     char line[80];
     const int bytesIn = random.Between(1500, 60000);
     std::snprintf(line, sizeof line, "Received %08X.PKT, %s bytes, %d cps",
                   static_cast<unsigned>(random.Next() & 0xFFFFFFFF), Grouped(bytesIn).c_str(),
                   random.Between(900, 1650));
-    Status('$', at + seconds / 3, line);
+    Status('*', at + seconds / 3, line);
+    if (!outbound && random.Chance(50)) {
+      const std::string_view wanted = random.Pick(kFiles);
+      Status('%', at + seconds / 2,
+             "File request: " + std::string(wanted) + " for " + peer.address);
+      std::snprintf(line, sizeof line, "Sent %.*s, %s bytes, %d cps",
+                    static_cast<int>(wanted.size()), wanted.data(),
+                    Grouped(random.Between(20000, 400000)).c_str(), random.Between(900, 1650));
+      Status('*', at + seconds / 2 + 1, line);
+    }
     if (random.Chance(70)) {
       std::snprintf(line, sizeof line, "Sent %08X.PKT, %s bytes, %d cps",
                     static_cast<unsigned>(random.Next() & 0xFFFFFFFF),
                     Grouped(random.Between(500, 20000)).c_str(), random.Between(900, 1650));
-      Status('$', at + seconds * 2 / 3, line);
+      Status('*', at + seconds * 2 / 3, line);
+    }
+    if (outbound) {
+      // The call was ours: the mailer books what it cost.
+      std::snprintf(line, sizeof line, "Cost: %d.%02d for %d minutes to %s",
+                    seconds / 60 * 12 / 100, seconds / 60 * 12 % 100, seconds / 60 + 1,
+                    peer.address);
+      Status('$', at + seconds, line);
     }
     std::snprintf(line, sizeof line, "Session complete, %d seconds", seconds);
     Status('+', at + seconds, line);
   }
 
   void MailEvent(const Activity& event) {
-    Status('*', event.start, "Event B (nightly mail) begins");
+    Status('+', event.start, "Event B (nightly mail) begins");
     const int sessions = 2;
     const int share = (event.duration - 120) / sessions;
     int at = event.start + 5;
@@ -317,21 +337,21 @@ struct DayWriter {
       Status('+', at,
              std::string("Calling ") + peer.address + " (" + peer.board + "), " + peer.phone);
       if (random.Chance(20)) {
-        Status('%', at + 18, "BUSY");
+        Status(' ', at + 18, "BUSY");
         Status(' ', at + 18, "Will try again in 40 seconds");
         at += 60;
         Status('+', at, std::string("Calling ") + peer.address + ", " + peer.phone);
       }
-      Status('%', at + 25, "CONNECT 14400/ARQ/V42BIS");
+      Status(' ', at + 25, "CONNECT 14400/ARQ/V42BIS");
       Session(at + 27, slotEnd - (at + 27) - 5, peer, true);
       at = slotEnd;
     }
-    Status('*', event.start + event.duration, "Event B ends, 0 mail items queued");
+    Status('+', event.start + event.duration, "Event B ends, 0 mail items queued");
   }
 
   void MailIn(const Activity& call) {
-    Status('%', call.start, "RING");
-    Status('%', call.start + 7, "CONNECT 9600/ARQ");
+    Status(' ', call.start, "RING");
+    Status(' ', call.start + 7, "CONNECT 9600/ARQ");
     Session(call.start + 9, call.duration - 10, kPeers[call.peer], false);
   }
 

@@ -1,8 +1,10 @@
 // --follow's latency and idle cost: lines appended to a log at uneven
 // intervals, each timed from its write to the moment it shows (on the
-// screen of an 80 x 25 pty as libvterm draws it, or on a pipe), against
-// tail -F on the same kind of pipe; then the CPU time and the wake-ups the
-// program spends while nothing is written.
+// screen of an 80 x 25 pty as libvterm draws it, with and without filters
+// in force, or on a pipe), against tail -F on the same kind of pipe; then
+// the CPU time and the wake-ups the program spends while nothing is
+// written; the bytes a line costs on the terminal, and the memory with the
+// console's history full, beside less +F and tail -F.
 //
 //   follow_bench [LINES] [IDLE-SECONDS]        (default 200 lines, 5 s)
 //
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -158,6 +161,49 @@ Usage Idle(int pid, int seconds) {
   return {after.CpuNs - before.CpuNs, after.Switches - before.Switches};
 }
 
+// Resident and peak memory of a process, kB.
+struct Memory {
+  long Rss = 0;
+  long Peak = 0;
+};
+Memory MemoryOf(int pid) {
+  Memory memory;
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmRSS:")) memory.Rss = std::atol(line.c_str() + 6);
+    if (line.starts_with("VmHWM:")) memory.Peak = std::atol(line.c_str() + 6);
+  }
+  return memory;
+}
+
+// The history's worth and more of lines, as a busy board writes them, in
+// a few large appends.
+constexpr int kFillLines = 12000;
+void Fill(const std::string& log, int first) {
+  std::string block;
+  for (int i = first; i < first + kFillLines; ++i) {
+    block += LineText(i) + " baud, caller " + std::to_string(i % 97) + " of Marsh Creek\r\n";
+    if (block.size() > 64 * 1024) {
+      Append(log, block);
+      block.clear();
+    }
+  }
+  Append(log, block);
+}
+
+// Another program in the same kind of pty (the harness runs $ORVANTIS_BINARY).
+struct PeerOnPty {
+  PeerOnPty(const char* program, std::vector<std::string> arguments) {
+    const std::string ours = OrvantisBinary();
+    setenv("ORVANTIS_BINARY", program, 1);
+    RunOptions options;
+    options.Arguments = std::move(arguments);
+    session = std::make_unique<TerminalSession>(options);
+    setenv("ORVANTIS_BINARY", ours.c_str(), 1);
+  }
+  std::unique_ptr<TerminalSession> session;
+};
+
 void Row(const char* what, const Figures& figures) {
   std::printf("| %-38s | %9.2f | %9.2f | %9.2f |\n", what, figures.Median, figures.P99,
               figures.Max);
@@ -175,17 +221,69 @@ int main(int argc, char** argv) {
 
   Figures screen;
   Usage screenIdle;
+  double screenBytes = 0;
+  Memory filled;
+  Memory started;
   {
     RunOptions options;
     options.Arguments = {"--follow", log};
     TerminalSession session(options);
     if (!session.WaitForText("FD 2.02 start")) return 1;
+    session.Settle();
+    started = MemoryOf(session.Pid());
+    const std::size_t before = session.RawOutput().size();
     screen = Latencies(log, lines, 0,
                        [&](const std::string& text) { return session.WaitForText(text); });
     session.Settle();
+    screenBytes = static_cast<double>(session.RawOutput().size() - before) / lines;
     screenIdle = Idle(session.Pid(), idleSeconds);
+    Fill(log, 10 * lines);
+    if (!session.WaitForText(LineText(10 * lines + kFillLines - 1), 20000)) return 1;
+    session.Settle();
+    filled = MemoryOf(session.Pid());
     session.Type("q");
     session.WaitForExit();
+  }
+  Figures filtered;
+  Usage filteredIdle;
+  double filteredBytes = 0;
+  {
+    RunOptions options;
+    options.Arguments = {"--follow", "--only", "connect", "--only",  "start",      "--hide",
+                         "ring",     "--hide", "busy",    "--alert", "NO CARRIER", log};
+    TerminalSession session(options);
+    if (!session.WaitForText("LIVE")) return 1;
+    session.Settle();
+    const std::size_t before = session.RawOutput().size();
+    filtered = Latencies(log, lines, 20 * lines,
+                         [&](const std::string& text) { return session.WaitForText(text); });
+    session.Settle();
+    filteredBytes = static_cast<double>(session.RawOutput().size() - before) / lines;
+    filteredIdle = Idle(session.Pid(), idleSeconds);
+    session.Type("q");
+    session.WaitForExit();
+  }
+  // less +F in the same pty: its bytes a line and its memory once as many
+  // lines have come.
+  double lessBytes = 0;
+  Memory lessFilled;
+  bool haveLess = true;
+  {
+    PeerOnPty less("less", {"+F", log});
+    TerminalSession& session = *less.session;
+    haveLess = session.WaitForText("Waiting for data", 3000);
+    if (haveLess) {
+      session.Settle();
+      const std::size_t before = session.RawOutput().size();
+      Latencies(log, lines, 40 * lines,
+                [&](const std::string& text) { return session.WaitForText(text); });
+      session.Settle();
+      lessBytes = static_cast<double>(session.RawOutput().size() - before) / lines;
+      Fill(log, 50 * lines);
+      session.WaitForText(LineText(50 * lines + kFillLines - 1), 20000);
+      session.Settle();
+      lessFilled = MemoryOf(session.Pid());
+    }
   }
   Figures pipe;
   Usage pipeIdle;
@@ -198,14 +296,21 @@ int main(int argc, char** argv) {
   }
   Figures tail;
   Usage tailIdle;
+  Memory tailFilled;
+  double tailBytes = 0;
   bool haveTail = true;
   {
     Piped peer({"tail", "-F", "-n", "1", log});
     haveTail = peer.WaitFor("Connect", 2000);
     if (haveTail) {
+      const std::size_t before = peer.out.size();
       tail = Latencies(log, lines, 2 * lines,
                        [&](const std::string& text) { return peer.WaitFor(text); });
+      tailBytes = static_cast<double>(peer.out.size() - before) / lines;
       tailIdle = Idle(peer.Pid(), idleSeconds);
+      Fill(log, 60 * lines);
+      peer.WaitFor(LineText(60 * lines + kFillLines - 1), 20000);
+      tailFilled = MemoryOf(peer.Pid());
     }
   }
   std::filesystem::remove_all(directory);
@@ -215,6 +320,7 @@ int main(int argc, char** argv) {
   std::printf("|%s|%s|%s|%s|\n", std::string(40, '-').c_str(), std::string(11, '-').c_str(),
               std::string(11, '-').c_str(), std::string(11, '-').c_str());
   Row("orvantis --follow, 80 x 25 pty screen", screen);
+  Row("the same, filters in force", filtered);
   Row("orvantis --follow, pipe", pipe);
   if (haveTail) Row("tail -F, pipe (peer)", tail);
   std::printf("\nidle for %d s, nothing written\n\n", idleSeconds);
@@ -226,10 +332,34 @@ int main(int argc, char** argv) {
                 usage.Switches);
   };
   idleRow("orvantis --follow, pty screen", screenIdle);
+  idleRow("the same, filters in force", filteredIdle);
   idleRow("orvantis --follow, pipe", pipeIdle);
   if (haveTail) idleRow("tail -F, pipe (peer)", tailIdle);
-  const bool met =
-      screen.P99 <= 100 && pipe.P99 <= 100 && screenIdle.Switches == 0 && pipeIdle.Switches == 0;
+  std::printf("\nbytes to the terminal per appended line of %zu bytes\n\n", LineText(0).size() + 2);
+  std::printf("| %-38s | %9s |\n", "", "bytes");
+  std::printf("|%s|%s|\n", std::string(40, '-').c_str(), std::string(11, '-').c_str());
+  std::printf("| %-38s | %9.1f |\n", "orvantis --follow, pty", screenBytes);
+  std::printf("| %-38s | %9.1f |\n", "the same, filters in force", filteredBytes);
+  if (haveLess) std::printf("| %-38s | %9.1f |\n", "less +F, pty (peer)", lessBytes);
+  if (haveTail) std::printf("| %-38s | %9.1f |\n", "tail -F, pipe (peer)", tailBytes);
+  std::printf("\nmemory after %d more lines (the console's history full) (kB)\n\n", kFillLines);
+  std::printf("| %-38s | %9s | %9s |\n", "", "resident", "peak");
+  std::printf("|%s|%s|%s|\n", std::string(40, '-').c_str(), std::string(11, '-').c_str(),
+              std::string(11, '-').c_str());
+  std::printf("| %-38s | %9ld | %9ld |\n", "orvantis --follow, pty, at the start", started.Rss,
+              started.Peak);
+  std::printf("| %-38s | %9ld | %9ld |\n", "orvantis --follow, pty, history full", filled.Rss,
+              filled.Peak);
+  if (haveLess) {
+    std::printf("| %-38s | %9ld | %9ld |\n", "less +F, pty (peer)", lessFilled.Rss,
+                lessFilled.Peak);
+  }
+  if (haveTail) {
+    std::printf("| %-38s | %9ld | %9ld |\n", "tail -F, pipe (peer)", tailFilled.Rss,
+                tailFilled.Peak);
+  }
+  const bool met = screen.P99 <= 100 && filtered.P99 <= 100 && pipe.P99 <= 100 &&
+                   screenIdle.Switches == 0 && filteredIdle.Switches == 0 && pipeIdle.Switches == 0;
   std::printf("\ngoal (p99 <= 100 ms, no wake-up while idle): %s\n", met ? "met" : "NOT MET");
   return met ? 0 : 3;
 }

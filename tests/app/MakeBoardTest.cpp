@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -140,10 +141,23 @@ TEST(MakeBoard, LogsRunFromSixtyDaysAgoToTodayInShortCrLfLines) {
     const std::vector<std::string> frontDoor =
         CrLfLines(ReadAll(folder.path / BoardPaths::FrontDoorLog), "FD.LOG");
     EXPECT_TRUE(HasLineStarting(frontDoor, std::string("----------  ") + day.frontDoor));
+    // The mailer's layout: a session header of ten dashes, two blanks and
+    // the date; else the line's kind, a blank, the hour right-aligned in two
+    // columns and two blanks before the text.
+    const std::regex header("----------  [A-Z][a-z]{2} [0-9]{2} [A-Z][a-z]{2} [0-9]{2}, .+");
+    const std::regex entry("[ *$+%] ( [0-9]|1[0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]  [^ ].*");
     std::set<char> marks;
+    bool morning = false;
     for (const std::string& line : frontDoor) {
-      if (!line.starts_with("-")) marks.insert(line[0]);
+      if (line.starts_with("-")) {
+        EXPECT_TRUE(std::regex_match(line, header)) << line;
+        continue;
+      }
+      EXPECT_TRUE(std::regex_match(line, entry)) << line;
+      marks.insert(line[0]);
+      morning = morning || line.substr(1, 3) == "  0";
     }
+    EXPECT_TRUE(morning) << "no hour below 10, written with its blank";
     EXPECT_EQ(marks, (std::set<char>{' ', '$', '%', '*', '+'}));
 
     // Every text file, the screens and the purged list too: lines the

@@ -115,6 +115,24 @@ struct TerminalSession::Terminal {
   VTermScreen* screen = nullptr;
   int master = -1;
   std::string title;
+  std::vector<std::string> scrollback;
+
+  // A row that scrolled off the top, into the terminal's history.
+  static int PushLine(int columns, const VTermScreenCell* cells, void* self) {
+    std::string text;
+    for (int column = 0; column < columns; ++column) {
+      if (cells[column].chars[0] == 0) {
+        if (cells[column].width != 0) text.push_back(' ');
+        continue;
+      }
+      for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cells[column].chars[i] != 0; ++i) {
+        AppendUtf8(cells[column].chars[i], text);
+      }
+    }
+    text.erase(text.find_last_not_of(' ') + 1);
+    static_cast<Terminal*>(self)->scrollback.push_back(std::move(text));
+    return 1;
+  }
 
   static int SetProperty(VTermProp property, VTermValue* value, void* self) {
     if (property == VTERM_PROP_TITLE && value->string != nullptr) {
@@ -158,6 +176,7 @@ TerminalSession::TerminalSession(const RunOptions& options) {
   static const VTermScreenCallbacks callbacks = [] {
     VTermScreenCallbacks only{};
     only.settermprop = &Terminal::SetProperty;
+    only.sb_pushline = &Terminal::PushLine;
     return only;
   }();
   vterm_screen_set_callbacks(terminal_->screen, &callbacks, terminal_);
@@ -274,6 +293,10 @@ std::string TerminalSession::Row(int row) {
   }
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
+}
+
+const std::vector<std::string>& TerminalSession::Scrollback() const {
+  return terminal_->scrollback;
 }
 
 std::string TerminalSession::ScreenText() {

@@ -45,6 +45,9 @@ class TerminalSession {
   // '\n', trailing empty rows dropped (as ScreenModel::Text()).
   std::string ScreenText();
   std::string Row(int row);  // 0-based
+  // The rows that scrolled off the top into the terminal's history, oldest
+  // first, as Row gives them.
+  const std::vector<std::string>& Scrollback() const;
   CellColours ColoursAt(int row, int column);
   std::pair<int, int> Cursor();  // row, column, 0-based
   // Waits for the program to end; its exit code, 128 + signal, or -1 on timeout.

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -353,6 +354,51 @@ TEST(FollowOnAPipe, ALinkToALogElsewhereIsFollowedAcrossItsRotationAndBeforeItsF
 
 // --- in a pseudo-terminal ---------------------------------------------------------
 
+TEST(FollowOnAPipe, OnlyAndHideFilterTheLinesAndAnAlertIsMarkedAfterItsTag) {
+  const TempBoard board;
+  const std::string node = board.NodeDirectory();
+  Append(node + "/FD.LOG", "+ 14:00:01  RING\r\n* 14:00:09  Sent LANTRN22.ZIP\r\n");
+  Append(node + "/CALLERS.LOG", "Ann Smith logged on\r\n");
+  PipedFollow follow({"--only", "zip", "--only", "smith", "--hide", "lantrn", "--alert",
+                      "no carrier", "--alert", "SMITH", "FD.LOG", "CALLERS.LOG"},
+                     node, {{"ORVANTIS_DRIVE_C", board.Root()}});
+  ASSERT_TRUE(follow.WaitFor("Smith logged on\n")) << follow.Out << follow.Err;
+  Append(node + "/FD.LOG",
+         "* 14:01:00  Sent TIDECHRT.ZIP\r\n"
+         "  14:01:30  NO CARRIER after QWK.ZIP\r\n"
+         "* 14:02:00  Received LANTRN22.ZIP\r\n"
+         "+ 14:02:10  ZIP without a cause\r\n");
+  Append(node + "/CALLERS.LOG", "Bo Marsh logged on\r\nann smith logged off\r\n");
+  ASSERT_TRUE(follow.WaitFor("logged off\n")) << follow.Out;
+  ASSERT_TRUE(follow.WaitFor("without a cause\n")) << follow.Out;
+  follow.Stop();
+  EXPECT_EQ(LinesTagged(follow.Out, "FD:      "),
+            (std::vector<std::string>{"* 14:01:00  Sent TIDECHRT.ZIP",
+                                      "!  14:01:30  NO CARRIER after QWK.ZIP",
+                                      "+ 14:02:10  ZIP without a cause"}))
+      << "only: any of the texts in either case; hide: none of them; the opening lines too";
+  EXPECT_EQ(LinesTagged(follow.Out, "CALLERS: "),
+            (std::vector<std::string>{"!Ann Smith logged on", "!ann smith logged off"}));
+}
+
+TEST(FollowOnAPipe, AFilterOptionWithoutItsTextIsAUsageError) {
+  const TempBoard board;
+  const Finished result =
+      RunCommand({OrvantisBinary(), "--follow", "FD.LOG", "--alert"}, {}, board.NodeDirectory());
+  EXPECT_EQ(result.ExitCode, 2);
+  EXPECT_NE(result.Err.find("usage: orvantis --follow [--only TEXT]"), std::string::npos)
+      << result.Err;
+}
+
+// The window's rows above its status line (the bottom row), as ScreenText
+// gives rows: trailing blanks and empty rows dropped.
+std::string AboveStatus(TerminalSession& session, int rows) {
+  std::string text;
+  for (int row = 0; row < rows - 1; ++row) text += session.Row(row) + "\n";
+  while (text.size() >= 2 && text.ends_with("\n\n")) text.pop_back();
+  return text == "\n" ? std::string() : text;
+}
+
 struct ScreenBoard {
   TempBoard Board;
   std::string FrontDoor = Board.NodeDirectory() + "/FD.LOG";
@@ -397,7 +443,7 @@ TEST(FollowOnScreen, ShowsTheBoardsThreeLogsTaggedAsTheyGrowAndChange) {
   Append(board.FrontDoor, "ect 9600\r\n");
   ASSERT_TRUE(session.WaitForText("Connect 9600")) << session.ScreenText();
   session.Settle();
-  EXPECT_EQ(session.ScreenText(),
+  EXPECT_EQ(AboveStatus(session, 25),
             "FD:       + 14:00:01 Connect 2400\n"
             "FD:       + 14:00:09 Node 1 online\n"
             "CALLERS:  01-11-92 13:58 Ada Quillby logged on\n"
@@ -453,6 +499,318 @@ TEST(FollowOnScreen, CtrlCEndsItAsCtrlBreak) {
   session.Type("\x03");
   EXPECT_EQ(session.WaitForExit(), 255);
   EXPECT_TRUE(session.WaitForText("^C")) << session.ScreenText();
+}
+
+std::size_t Bells(const std::string& bytes) {
+  return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\a'));
+}
+
+TEST(FollowOnScreen, APageRingsTheBellOnceASecondAtMostAndABellByteInALineIsAGlyph) {
+  ScreenBoard board;
+  Append(board.FrontDoor, "* 14:00:01  Sent A.ZIP\r\n");
+  Append(board.Heysysop, "Yesterday's page\r\n");
+  RunOptions options = board.Options();
+  options.Arguments = {"--follow", "--alert", "carrier"};  // the board's three logs
+  Append(board.Callers, "");
+  TerminalSession session(options);
+  ASSERT_TRUE(session.WaitForText("Sent A.ZIP")) << session.ScreenText();
+  ASSERT_TRUE(session.WaitForText("Yesterday's page")) << session.ScreenText();
+  session.Settle();
+  EXPECT_EQ(Bells(session.RawOutput()), 0U) << "a page of the opening backlog is old";
+  EXPECT_NE(session.Row(24).find("bell 0"), std::string::npos) << session.Row(24);
+  Append(board.Callers, "Ann rang \x07\x07 twice\r\n");
+  ASSERT_TRUE(session.WaitForText("Ann rang \u2022\u2022 twice")) << session.ScreenText();
+  session.Settle();
+  EXPECT_EQ(Bells(session.RawOutput()), 0U) << "a bell byte in a line rings nothing";
+
+  Append(board.Heysysop, "Ann paged the sysop\r\n    Reason: hello\r\n\r\n");
+  ASSERT_TRUE(session.WaitForText("Reason: hello")) << session.ScreenText();
+  session.Settle();
+  EXPECT_EQ(Bells(session.RawOutput()), 1U) << "one page of two lines (and a blank): one ring";
+  Append(board.FrontDoor, "  14:00:09  NO CARRIER\r\n");
+  ASSERT_TRUE(session.WaitForText("NO CARRIER")) << session.ScreenText();
+  session.Settle();
+  EXPECT_EQ(Bells(session.RawOutput()), 1U) << "an alert within the second: no second ring";
+  std::this_thread::sleep_for(1100ms);
+  Append(board.FrontDoor, "  14:00:19  NO CARRIER again\r\n");
+  ASSERT_TRUE(session.WaitForText("NO CARRIER again")) << session.ScreenText();
+  session.Settle();
+  EXPECT_EQ(Bells(session.RawOutput()), 2U) << "a second later it rings again";
+
+  session.Type("b");
+  std::this_thread::sleep_for(1100ms);
+  Append(board.Heysysop, "Bo paged the sysop\r\n");
+  ASSERT_TRUE(session.WaitForText("Bo paged")) << session.ScreenText();
+  session.Settle();
+  EXPECT_EQ(Bells(session.RawOutput()), 2U) << "b turned the bell off";
+
+  // The kinds stand out: a file sent in light green, a page and an alert on
+  // a light background; the tags as before (the palette by ANSI numbers).
+  const std::string screen = session.ScreenText();
+  const auto rowOf = [&session](std::string_view text) {
+    for (int row = 0; row < 25; ++row) {
+      if (session.Row(row).find(text) != std::string::npos) return row;
+    }
+    return -1;
+  };
+  const int sent = rowOf("Sent A.ZIP");
+  const int page = rowOf("Ann paged");
+  const int alert = rowOf("NO CARRIER again");
+  const int plain = rowOf("Ann rang");
+  ASSERT_GE(sent, 0) << screen;
+  ASSERT_GE(page, 0) << screen;
+  ASSERT_GE(alert, 0) << screen;
+  ASSERT_GE(plain, 0) << screen;
+  EXPECT_EQ(session.ColoursAt(sent, 10).Foreground, 10) << screen;
+  EXPECT_EQ(session.ColoursAt(page, 10).Background, 7) << screen;
+  EXPECT_EQ(session.ColoursAt(alert, 12).Background, 7) << screen;
+  EXPECT_NE(session.ColoursAt(plain, 10).Background, 7) << screen;
+  EXPECT_EQ(session.ColoursAt(page, 0).Foreground, 6) << "the tag in cyan (ANSI 6), as before";
+  session.Type("q");
+  EXPECT_EQ(session.WaitForExit(), 0);
+}
+
+// The keys as xterm sends them in keypad mode.
+constexpr std::string_view kUpKey = "\x1bOA";
+constexpr std::string_view kPageUpKey = "\x1b[5~";
+constexpr std::string_view kPageDownKey = "\x1b[6~";
+constexpr std::string_view kHomeKey = "\x1bOH";
+constexpr std::string_view kEndKey = "\x1bOF";
+
+std::vector<std::string> RowsOf(TerminalSession& session, int from, int to) {
+  std::vector<std::string> rows;
+  for (int row = from; row < to; ++row) rows.push_back(session.Row(row));
+  return rows;
+}
+
+std::vector<std::string> NumberedLines(const char* prefix, int from, int to) {
+  std::vector<std::string> lines;
+  for (int i = from; i < to; ++i) lines.push_back(Numbered(prefix, i));
+  return lines;
+}
+
+std::string NumberedText(const char* prefix, int from, int to) {
+  std::string text;
+  for (int i = from; i < to; ++i) text += Numbered(prefix, i) + "\r\n";
+  return text;
+}
+
+TEST(FollowConsole, UsesTheWholeWindowContinuesAWideLineAndFollowsAResize) {
+  ScreenBoard board;
+  Append(board.FrontDoor, NumberedText("fd", 0, 100));
+  RunOptions options = board.Options(43);
+  options.Columns = 132;
+  options.Arguments = {"--follow", "FD.LOG"};
+  TerminalSession session(options);
+  ASSERT_TRUE(session.WaitForText("fd 099")) << session.ScreenText();
+  session.Settle();
+  EXPECT_EQ(RowsOf(session, 0, 42), NumberedLines("fd", 58, 100))
+      << "42 rows of lines above the status line";
+  EXPECT_NE(session.Row(42).find("LIVE"), std::string::npos) << session.Row(42);
+
+  const std::string wide = std::string(130, 'w') + "|" + std::string(68, 'v') + "|";
+  Append(board.FrontDoor, wide + "\r\n");
+  ASSERT_TRUE(session.WaitForText(std::string(67, 'v') + "|")) << session.ScreenText();
+  session.Settle();
+  EXPECT_EQ(session.Row(40), wide.substr(0, 132));
+  EXPECT_EQ(session.Row(41), "\u00bb" + wide.substr(132)) << "continued, marked";
+  EXPECT_EQ(session.Row(39), "fd 099");
+
+  session.Resize(30, 100);
+  ASSERT_TRUE(session.WaitForText("\u00bb|")) << session.ScreenText();
+  session.Settle();
+  EXPECT_EQ(session.Row(26), wide.substr(0, 100));
+  EXPECT_EQ(session.Row(27), "\u00bb" + wide.substr(100, 99));
+  EXPECT_EQ(session.Row(28), "\u00bb" + wide.substr(199));
+  EXPECT_EQ(session.Row(25), "fd 099");
+  EXPECT_NE(session.Row(29).find("LIVE"), std::string::npos) << "the status line on the new bottom";
+
+  session.Resize(20, 70);
+  ASSERT_TRUE(session.WaitForText("80 x 24")) << session.ScreenText();
+  Append(board.FrontDoor, "fd 100\r\n");
+  std::this_thread::sleep_for(200ms);
+  session.Resize(25, 80);
+  ASSERT_TRUE(session.WaitForText("fd 100")) << session.ScreenText();
+  session.Settle();
+  EXPECT_EQ(session.Row(23), "fd 100") << "a line that came while the window was too small";
+  session.Type("q");
+  EXPECT_EQ(session.WaitForExit(), 0);
+}
+
+TEST(FollowConsole, APauseHoldsTheWindowWhileFiveHundredLinesComeAndEveryOneIsThereAfter) {
+  ScreenBoard board;
+  Append(board.FrontDoor, NumberedText("fd", 0, 30));
+  RunOptions options = board.Options();
+  options.Arguments = {"--follow", "FD.LOG"};
+  TerminalSession session(options);
+  ASSERT_TRUE(session.WaitForText("fd 029")) << session.ScreenText();
+  session.Settle();
+  const std::vector<std::string> before = RowsOf(session, 0, 24);
+  EXPECT_EQ(before, NumberedLines("fd", 6, 30));
+
+  session.Type(" ");
+  ASSERT_TRUE(session.WaitForText("PAUSED, 0 new")) << session.ScreenText();
+  for (int chunk = 0; chunk < 10; ++chunk) {
+    Append(board.FrontDoor, NumberedText("new", chunk * 50, chunk * 50 + 50));
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_TRUE(session.WaitForText("PAUSED, 500 new")) << session.ScreenText();
+  EXPECT_EQ(RowsOf(session, 0, 24), before) << "the window held still";
+  session.Type(kPageDownKey);
+  session.Settle();
+  EXPECT_NE(session.Row(24).find("PAUSED"), std::string::npos) << "PgDn is no Q";
+
+  session.Type(kEndKey);
+  ASSERT_TRUE(session.WaitForText("LIVE")) << session.ScreenText();
+  session.Settle();
+  EXPECT_EQ(RowsOf(session, 0, 24), NumberedLines("new", 476, 500));
+
+  // Home: the first line of the opening backlog at the top; then a page at a
+  // time to the newest, every line once and in order.
+  session.Type(kHomeKey);
+  ASSERT_TRUE(session.WaitForText("PAUSED")) << session.ScreenText();
+  session.Settle(100);
+  std::vector<std::string> seen = RowsOf(session, 0, 24);
+  EXPECT_EQ(seen.front(), "fd 006");
+  for (int page = 0; page < 40 && seen.back() != "new 499"; ++page) {
+    session.Type(kPageDownKey);
+    session.Settle(100);
+    const std::vector<std::string> rows = RowsOf(session, 0, 24);
+    // A page on keeps its first row in sight: take what comes after it.
+    const auto at = std::find(rows.begin(), rows.end(), seen.back());
+    ASSERT_NE(at, rows.end()) << "page " << page << ": " << session.ScreenText();
+    seen.insert(seen.end(), at + 1, rows.end());
+  }
+  std::vector<std::string> expected = NumberedLines("fd", 6, 30);
+  for (const std::string& line : NumberedLines("new", 0, 500)) expected.push_back(line);
+  EXPECT_EQ(seen, expected);
+
+  session.Type(kPageUpKey);
+  session.Type(kUpKey);
+  session.Settle(100);
+  EXPECT_NE(session.Row(24).find("PAUSED"), std::string::npos);
+  session.Type("\x1b");
+  EXPECT_EQ(session.WaitForExit(), 0) << "Escape ends it";
+}
+
+TEST(FollowConsole, FiltersAndFileTogglesApplyToTheHistoryAndToNewLines) {
+  ScreenBoard board;
+  Append(board.FrontDoor, "* 14:00:01  Sent SMITH.ZIP\r\n  14:00:05  RING\r\n");
+  Append(board.Callers, "Ann Smith logged on\r\nBo Marsh logged on\r\n");
+  Append(board.Heysysop, "");
+  TerminalSession session(board.Options());
+  ASSERT_TRUE(session.WaitForText("Bo Marsh")) << session.ScreenText();
+  session.Type("/SMITH\r");
+  ASSERT_TRUE(session.WaitForText("only \"SMITH\"")) << session.ScreenText();
+  session.Settle();
+  EXPECT_EQ(AboveStatus(session, 25),
+            "FD:       * 14:00:01  Sent SMITH.ZIP\n"
+            "CALLERS:  Ann Smith logged on\n");
+  Append(board.Callers, "Cy Node logged on\r\nann smith logged off\r\n");
+  ASSERT_TRUE(session.WaitForText("ann smith logged off")) << session.ScreenText();
+  session.Settle();
+  EXPECT_EQ(AboveStatus(session, 25),
+            "FD:       * 14:00:01  Sent SMITH.ZIP\n"
+            "CALLERS:  Ann Smith logged on\n"
+            "CALLERS:  ann smith logged off\n");
+  EXPECT_NE(session.Row(24).find("2 CALLERS 4"), std::string::npos)
+      << "hidden lines counted: " << session.Row(24);
+
+  session.Type("2");
+  session.Settle();
+  EXPECT_EQ(AboveStatus(session, 25), "FD:       * 14:00:01  Sent SMITH.ZIP\n") << "2: CALLERS off";
+  session.Type("c\\ring\r");
+  ASSERT_TRUE(session.WaitForText("hide \"ring\"")) << session.ScreenText();
+  session.Settle();
+  EXPECT_EQ(AboveStatus(session, 25),
+            "FD:       * 14:00:01  Sent SMITH.ZIP\n"
+            "CALLERS:  Ann Smith logged on\n"
+            "CALLERS:  Bo Marsh logged on\n"
+            "CALLERS:  Cy Node logged on\n"
+            "CALLERS:  ann smith logged off\n")
+      << "c cleared the filter and the toggle; then \\ hid RING";
+  session.Type("q");
+  EXPECT_EQ(session.WaitForExit(), 0);
+}
+
+TEST(FollowConsole, AResizeWhilePausedKeepsThePauseAndTheLinesInSight) {
+  ScreenBoard board;
+  Append(board.FrontDoor, NumberedText("fd", 0, 41));
+  RunOptions options = board.Options();
+  options.Arguments = {"--follow", "FD.LOG"};
+  TerminalSession session(options);
+  ASSERT_TRUE(session.WaitForText("fd 040")) << session.ScreenText();
+  Append(board.FrontDoor, NumberedText("fd", 41, 60));
+  ASSERT_TRUE(session.WaitForText("fd 059")) << session.ScreenText();
+  session.Type(kUpKey);
+  session.Type(kUpKey);
+  ASSERT_TRUE(session.WaitForText("PAUSED")) << session.ScreenText();
+  session.Settle();
+  EXPECT_EQ(session.Row(23), "fd 057");
+  Append(board.FrontDoor, NumberedText("fd", 60, 63));
+  session.Resize(35, 100);
+  ASSERT_TRUE(session.WaitForText("PAUSED, 3 new")) << session.ScreenText();
+  session.Settle();
+  EXPECT_EQ(session.Row(33), "fd 057") << "the same bottom line, more above it";
+  EXPECT_EQ(session.Row(0), "fd 024");
+  session.Type(" ");
+  ASSERT_TRUE(session.WaitForText("LIVE")) << session.ScreenText();
+  session.Settle();
+  EXPECT_EQ(session.Row(33), "fd 062");
+  session.Type("q");
+  EXPECT_EQ(session.WaitForExit(), 0);
+}
+
+TEST(FollowConsole, TheOpeningBacklogGivesTheRowsAShortFileCannotUseToTheOthers) {
+  ScreenBoard board;
+  Append(board.FrontDoor, NumberedText("fd", 0, 100));
+  Append(board.Callers, "caller 1\r\ncaller 2\r\n");
+  RunOptions options = board.Options();
+  options.Arguments = {"--follow", "FD.LOG", "C:\\SF\\CALLERS.LOG"};
+  TerminalSession session(options);
+  ASSERT_TRUE(session.WaitForText("caller 2")) << session.ScreenText();
+  session.Settle();
+  std::vector<std::string> expected;
+  for (int i = 78; i < 100; ++i) expected.push_back("FD:      " + Numbered("fd", i));
+  expected.emplace_back("CALLERS: caller 1");
+  expected.emplace_back("CALLERS: caller 2");
+  EXPECT_EQ(RowsOf(session, 0, 24), expected) << "no row empty";
+  session.Type("q");
+  EXPECT_EQ(session.WaitForExit(), 0);
+}
+
+TEST(FollowConsole, ANewLineScrollsInAsItsOwnRowAndTheLinesItPushesUpReachTheScrollback) {
+  ScreenBoard board;
+  Append(board.FrontDoor, NumberedText("fd", 0, 24));
+  RunOptions options = board.Options();
+  options.Arguments = {"--follow", "FD.LOG"};
+  TerminalSession session(options);
+  ASSERT_TRUE(session.WaitForText("fd 023")) << session.ScreenText();
+  session.Settle(400);
+  // What a status line costs, from a key that changes nothing else.
+  std::size_t mark = session.RawOutput().size();
+  session.Type("b");
+  ASSERT_TRUE(session.WaitForText("bell off")) << session.ScreenText();
+  session.Settle(400);
+  const std::size_t statusBytes = session.RawOutput().size() - mark;
+  ASSERT_GT(statusBytes, 0U);
+
+  for (int i = 24; i < 34; ++i) {
+    const std::string line =
+        "* 14:00:" + std::to_string(i) + "  Sent FILE" + std::to_string(i) + ".ZIP, 12,345 bytes";
+    mark = session.RawOutput().size();
+    Append(board.FrontDoor, line + "\r\n");
+    ASSERT_TRUE(session.WaitForText(line)) << session.ScreenText();
+    session.Settle(400);
+    const std::size_t written = session.RawOutput().size() - mark;
+    // The status line's figures may gain a digit.
+    EXPECT_LE(written, 2 * line.size() + statusBytes + 4) << line;
+    EXPECT_EQ(session.Row(23), line);
+  }
+  EXPECT_EQ(session.Scrollback(), NumberedLines("fd", 0, 10))
+      << "the rows that scrolled away, in the terminal's history";
+  session.Type("q");
+  EXPECT_EQ(session.WaitForExit(), 0);
 }
 
 }  // namespace

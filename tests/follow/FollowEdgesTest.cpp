@@ -31,14 +31,17 @@ RunOptions FollowIn(const TempBoard& board, std::vector<std::string> names) {
 // of PgDn and PgUp are the codes of Q and I: only Q and Escape typed as
 // themselves end it.
 TEST(FollowEdges, AKeyWhoseScanCodeIsALetterDoesNotEndIt) {
+  // What shows after each key and the line appended after it: PgUp pauses
+  // (the line waits, counted), End goes live again.
   const struct {
     const char* Key;
     const char* Bytes;
+    const char* Shows;
   } kKeys[] = {
-      {"PgDn", "\x1b[6~"},
-      {"PgUp", "\x1b[5~"},
-      {"End", "\x1b[F"},
-      {"F1", "\x1bOP"},
+      {"PgDn", "\x1b[6~", "after PgDn"},
+      {"PgUp", "\x1b[5~", "PAUSED, 1 new"},
+      {"End", "\x1b[F", "after End"},
+      {"F1", "\x1bOP", "after F1"},
   };
   const TempBoard board;
   const std::string log = board.NodeDirectory() + "/FD.LOG";
@@ -51,9 +54,10 @@ TEST(FollowEdges, AKeyWhoseScanCodeIsALetterDoesNotEndIt) {
     session.Type(key.Bytes);
     const std::string after = "+ 14:01:0" + std::to_string(line++) + " after " + key.Key;
     Append(log, after + "\r\n");
-    ASSERT_TRUE(session.WaitForText(after)) << session.ScreenText();
+    ASSERT_TRUE(session.WaitForText(key.Shows)) << session.ScreenText();
     ASSERT_EQ(session.WaitForExit(100), -1) << "still following";
   }
+  EXPECT_NE(session.ScreenText().find("after PgUp"), std::string::npos) << "kept while paused";
   session.Type("q");
   EXPECT_EQ(session.WaitForExit(), 0);
 }

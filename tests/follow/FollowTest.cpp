@@ -9,6 +9,7 @@
 
 #include "dos/FakeDos.h"
 #include "follow/Follow.h"
+#include "follow/FollowFilter.h"
 #include "follow/FollowLines.h"
 #include "follow/FollowPrinter.h"
 #include "follow/FollowState.h"
@@ -401,7 +402,14 @@ TEST(FollowState, AFileThatCannotBeOpenedIsSaidOnceForItsCauseAndNeverSaidToBeTh
 class RecordingSink final : public FollowSink {
  public:
   explicit RecordingSink(bool notesAmongLines) : notesAmongLines_(notesAmongLines) {}
-  void Tag(std::string_view tag) override { out += "[" + std::string(tag) + "]"; }
+  void LineStart(const LineHead& head) override {
+    if (!head.Tag.empty()) out += "[" + std::string(head.Tag) + "]";
+    if (head.Continues) out += "...";
+    if (head.Kind != LineKind::kPlain) {
+      out += "<" + std::to_string(static_cast<int>(head.Kind)) + ">";
+    }
+  }
+  void Called() override { out += "(call)"; }
   void Text(std::string_view text) override { out += text; }
   void EndLine() override { out += "\n"; }
   void Note(std::string_view line) override { notes += std::string(line) + "\n"; }
@@ -440,7 +448,7 @@ TEST(FollowPrinter, KeepsLinesWholeWhenFilesInterleaveAndAQuietLineIsContinued) 
             "[A: ]Connect 2400\n"
             "[B: ]half\n"
             "[A: ]next\n"
-            "[B: ]rest\n"
+            "[B: ]...rest\n"
             "[B: ]open\n");
   EXPECT_EQ(sink.notes,
             "B.LOG: cut short; reading it again from its start\n"
@@ -485,12 +493,18 @@ TEST(BoardLogNames, TakeTheFrontDoorLogThatTheSettingNames) {
   EXPECT_EQ(BoardLogNames(dos).Names.front(), "FD.LOG") << "set empty: the default";
 }
 
+std::optional<std::vector<std::string>> NamesOf(const std::vector<std::string>& arguments) {
+  const std::optional<FollowArguments> parsed = ParseFollowArguments(arguments);
+  if (!parsed) return std::nullopt;
+  return parsed->Names;
+}
+
 TEST(FollowArguments, TakeNamesAfterDoubleDashAndRefuseUnknownOptions) {
-  EXPECT_EQ(ParseFollowArguments({}), std::vector<std::string>{});
-  EXPECT_EQ(ParseFollowArguments({"A.LOG", "/var/log/b log"}),
+  EXPECT_EQ(NamesOf({}), std::vector<std::string>{});
+  EXPECT_EQ(NamesOf({"A.LOG", "/var/log/b log"}),
             (std::vector<std::string>{"A.LOG", "/var/log/b log"}));
-  EXPECT_EQ(ParseFollowArguments({"--", "-odd.log"}), std::vector<std::string>{"-odd.log"});
-  EXPECT_FALSE(ParseFollowArguments({"--ansi"}));
+  EXPECT_EQ(NamesOf({"--", "-odd.log"}), std::vector<std::string>{"-odd.log"});
+  EXPECT_FALSE(NamesOf({"--ansi"}));
   EXPECT_EQ(TailLinesEach(1), 24U);
   EXPECT_EQ(TailLinesEach(3), 8U);
   EXPECT_EQ(TailLinesEach(40), 1U);
@@ -502,6 +516,129 @@ TEST(FollowArguments, ThePollSettingIsOneOrZero) {
   EXPECT_EQ(ParsePollSetting("0"), false);
   EXPECT_EQ(ParsePollSetting("1"), true);
   EXPECT_EQ(ParsePollSetting("yes"), std::nullopt) << "a value it cannot use is refused";
+}
+
+TEST(FollowArguments, TakeEachFilterTextAsOftenAsGivenAndRefuseOneWithoutItsText) {
+  const std::optional<FollowArguments> parsed =
+      ParseFollowArguments({"--only", "Smith", "A.LOG", "--hide", "RING", "--only", "-x", "--alert",
+                            "", "--", "--only"});
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->Names, (std::vector<std::string>{"A.LOG", "--only"}));
+  EXPECT_EQ(parsed->Filter.Only, (std::vector<std::string>{"Smith", "-x"}))
+      << "the word after an option is its text, a dash or not";
+  EXPECT_EQ(parsed->Filter.Hide, std::vector<std::string>{"RING"});
+  EXPECT_EQ(parsed->Filter.Alert, std::vector<std::string>{""});
+  for (const char* option : {"--only", "--hide", "--alert"}) {
+    EXPECT_FALSE(ParseFollowArguments({"A.LOG", option})) << option << " without its text";
+  }
+}
+
+// --- what shows, what stands out, what calls ----------------------------------
+
+struct FilterCase {
+  const char* What;
+  LineFilter Filter;
+  const char* Line;
+  bool Shows;
+  bool Alerts;
+};
+
+TEST(LineFilter, ShowsALineHoldingAnOnlyTextAndNoHideTextInEitherCase) {
+  const std::vector<FilterCase> cases = {
+      {"no filter: everything", {}, "anything", true, false},
+      {"only, other case", {{"smith"}, {}, {}}, "01-11-92 Ann SMITH logged on", true, false},
+      {"only, not held", {{"smith"}, {}, {}}, "01-11-92 Bo Marsh logged on", false, false},
+      {"only texts: any of them", {{"smith", "marsh"}, {}, {}}, "Bo Marsh", true, false},
+      {"hide, other case", {{}, {"ring"}, {}}, "  14:00:01  RING", false, false},
+      {"hide wins over only", {{"14:00"}, {"ring"}, {}}, "  14:00:01  RING", false, false},
+      {"hide texts: any of them", {{}, {"busy", "ring"}, {}}, "BUSY", false, false},
+      {"alert, other case", {{}, {}, {"carrier"}}, "NO CARRIER", true, true},
+      {"alert on a hidden line", {{}, {"no"}, {"carrier"}}, "NO CARRIER", false, true},
+      {"letters only fold: code page bytes stay", {{"\x81"}, {}, {}}, "\x9a", false, false},
+      {"text longer than the line", {{"a long text"}, {}, {}}, "a long", false, false},
+      {"a text at the very end", {{"on"}, {}, {}}, "logged ON", true, false},
+  };
+  for (const FilterCase& c : cases) {
+    EXPECT_EQ(c.Filter.Shows(c.Line), c.Shows) << c.What;
+    EXPECT_EQ(c.Filter.Alerts(c.Line), c.Alerts) << c.What;
+  }
+}
+
+TEST(LineKinds, TheFrontDoorTypeCharacterThenPagesThenAlertsAboveBoth) {
+  const struct {
+    const char* Line;
+    LineKind Expected;
+  } mailer[] = {
+      {"* 12:03:44  Sent FILES.ZIP", LineKind::kFilesSent},
+      {"$  9:03:44  Cost: 0.24 for 3 minutes", LineKind::kAccount},
+      {"+  0:00:00  Line 1, waiting for calls", LineKind::kBrief},
+      {"% 23:59:59  File request: LANTRN22.ZIP", LineKind::kFileRequest},
+      {"  14:00:01  RING", LineKind::kPlain},
+      {"----------  Sat 11 Jan 92, FrontDoor 2.02", LineKind::kPlain},
+      {"* the text of a plain line", LineKind::kPlain},
+      {"* 12:03", LineKind::kPlain},
+      {"*", LineKind::kPlain},
+      {"", LineKind::kPlain},
+  };
+  for (const auto& c : mailer) EXPECT_EQ(FrontDoorKind(c.Line), c.Expected) << c.Line;
+
+  const LineFilter filter{{}, {}, {"carrier"}};
+  EXPECT_EQ(KindOfLine("* 12:03:44  NO CARRIER", false, filter), LineKind::kAlert);
+  EXPECT_EQ(KindOfLine("Ann Smith paged the sysop", true, filter), LineKind::kPage);
+  EXPECT_EQ(KindOfLine("", true, filter), LineKind::kPlain) << "a blank line calls no one";
+  EXPECT_EQ(KindOfLine("* 12:03:44  Sent A.ZIP", true, filter), LineKind::kPage)
+      << "every line of the page log is a page";
+  EXPECT_EQ(KindOfLine("* 12:03:44  Sent A.ZIP", false, filter), LineKind::kFilesSent);
+
+  EXPECT_TRUE(IsPageLog("C:\\SF\\Heysysop.Log"));
+  EXPECT_TRUE(IsPageLog("/srv/board/HEYSYSOP.LOG"));
+  EXPECT_FALSE(IsPageLog("C:\\SF\\Heysysop.Old"));
+  EXPECT_FALSE(IsPageLog("NotHeysysop.Log"));
+}
+
+TEST(BellGate, RingsAtMostOnceASecond) {
+  BellGate gate;
+  const struct {
+    std::uint64_t AtMs;
+    bool Rings;
+  } calls[] = {{0, true},    {1, false},    {999, false},  {1000, true}, {1500, false},
+               {5000, true}, {5000, false}, {5999, false}, {6000, true}};
+  for (const auto& call : calls) EXPECT_EQ(gate.Ring(call.AtMs), call.Rings) << call.AtMs;
+}
+
+TEST(FollowPrinter, AFilterJudgesALineByItsFirstPieceAndItsRestGoesWithIt) {
+  RecordingSink sink(true);
+  FollowPrinter printer(sink, {"A.LOG", "Heysysop.Log"}, LineFilter{{}, {"ring"}, {"no car"}});
+  printer.Piece(0, Open("  14:00:01  RI"));  // the line went quiet half-way
+  printer.Piece(0, Line("NG"));
+  printer.Piece(0, Open("  14:00:09  RING"));
+  printer.Piece(0, Line(" again"));  // hidden with its first piece
+  printer.Piece(0, Open("* 14:00:12  NO CAR"));
+  printer.Piece(1, Line("Ann Smith paged you"));
+  printer.Piece(0, Line("RIER"));  // the alert goes on after the page, still an alert
+  printer.Piece(1, Line(""));
+  EXPECT_EQ(sink.out,
+            "[A:        ]  14:00:01  RING\n"
+            "[A:        ]<6>(call)* 14:00:12  NO CAR\n"
+            "[HEYSYSOP: ]<5>(call)Ann Smith paged you\n"
+            "[A:        ]...<6>RIER\n"
+            "[HEYSYSOP: ]\n")
+      << "a line judged by its first piece and hidden whole; an alert's kind kept for its rest "
+         "(kinds as numbers), which continues it and calls no more";
+}
+
+TEST(FollowPrinter, ALineBrokenOffAsItsFileIsLeftIsNotContinuedByTheNextLine) {
+  for (const bool notesAmongLines : {true, false}) {
+    RecordingSink sink(notesAmongLines);
+    FollowPrinter printer(sink, {"A.LOG"}, LineFilter{{}, {"hide"}, {}});
+    printer.Piece(0, Open("half"));
+    printer.Break(0);
+    printer.Piece(0, Line("hide me"));
+    printer.Piece(0, Open("hide this half"));
+    printer.Break(0);
+    printer.Piece(0, Line("shown"));
+    EXPECT_EQ(sink.out, "half\nshown\n") << "notes among lines: " << notesAmongLines;
+  }
 }
 
 }  // namespace
