@@ -102,12 +102,16 @@ struct Lanes {
     constexpr auto kNoneBegun = std::chrono::milliseconds(200);
     const auto start = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> lock(Lock);
-    while (Done < Count) {
+    // Once more after the last scan, however late this thread began: on a
+    // loaded machine the scans may all be over before it runs at all.
+    for (;;) {
       const std::size_t done = Done;
-      Ended.wait_for(lock, kLook, [&] { return Done != done; });
+      if (done < Count) Ended.wait_for(lock, kLook, [&] { return Done != done; });
+      const bool over = Done >= Count;
       lock.unlock();
       Watch(Context);
       lock.lock();
+      if (over) return;
       if (!Begun && std::chrono::steady_clock::now() - start > kNoneBegun) return;
     }
   }
