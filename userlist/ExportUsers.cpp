@@ -61,8 +61,8 @@ class SortedRows {
 
   void Add(const UserRow& row) {
     rows_.push_back(row);
-    // Cut back to the first N whenever N more (and a thousand at least) have
-    // gathered, so that memory stays at twice the limit whatever the file's size.
+    // Cut back to the first N whenever N more (1024 at least) have gathered,
+    // so that memory stays within twice the limit whatever the file's size.
     if (limit_ && rows_.size() > *limit_ &&
         rows_.size() - *limit_ >= std::max<std::uint64_t>(*limit_, 1024)) {
       const auto end = rows_.begin() + static_cast<std::ptrdiff_t>(*limit_);
