@@ -21,6 +21,7 @@
 #include "logview/LogReader.h"
 #include "posix/PosixDos.h"
 #include "posix/PosixWindows.h"
+#include "tests/e2e/TempFolder.h"
 
 namespace {
 
@@ -256,9 +257,9 @@ TEST(MappedSearch, ALogCutShortBeforeAWindowIsScannedEndsAtItsNewEnd) {
 // scanned past the new end do not count, and the search reads on to the
 // new end, with no error.
 TEST(MappedSearch, AHostLogCutShortUnderAMappedScanEndsAtItsNewEnd) {
-  char pattern[] = "/tmp/orvantis-mapped-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string top = pattern;
+  const TempFolder folder("mapped");
+  ASSERT_FALSE(folder.Path().empty());
+  const std::string& top = folder.Path();
   const char* saved = std::getenv("ORVANTIS_DRIVE_C");
   const std::string savedValue = saved != nullptr ? saved : "";
   setenv("ORVANTIS_DRIVE_C", top.c_str(), 1);
@@ -307,7 +308,6 @@ TEST(MappedSearch, AHostLogCutShortUnderAMappedScanEndsAtItsNewEnd) {
   } else {
     unsetenv("ORVANTIS_DRIVE_C");
   }
-  std::filesystem::remove_all(top);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <string>
 
+#include "tests/e2e/TempFolder.h"
+
 namespace {
 
 // A child that holds the slave of a fresh pseudo-terminal, as a terminal
@@ -47,26 +49,6 @@ class Holder {
   std::string device_;
 };
 
-// A folder of the test's own, named uniquely and removed with everything in
-// it, however the test ends.
-class Scratch {
- public:
-  Scratch() {
-    char pattern[] = "/tmp/orvantis-ports-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made != nullptr) root_ = made;
-  }
-  ~Scratch() {
-    if (!root_.empty()) std::filesystem::remove_all(root_);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  const std::string& Root() const { return root_; }
-
- private:
-  std::string root_;
-};
-
 // sleep's descriptors are there once it has run.
 PortLook LookWhenRunning(const std::string& device, int pid, const PortProbeRoots& roots = {}) {
   PortLook look;
@@ -92,18 +74,18 @@ TEST(PortHolders, AProcessWithTheDeviceOpenIsNamedByItsIdAndCommand) {
   EXPECT_FALSE(look.Holders[0].Stale);
 
   // Another name of the same device counts: it is matched by its number.
-  const Scratch scratch;
-  ASSERT_FALSE(scratch.Root().empty());
-  const std::string link = scratch.Root() + "/modem";
+  const TempFolder scratch("ports");
+  ASSERT_FALSE(scratch.Path().empty());
+  const std::string link = scratch.Path() + "/modem";
   std::filesystem::create_symlink(holder.Device(), link);
   EXPECT_EQ(LookForPortHolders(link, {"/proc", {}}).Holders.size(), 1U);
 }
 
 TEST(PortHolders, LockFilesNameTheirProcessOrAreStale) {
   const Holder holder;
-  const Scratch scratch;
-  ASSERT_FALSE(scratch.Root().empty());
-  const std::string& locks = scratch.Root();
+  const TempFolder scratch("ports");
+  ASSERT_FALSE(scratch.Path().empty());
+  const std::string& locks = scratch.Path();
   std::filesystem::create_directories(locks + "/a");
   std::filesystem::create_directories(locks + "/b");
   const std::string lockName = LockFileName(holder.Device());
@@ -136,9 +118,9 @@ TEST(PortHolders, LockFilesNameTheirProcessOrAreStale) {
 }
 
 TEST(PortHolders, AFakeProcessTreeIsReadAsTheRealOne) {
-  const Scratch scratch;
-  ASSERT_FALSE(scratch.Root().empty());
-  const std::string& root = scratch.Root();
+  const TempFolder scratch("ports");
+  ASSERT_FALSE(scratch.Path().empty());
+  const std::string& root = scratch.Path();
   std::filesystem::create_directories(root + "/4242/fd");
   std::filesystem::create_directories(root + "/77/fd");
   std::filesystem::create_directories(root + "/self/fd");  // not a process number
@@ -159,9 +141,9 @@ TEST(PortHolders, AFakeProcessTreeIsReadAsTheRealOne) {
 TEST(PortHolders, AByIdNameFindsTheLockFileOfTheDeviceItLeadsTo) {
   const Holder holder;
   ASSERT_GT(holder.Pid(), 0);
-  const Scratch scratch;
-  ASSERT_FALSE(scratch.Root().empty());
-  const std::string& root = scratch.Root();
+  const TempFolder scratch("ports");
+  ASSERT_FALSE(scratch.Path().empty());
+  const std::string& root = scratch.Path();
   std::filesystem::create_directories(root + "/dev/serial/by-id");
   std::filesystem::create_directories(root + "/lock");
   std::ofstream(root + "/dev/ttyUSB0") << "";
@@ -186,9 +168,9 @@ TEST(PortHolders, AByIdNameFindsTheLockFileOfTheDeviceItLeadsTo) {
 TEST(PortHolders, OnlyADescriptorUnderDevIsLookedAt) {
   const Holder holder;
   ASSERT_GT(holder.Pid(), 0);
-  const Scratch scratch;
-  ASSERT_FALSE(scratch.Root().empty());
-  const std::string& root = scratch.Root();
+  const TempFolder scratch("ports");
+  ASSERT_FALSE(scratch.Path().empty());
+  const std::string& root = scratch.Path();
   std::filesystem::create_directories(root + "/proc/31/fd");
   std::filesystem::create_directories(root + "/proc/32/fd");
   std::ofstream(root + "/proc/31/comm") << "rsync\n";
@@ -208,9 +190,9 @@ TEST(PortHolders, OnlyADescriptorUnderDevIsLookedAt) {
 namespace {
 
 TEST(PortHolders, ALockFileThatIsADeviceOrALinkIsNeverOpened) {
-  const Scratch scratch;
-  ASSERT_FALSE(scratch.Root().empty());
-  const std::string& locks = scratch.Root();
+  const TempFolder scratch("ports");
+  ASSERT_FALSE(scratch.Path().empty());
+  const std::string& locks = scratch.Path();
   // A link is not followed, even to a lock file that names a process: the
   // directory is anyone's to write, and a link may lead to a device.
   std::ofstream(locks + "/real") << "       123\n";

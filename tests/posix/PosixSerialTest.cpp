@@ -13,12 +13,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <thread>
 
 #include "posix/PosixDos.h"
 #include "posix/SerialModes.h"
+#include "tests/e2e/TempFolder.h"
 #include "tests/posix/ModemLine.h"
 
 namespace {
@@ -72,12 +72,9 @@ TEST_F(PosixSerial, SendsEachLineAsWrittenAndPutsTheSettingsBack) {
 }
 
 TEST_F(PosixSerial, OpenFailures) {
-  char pattern[] = "/tmp/orvantis-serial-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::filesystem::path scratch = pattern;
-  // Removed however the test ends.
-  const std::unique_ptr<const char, void (*)(const char*)> removed(
-      pattern, [](const char* path) { std::filesystem::remove_all(path); });
+  const TempFolder folder("serial");
+  ASSERT_FALSE(folder.Path().empty());
+  const std::filesystem::path scratch = folder.Path();
   const std::filesystem::path file = scratch / "modem.txt";
   std::ofstream(file) << "data\n";
   const std::filesystem::path missing = scratch / "ttyNONE";

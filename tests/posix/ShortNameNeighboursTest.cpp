@@ -12,6 +12,7 @@
 
 #include "dos/DosNames.h"
 #include "posix/PosixDos.h"
+#include "tests/e2e/TempFolder.h"
 
 namespace {
 
@@ -60,9 +61,9 @@ TEST(ShortNameNeighbours, ANumberedNameOpensTheLongNameNotTheNameItLooksLike) {
 // The same on the host, through the drive map: each name opens the file
 // whose bytes say which it is.
 TEST(ShortNameNeighbours, TheHostOpensTheFileTheShortNameStandsFor) {
-  char pattern[] = "/tmp/orvantis-names-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string root = pattern;
+  const TempFolder folder("names");
+  ASSERT_FALSE(folder.Path().empty());
+  const std::string& root = folder.Path();
   std::filesystem::create_directories(root + "/D");
   std::ofstream(root + "/D/NODELIST.TXT") << "this week's";
   std::ofstream(root + "/D/nodelist.old.txt") << "last week's";
@@ -88,7 +89,6 @@ TEST(ShortNameNeighbours, TheHostOpensTheFileTheShortNameStandsFor) {
     }
   }
   unsetenv("ORVANTIS_DRIVE_C");
-  std::filesystem::remove_all(root);
 }
 
 }  // namespace
