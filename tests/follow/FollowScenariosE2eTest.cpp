@@ -59,16 +59,16 @@ class Scene {
   }
 
   // The host's own calls, as a board, a shell or logrotate makes them.
-  void Write(const std::string& name, const std::string& text, int flags = O_APPEND) {
+  void Write(const std::string& name, const std::string& text, int flags = O_APPEND) const {
     const int fd = open(Path(name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
     ASSERT_GE(fd, 0) << name;
     ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     close(fd);
   }
-  void Rename(const std::string& from, const std::string& to) {
+  void Rename(const std::string& from, const std::string& to) const {
     std::filesystem::rename(Path(from), Path(to));
   }
-  void Cut(const std::string& name) { std::filesystem::resize_file(Path(name), 0); }
+  void Cut(const std::string& name) const { std::filesystem::resize_file(Path(name), 0); }
 
   // `count` numbered lines, to be shown under the tag of `followed` (-1:
   // shown nowhere); Append writes them to the log in one write.

@@ -173,8 +173,8 @@ struct FakeFile {
 std::string Carry(FollowState& state, const FollowPlan& plan, const FakeFile& file) {
   const std::uint64_t to = std::min<std::uint64_t>(plan.ReadTo, file.Bytes.size());
   if (to <= plan.ReadFrom) return {};
-  const std::string bytes = file.Bytes.substr(static_cast<std::size_t>(plan.ReadFrom),
-                                              static_cast<std::size_t>(to - plan.ReadFrom));
+  std::string bytes = file.Bytes.substr(static_cast<std::size_t>(plan.ReadFrom),
+                                        static_cast<std::size_t>(to - plan.ReadFrom));
   state.Read(to, bytes);
   return bytes;
 }
