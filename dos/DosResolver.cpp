@@ -97,26 +97,13 @@ std::string FindEntry(DirectoryListing& tree, const std::string& directory, cons
   return exact.empty() ? anyCase : exact;
 }
 
+// Why there is no entry to go on with; kNone for an entry.
 NameProblem ProblemOf(EntryKind kind) {
-  switch (kind) {
-    case EntryKind::kMissing:
-      return NameProblem::kMissing;
-    case EntryKind::kNotADirectory:
-      return NameProblem::kNotADirectory;
-    case EntryKind::kNoPermission:
-      return NameProblem::kNoPermission;
-    case EntryKind::kUnknown:
-      return NameProblem::kHostError;
-    case EntryKind::kRegularFile:
-    case EntryKind::kDirectory:
-    case EntryKind::kCharacterDevice:
-    case EntryKind::kBlockDevice:
-    case EntryKind::kFifo:
-    case EntryKind::kSocket:
-    case EntryKind::kOther:
-      break;
-  }
-  return NameProblem::kNone;
+  if (Seen(kind)) return NameProblem::kNone;
+  if (kind == EntryKind::kMissing) return NameProblem::kMissing;
+  if (kind == EntryKind::kNotADirectory) return NameProblem::kNotADirectory;
+  if (kind == EntryKind::kNoPermission) return NameProblem::kNoPermission;
+  return NameProblem::kHostError;
 }
 
 }  // namespace
@@ -245,33 +232,22 @@ NameTrace TraceDosName(DirectoryListing& tree, const DriveMap& drives,
     const EntryKind kind = tree.Kind(candidate);
     path = std::move(candidate);
     trace.Kind = kind;
-    switch (kind) {
-      case EntryKind::kDirectory:
-        break;
-      case EntryKind::kRegularFile:
-      case EntryKind::kCharacterDevice:
-      case EntryKind::kBlockDevice:
-      case EntryKind::kFifo:
-      case EntryKind::kSocket:
-      case EntryKind::kOther:
-        if (!last || name.DirectoryOnly) {
-          fail(NameProblem::kNotADirectory, i, parts[i]);
-          trace.Error = DosErrors::kPathNotFound;
-        }
-        break;
-      case EntryKind::kMissing:
-      case EntryKind::kNotADirectory:
-        // A directory that could not be read may hold the entry in a case
-        // the exact look did not try.
-        fail(listed ? ProblemOf(kind) : NameProblem::kNoPermission, i, parts[i]);
-        if (!last || name.DirectoryOnly) trace.Error = DosErrors::kPathNotFound;
-        break;
-      case EntryKind::kNoPermission:
-      case EntryKind::kUnknown:
-        // Nothing further can be seen: the rest goes as typed and the open
-        // says what the host says.
-        fail(ProblemOf(kind), i, parts[i]);
-        break;
+    if (kind == EntryKind::kDirectory) continue;
+    if (Seen(kind)) {
+      // A file, a device: only the last component may be one.
+      if (!last || name.DirectoryOnly) {
+        fail(NameProblem::kNotADirectory, i, parts[i]);
+        trace.Error = DosErrors::kPathNotFound;
+      }
+    } else if (kind == EntryKind::kMissing || kind == EntryKind::kNotADirectory) {
+      // A directory that could not be read may hold the entry in a case
+      // the exact look did not try.
+      fail(listed ? ProblemOf(kind) : NameProblem::kNoPermission, i, parts[i]);
+      if (!last || name.DirectoryOnly) trace.Error = DosErrors::kPathNotFound;
+    } else {
+      // Nothing further can be seen: the rest goes as typed and the open
+      // says what the host says.
+      fail(ProblemOf(kind), i, parts[i]);
     }
   }
   if (trace.Problem != NameProblem::kNone && trace.Error == DosErrors::kNone) {

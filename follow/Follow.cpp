@@ -28,6 +28,7 @@
 #include "follow/FollowState.h"
 #include "glyphs/Charset.h"
 #include "posix/FileWatch.h"
+#include "posix/HostNames.h"
 #include "posix/PosixDos.h"
 #include "terminal/HostConsole.h"
 
@@ -293,7 +294,7 @@ class Follower {
   }
 
   NamedEntry Resolve(Followed& file) {
-    const NameTrace trace = dos_.ExplainName(file.Name);
+    const NameTrace trace = names_.ExplainName(file.Name);
     file.HostPath = trace.HostPath;
     switch (trace.Problem) {
       case NameProblem::kNone:
@@ -480,7 +481,9 @@ class Follower {
   HostConsole& console_;
   FollowConsole* screen_;
   FollowPrinter printer_;
-  PosixDos dos_;
+  // Each name as the program's open would take it: the names alone, no DOS
+  // services.
+  HostNames names_;
   FileWatch watch_;
   std::vector<Followed> files_;
   std::size_t tailLines_ = 1;

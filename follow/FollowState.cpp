@@ -129,32 +129,21 @@ FollowPlan FollowState::Plan(const FileIdentity* held, const NamedEntry* named,
   if (named == nullptr) return plan;
   const bool firstLook = !started_;
   started_ = true;
-  switch (named->What) {
-    case EntryKind::kRegularFile:
-      plan.Open = true;
-      // At the start the file is simply shown; later it has appeared.
-      onOpen_ = firstLook ? FollowNote::kNone : FollowNote::kAppeared;
-      opening_ = named->Identity;
-      break;
-    case EntryKind::kMissing:
-    case EntryKind::kNotADirectory:
-    case EntryKind::kUnknown:
-      // Said once: at the start that it is waited for, later that it went.
-      if (firstLook) {
-        plan.LeftNote = Once(FollowNote::kWaiting);
-      } else if (last_ != FollowNote::kWaiting) {
-        plan.LeftNote = Once(FollowNote::kGone);
-      }
-      break;
-    case EntryKind::kNoPermission:
-    case EntryKind::kDirectory:
-    case EntryKind::kCharacterDevice:
-    case EntryKind::kBlockDevice:
-    case EntryKind::kFifo:
-    case EntryKind::kSocket:
-    case EntryKind::kOther:
-      plan.LeftNote = Once(UnfollowableNote(named->What));
-      break;
+  const FollowNote unfollowable = UnfollowableNote(named->What);
+  if (unfollowable == FollowNote::kNone) {
+    plan.Open = true;
+    // At the start the file is simply shown; later it has appeared.
+    onOpen_ = firstLook ? FollowNote::kNone : FollowNote::kAppeared;
+    opening_ = named->Identity;
+  } else if (unfollowable == FollowNote::kGone) {
+    // Said once: at the start that it is waited for, later that it went.
+    if (firstLook) {
+      plan.LeftNote = Once(FollowNote::kWaiting);
+    } else if (last_ != FollowNote::kWaiting) {
+      plan.LeftNote = Once(FollowNote::kGone);
+    }
+  } else {
+    plan.LeftNote = Once(unfollowable);
   }
   return plan;
 }

@@ -17,6 +17,7 @@
 #include "base/AsciiCase.h"
 #include "base/EscapedText.h"
 #include "base/UniqueFd.h"
+#include "posix/HostProbe.h"
 #include "posix/RegularFile.h"
 
 namespace {
@@ -334,8 +335,7 @@ std::vector<std::string> DosboxDefaultConfigurations(std::string_view home,
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
       const std::string path = place.Directory + "/" + name;
-      struct stat status {};
-      if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+      if (!IsHostRegularFile(path)) continue;
       char* resolved = realpath(path.c_str(), nullptr);
       const std::string same = resolved != nullptr ? resolved : path;
       std::free(resolved);

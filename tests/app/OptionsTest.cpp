@@ -118,6 +118,26 @@ TEST(OptionTable, TheManualSaysWhatTheUsageLinesAndTheHelpSay) {
       << ExpectedOptions();
 }
 
+// The README's usage block, under "## Running it": the usage lines, each
+// indented as code.
+TEST(OptionTable, TheReadmeShowsTheUsageLines) {
+  std::ifstream in(ORVANTIS_SOURCE_DIR "/README.md");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string readme = text.str();
+  const std::string heading = "\n## Running it\n\n";
+  const std::size_t start = readme.find(heading);
+  ASSERT_NE(start, std::string::npos);
+  const std::size_t body = start + heading.size();
+  const std::string block = readme.substr(body, readme.find("\n\n", body) + 1 - body);
+  std::string expected;
+  std::istringstream lines(UsageText());
+  std::string line;
+  while (std::getline(lines, line)) expected += "    " + line.substr(line.find("orvantis")) + "\n";
+  EXPECT_EQ(block, expected) << "the README's usage block, as the option table makes it:\n"
+                             << expected;
+}
+
 TEST(OptionTable, EachModeStartsByItsNamesAndSaysItsOwnUsageLine) {
   const std::string usage = UsageText();
   EXPECT_TRUE(usage.starts_with("usage: orvantis [FD-LOG-PATH]\n")) << usage;

@@ -1,6 +1,7 @@
-// Files and directories on the host: DOS names resolved through the drive
-// map, data files opened read-only with no lock, and the working directory
-// shown and changed as DOS's current drive and directory.
+// Files and directories on the host: data files opened read-only with no
+// lock, and the working directory shown and changed as DOS's current drive
+// and directory.
+#include "posix/HostFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,83 +15,23 @@
 
 #include "base/AsciiCase.h"
 #include "base/UniqueFd.h"
+#include "posix/DosPath.h"
 #include "posix/HostProbe.h"
-#include "posix/PosixDos.h"
 #include "posix/RegularFile.h"
 
 namespace {
-
-// The host working directory in `buffer`; kUnnamedDirectory when the host
-// cannot name it (removed, or its path is longer than the host allows).
-std::string_view WorkingDirectory(char (&buffer)[PATH_MAX]) {
-  if (getcwd(buffer, sizeof buffer) == nullptr) return kUnnamedDirectory;
-  return buffer;
-}
 
 DosError LastError() {
   return DosErrorFromErrno(errno);
 }
 
-// The name as the host takes it: up to a NUL, as DOS would take it.
-std::string HostFileName(std::string_view name) {
-  return std::string(name.substr(0, name.find('\0')));
-}
-
-// An absolute host path naming an existing regular file.
-bool IsHostFileName(std::string_view name) {
-  return name.starts_with('/') && IsHostRegularFile(HostFileName(name));
-}
-
-// An absolute name on a drive that is the host root is the host path it
-// spells, exactly: the DOS name would reach the same tree case-blind and cut,
-// and so perhaps another entry than the one typed (tab completion's).
-bool IsExactHostFileName(std::string_view name, const DriveMap& drives, char currentDrive) {
-  return drives.Root(currentDrive).empty() && IsHostFileName(name);
-}
-
 }  // namespace
 
-const DriveMap& PosixDos::Drives() {
-  if (!drivesLoaded_) {
-    drives_ = DriveMap::FromEnvironment();
-    drivesLoaded_ = true;
-  }
-  return drives_;
-}
-
-char PosixDos::CurrentDrive(std::string_view working) {
-  // No drive can be seen to hold a directory without a name: the drive last
-  // made current holds it.
-  if (working == kUnnamedDirectory) return chosenDrive_ != '\0' ? chosenDrive_ : 'C';
-  return Drives().DriveOf(working, chosenDrive_);
-}
-
-DosResult<std::string> PosixDos::HostPath(std::string_view dosName) {
-  char buffer[PATH_MAX];
-  const std::string_view working = WorkingDirectory(buffer);
-  return ResolveDosName(Drives(), working, CurrentDrive(working), ParseDosName(dosName));
-}
-
-NameTrace PosixDos::ExplainName(std::string_view dosName) {
-  char buffer[PATH_MAX];
-  const std::string_view working = WorkingDirectory(buffer);
-  NameTrace trace = ExplainDosName(Drives(), working, CurrentDrive(working), dosName);
-  if ((trace.Problem != NameProblem::kNone ||
-       IsExactHostFileName(dosName, Drives(), CurrentDrive(working))) &&
-      IsHostFileName(dosName)) {
-    trace = NameTrace{};
-    trace.HostPath = HostFileName(dosName);
-    trace.Kind = EntryKind::kRegularFile;
-  }
-  return trace;
-}
-
-DosResult<FileHandle> PosixDos::OpenRead(std::string_view dosName) {
-  char buffer[PATH_MAX];
-  if (IsExactHostFileName(dosName, Drives(), CurrentDrive(WorkingDirectory(buffer)))) {
+DosResult<FileHandle> HostFiles::OpenRead(std::string_view dosName) {
+  if (names_.IsExactHostFileName(dosName)) {
     return OpenHostFile({HostFileName(dosName), DosErrors::kNone});
   }
-  DosResult<FileHandle> file = OpenHostFile(HostPath(dosName));
+  DosResult<FileHandle> file = OpenHostFile(names_.HostPath(dosName));
   // A host path as tab completion gives it, for a file the drive map does
   // not show: the DOS name is tried first, so that it keeps its meaning.
   if ((file.Error == DosErrors::kFileNotFound || file.Error == DosErrors::kPathNotFound) &&
@@ -100,7 +41,7 @@ DosResult<FileHandle> PosixDos::OpenRead(std::string_view dosName) {
   return file;
 }
 
-DosResult<FileHandle> PosixDos::OpenHostFile(const DosResult<std::string>& path) {
+DosResult<FileHandle> HostFiles::OpenHostFile(const DosResult<std::string>& path) {
   if (!path.Ok()) return {kNoHandle, path.Error};
 
   // Only a regular file is a data file (opening a device acts on it); a
@@ -115,7 +56,7 @@ DosResult<FileHandle> PosixDos::OpenHostFile(const DosResult<std::string>& path)
   return {handle, DosErrors::kNone};
 }
 
-DosResult<std::size_t> PosixDos::Read(FileHandle file, char* buffer, std::size_t size) {
+DosResult<std::size_t> HostFiles::Read(FileHandle file, char* buffer, std::size_t size) {
   const auto open = files_.find(file);
   if (open == files_.end()) return {0, DosErrorFromErrno(EBADF)};
   std::uint64_t& position = open->second.Position;
@@ -129,7 +70,7 @@ DosResult<std::size_t> PosixDos::Read(FileHandle file, char* buffer, std::size_t
   return {static_cast<std::size_t>(count), DosErrors::kNone};
 }
 
-DosError PosixDos::Seek(FileHandle file, std::uint64_t offset) {
+DosError HostFiles::Seek(FileHandle file, std::uint64_t offset) {
   const auto open = files_.find(file);
   if (open == files_.end()) return DosErrorFromErrno(EBADF);
   if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
@@ -139,7 +80,7 @@ DosError PosixDos::Seek(FileHandle file, std::uint64_t offset) {
   return DosErrors::kNone;
 }
 
-DosResult<std::uint64_t> PosixDos::FileSize(FileHandle file) {
+DosResult<std::uint64_t> HostFiles::FileSize(FileHandle file) {
   // Only a handle of ours: another descriptor's size is no file's.
   if (!files_.contains(file)) return {0, DosErrorFromErrno(EBADF)};
   struct stat status;
@@ -147,7 +88,7 @@ DosResult<std::uint64_t> PosixDos::FileSize(FileHandle file) {
   return {static_cast<std::uint64_t>(status.st_size), DosErrors::kNone};
 }
 
-DosError PosixDos::Close(FileHandle file) {
+DosError HostFiles::Close(FileHandle file) {
   const auto open = files_.find(file);
   if (open == files_.end()) return DosErrorFromErrno(EBADF);
   const int closed = open->second.Descriptor.Reset();
@@ -158,11 +99,11 @@ DosError PosixDos::Close(FileHandle file) {
   return DosErrors::kNone;
 }
 
-std::string PosixDos::CurrentDirectory() {
+std::string HostFiles::CurrentDirectory() {
   char buffer[PATH_MAX];
-  const std::string_view working = WorkingDirectory(buffer);
-  const char drive = CurrentDrive(working);
-  if (working != kUnnamedDirectory) return DosDirectory(Drives(), drive, working);
+  const std::string_view working = HostWorkingDirectory(buffer);
+  const char drive = names_.CurrentDrive(working);
+  if (working != kUnnamedDirectory) return DosDirectory(names_.Drives(), drive, working);
   // No name to give, and none that leads back: the directory is held open,
   // so that a change to this text (the shell's return) finds it again.
   unnamedWorking_.Reset(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -170,19 +111,19 @@ std::string PosixDos::CurrentDirectory() {
   return unnamedShown_;
 }
 
-DosError PosixDos::ChangeDirectory(std::string_view dosPath) {
+DosError HostFiles::ChangeDirectory(std::string_view dosPath) {
   if (!unnamedShown_.empty() && dosPath == unnamedShown_) {
     if (!unnamedWorking_ || fchdir(unnamedWorking_.Get()) != 0) return DosErrors::kPathNotFound;
-    chosenDrive_ = unnamedShown_[0];
+    names_.ChooseDrive(unnamedShown_[0]);
     return DosErrors::kNone;
   }
   const DosName name = ParseDosName(dosPath);
   if (name.BadDrive) return DosErrors::kInvalidDrive;
   char buffer[PATH_MAX];
-  const std::string_view working = WorkingDirectory(buffer);
-  const char current = CurrentDrive(working);
+  const std::string_view working = HostWorkingDirectory(buffer);
+  const char current = names_.CurrentDrive(working);
   const char drive = name.Drive != '\0' ? name.Drive : current;
-  const std::string& root = Drives().Root(drive);
+  const std::string& root = names_.Drives().Root(drive);
   if (name.Drive != '\0' && !IsHostDirectory(root)) return DosErrors::kInvalidDrive;
 
   if (name.DriveOnly()) {
@@ -193,17 +134,17 @@ DosError PosixDos::ChangeDirectory(std::string_view dosPath) {
     if (!holds && chdir(root.empty() ? "/" : root.c_str()) != 0) {
       return DosErrors::kInvalidDrive;
     }
-    chosenDrive_ = drive;
+    names_.ChooseDrive(drive);
     return DosErrors::kNone;
   }
   if (name.Length == 0) return DosErrors::kPathNotFound;
 
-  const DosResult<std::string> path = ResolveDosName(Drives(), working, drive, name);
+  const DosResult<std::string> path = ResolveDosName(names_.Drives(), working, drive, name);
   if (!path.Ok()) return path.Error;
   if (chdir(path.Value.c_str()) != 0) {
     const DosError error = LastError();
     return error == DosErrors::kFileNotFound ? DosErrors::kPathNotFound : error;
   }
-  chosenDrive_ = drive;
+  names_.ChooseDrive(drive);
   return DosErrors::kNone;
 }

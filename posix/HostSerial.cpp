@@ -1,6 +1,8 @@
 // COM1..COM4 on the host: each stands for a host device, written to and never
 // read, whose settings are put back when the program lets go of it.
 
+#include "posix/HostSerial.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -18,9 +20,7 @@
 #include "base/AsciiCase.h"
 #include "base/EscapedText.h"
 #include "base/UniqueFd.h"
-
 #include "posix/DosPath.h"
-#include "posix/PosixDos.h"
 #include "posix/SerialModes.h"
 
 namespace {
@@ -97,7 +97,7 @@ std::string SerialHostDevice(int port) {
   return chosen.empty() ? "/dev/ttyS" + std::to_string(port - 1) : chosen;
 }
 
-DosResult<FileHandle> PosixDos::OpenDevice(std::string_view dosName) {
+DosResult<FileHandle> HostSerial::OpenDevice(std::string_view dosName) {
   const int port = PortNumber(dosName);
   if (port == 0) return {kNoHandle, DosErrors::kFileNotFound};
   if (serial_) return {kNoHandle, DosErrors::kNoFreeHandle};
@@ -109,11 +109,10 @@ DosResult<FileHandle> PosixDos::OpenDevice(std::string_view dosName) {
   // line, after the end, which device and which setting it was.
   const auto failed = [&](DosError error, std::string_view why) -> DosResult<FileHandle> {
     const std::string variable = "ORVANTIS_COM" + std::to_string(port);
-    const char* set = std::getenv(variable.c_str());
     deviceFailure_ =
         "orvantis: COM" + std::to_string(port) + " is " + EscapedText(path) +
-        (set != nullptr && *set != '\0' ? " (" + variable + ")"
-                                        : " (the default; " + variable + " names another)") +
+        (!SerialSetting(port).empty() ? " (" + variable + ")"
+                                      : " (the default; " + variable + " names another)") +
         ", which could not be opened: " + std::string(why) + "\n";
     return {kNoHandle, error};
   };
@@ -141,9 +140,9 @@ DosResult<FileHandle> PosixDos::OpenDevice(std::string_view dosName) {
   return {serial_->Fd.Get()};
 }
 
-DosError PosixDos::WriteDevice(FileHandle device, std::string_view bytes) {
+DosError HostSerial::WriteDevice(FileHandle device, std::string_view bytes) {
   if (!serial_ || device != serial_->Fd.Get()) return DosErrors::kInvalidHandle;
-  if (childTerminal_ != nullptr) childTerminal_->BringUpToDate();  // the wait may be long
+  if (terminal_ != nullptr) terminal_->BringUpToDate();  // the wait may be long
   const DosError error = WriteWithin(serial_->Fd.Get(), bytes, kWriteBound);
   if (error == DosErrors::kWriteFault && serial_->Terminal) {
     // The program ends on this error without a close: leave the port as it
@@ -154,7 +153,7 @@ DosError PosixDos::WriteDevice(FileHandle device, std::string_view bytes) {
   return error;
 }
 
-DosError PosixDos::CloseDevice(FileHandle device) {
+DosError HostSerial::CloseDevice(FileHandle device) {
   if (!serial_ || device != serial_->Fd.Get()) return DosErrors::kInvalidHandle;
   DosError error = DosErrors::kNone;
   if (serial_->Terminal) {
@@ -170,6 +169,6 @@ DosError PosixDos::CloseDevice(FileHandle device) {
   return error;
 }
 
-void PosixDos::ReleaseSerial() {
+HostSerial::~HostSerial() {
   if (serial_) CloseDevice(serial_->Fd.Get());
 }

@@ -2,6 +2,8 @@
 // interpreter and programs run as child processes in the terminal as it was
 // when the program started.
 
+#include "posix/HostChildren.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -22,8 +24,8 @@
 #include "base/UniqueFd.h"
 #include "dos/DosNames.h"
 #include "posix/ChildCommand.h"
+#include "posix/DosPath.h"
 #include "posix/HostProbe.h"
-#include "posix/PosixDos.h"
 
 namespace {
 
@@ -166,7 +168,7 @@ bool IsHostList(std::string_view list) {
          (list.find(':') != std::string_view::npos || list.starts_with('/'));
 }
 
-std::string PosixDos::EnvironmentValue(std::string_view name) {
+std::string HostChildren::EnvironmentValue(std::string_view name) {
   // As DOS looks a variable up: the name upper-cased, then matched exactly,
   // so that an entry "comspec=" is no COMSPEC.
   const std::string wanted = UpperCaseText(name);
@@ -183,12 +185,12 @@ std::string PosixDos::EnvironmentValue(std::string_view name) {
   return value;
 }
 
-bool PosixDos::IsHostFile(std::string_view dosName) {
-  const DosResult<std::string> path = HostPath(dosName);
+bool HostChildren::IsHostFile(std::string_view dosName) {
+  const DosResult<std::string> path = names_.HostPath(dosName);
   return path.Ok() && IsHostRegularFile(path.Value);
 }
 
-std::string PosixDos::HostFileOnHost(std::string_view hostName) {
+std::string HostChildren::HostFileOnHost(std::string_view hostName) {
   // Every drive standing for the host root: the name's components are the
   // host's own, each matched exactly or else regardless of letter case.
   char buffer[PATH_MAX];
@@ -199,7 +201,7 @@ std::string PosixDos::HostFileOnHost(std::string_view hostName) {
   return path.Ok() && IsHostRegularFile(path.Value) ? path.Value : std::string();
 }
 
-std::string PosixDos::SearchPathList(std::string_view fileName, std::string_view directories) {
+std::string HostChildren::SearchPathList(std::string_view fileName, std::string_view directories) {
   hostHit_ = {};
   if (!IsHostList(directories)) {
     return SearchDirectoryList(fileName, directories, [this](std::string_view candidate) {
@@ -218,35 +220,35 @@ std::string PosixDos::SearchPathList(std::string_view fileName, std::string_view
   return {};
 }
 
-std::string PosixDos::FullPathName(std::string_view fileName) {
+std::string HostChildren::FullPathName(std::string_view fileName) {
   if (!hostHit_.Name.empty() && fileName == hostHit_.Name) {
     // Found in a host directory: the DOS name of the drive that shows it, or
     // the host path itself where no drive does.
     const std::string& hostPath = hostHit_.HostPath;
-    const char drive = Drives().DriveOf(hostPath, chosenDrive_);
-    if (!RootContains(Drives().Root(drive), hostPath)) return hostPath;
-    return ExpandDosName(DosDirectory(Drives(), drive, hostPath), CurrentDirectory());
+    const char drive = names_.Drives().DriveOf(hostPath, names_.ChosenDrive());
+    if (!RootContains(names_.Drives().Root(drive), hostPath)) return hostPath;
+    return ExpandDosName(DosDirectory(names_.Drives(), drive, hostPath), files_.CurrentDirectory());
   }
-  const std::string current = CurrentDirectory();
+  const std::string current = files_.CurrentDirectory();
   // A working directory without a name has no full name below it: a name
   // relative to it stays relative, and so still leads there.
   const DosName name = ParseDosName(fileName);
-  if (current == unnamedShown_ && !name.FromRoot &&
+  if (current == files_.UnnamedShown() && !name.FromRoot &&
       (name.Drive == '\0' || name.Drive == current[0])) {
     return std::string(fileName);
   }
   return ExpandDosName(fileName, current);
 }
 
-DosResult<std::string> PosixDos::ProgramFile(std::string_view programPath) {
+DosResult<std::string> HostChildren::ProgramFile(std::string_view programPath) {
   // A host path names the host's file, whatever the drives stand for: COMSPEC
   // is a host setting, like the drive map, and a program found in a host
   // directory that no drive shows has no other name.
   if (programPath.starts_with('/')) return {std::string(programPath)};
-  return HostPath(programPath);
+  return names_.HostPath(programPath);
 }
 
-std::size_t PosixDos::LeadingProgramFile(std::string_view line, std::string& hostPath) {
+std::size_t HostChildren::LeadingProgramFile(std::string_view line, std::string& hostPath) {
   // The shortest start that is a file: DOS drops a name's blanks, so a
   // longer start ("GO.BAT a") can name the same file with an argument
   // swallowed; a host name holding blanks is still reached whole.
@@ -254,7 +256,7 @@ std::size_t PosixDos::LeadingProgramFile(std::string_view line, std::string& hos
   const std::size_t limit = std::min(line.size(), kPathLimit);
   for (std::size_t end = 3; end <= limit; ++end) {
     if (end < line.size() && line[end] != ' ' && line[end] != '/') continue;
-    const DosResult<std::string> path = HostPath(line.substr(0, end));
+    const DosResult<std::string> path = names_.HostPath(line.substr(0, end));
     if (path.Ok() && IsHostRegularFile(path.Value)) {
       hostPath = path.Value;
       return end;
@@ -263,7 +265,7 @@ std::size_t PosixDos::LeadingProgramFile(std::string_view line, std::string& hos
   return 0;
 }
 
-void PosixDos::RunProgram(std::string_view programPath, std::string_view commandTail) {
+void HostChildren::RunProgram(std::string_view programPath, std::string_view commandTail) {
   programPath = programPath.substr(0, kPathLimit);
   ChildRun run;
   run.Tail = commandTail.substr(0, kTailLimit);
@@ -323,11 +325,7 @@ void PosixDos::RunProgram(std::string_view programPath, std::string_view command
   }
 }
 
-std::uint16_t PosixDos::LastExitCode() {
-  return lastExitCode_;
-}
-
-std::uint64_t PosixDos::LargestFreeBlock() {
+std::uint64_t HostChildren::LargestFreeBlock() {
   // What the host could give a child now: MemAvailable, in kilobytes.
   const UniqueFd file(open("/proc/meminfo", O_RDONLY | O_CLOEXEC));
   if (file) {
@@ -351,7 +349,7 @@ std::uint64_t PosixDos::LargestFreeBlock() {
   return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 16;
 }
 
-void PosixDos::ExchangeInterruptVectors() {
+void HostChildren::ExchangeInterruptVectors() {
   // The program's own handlers make Ctrl-C a Ctrl-Break that ends it. While
   // the shell runs, the keyboard's signals are for the children: the program
   // lets them pass (it would die of the host's default at its own prompt,

@@ -1,6 +1,0 @@
-#include "posix/PosixDos.h"
-
-PosixDos::PosixDos() = default;
-PosixDos::~PosixDos() {
-  ReleaseSerial();
-}
