@@ -216,6 +216,16 @@ TEST_F(ShowOnScreenTest, TheNameInThePromptIsCellsAndIsCutAtTheEdge) {
   ASSERT_TRUE(waiting);
   EXPECT_EQ(Row(24).size(), 79u);
   EXPECT_EQ(console.Screen().CursorColumn(), 79);
+  EXPECT_EQ(Row(24), " -- End --   ..." + name.substr(name.size() - 63))
+      << "the keys give way first; then the name keeps its end";
+}
+
+TEST_F(ShowOnScreenTest, TheKeysGiveWayToANameTheRowHasRoomFor) {
+  const std::string name = "C:\\SPITFIRE\\SCREENS\\NEWUSER\\WELCOME1.ANS";  // 41
+  dos.AddFile(name, "x");
+  Show({name});
+  ASSERT_TRUE(waiting);
+  EXPECT_EQ(Row(24), " -- End --   " + name) << "the name whole, the keys left out";
 }
 
 // --- as a stream ----------------------------------------------------------------
