@@ -337,7 +337,7 @@ ShowErrors ShowAsStream(Dos& dos, const ShowRequest& request, const Charset& cha
         dos, name, model,
         [&](AnsiScreen&, bool atEnd) {
           if (atEnd) writer.Finish(model);
-          if (atEnd && html) AppendHtmlScreenEnd(out);
+          if (atEnd && html) AppendHtmlScreenEnd(name, out);
           return drain();
         },
         setup);
@@ -346,7 +346,7 @@ ShowErrors ShowAsStream(Dos& dos, const ShowRequest& request, const Charset& cha
     if (drawn.Error != DosErrors::kNone && drains == drainsBefore) {
       out.resize(screenStart);
     } else if (drawn.Error != DosErrors::kNone && html) {
-      AppendHtmlScreenEnd(out);
+      AppendHtmlScreenEnd(name, out);
     }
     return drawn;
   });
