@@ -4,6 +4,24 @@
 #include <string>
 #include <string_view>
 
+// The length of the valid UTF-8 sequence of a printable character at the
+// start of `text`; 0 when there is none (C1 controls are not printable).
+inline std::size_t PrintableUtf8Length(std::string_view text) {
+  if (text.empty()) return 0;
+  const auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+  const auto lead = static_cast<unsigned char>(text[0]);
+  std::size_t length = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+  if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+  if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+  if (length == 0 || text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if (!continuation(text[i])) return 0;
+  }
+  if (lead == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0) return 0;
+  return length;
+}
+
 // `text` with every byte that a terminal could take as a control, or that
 // is no printable ASCII, written as \xNN: the one form in which a name, a
 // setting or a record's bytes are shown in a message or a report. A caller

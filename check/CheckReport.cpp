@@ -12,30 +12,14 @@
 
 namespace {
 
-constexpr int kLabelWidth = 18;
-
-constexpr std::string_view kModemHeading =
-    "Modem (which one the hook reaches; devices looked at, never opened)";
-
 bool IsUtf8Continuation(unsigned char c) {
   return (c & 0xC0) == 0x80;
 }
 
-// The length of the valid UTF-8 sequence of a printable character at the
-// start of `text`; 0 when there is none (C1 controls are not printable).
-std::size_t PrintableUtf8Length(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  std::size_t length = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-  if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-  if (lead >= 0xF0 && lead <= 0xF4) length = 4;
-  if (length == 0 || text.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if (!IsUtf8Continuation(static_cast<unsigned char>(text[i]))) return 0;
-  }
-  if (lead == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0) return 0;
-  return length;
-}
+constexpr int kLabelWidth = 18;
+
+constexpr std::string_view kModemHeading =
+    "Modem (which one the hook reaches; devices looked at, never opened)";
 
 // Where the text comes from, for how its bytes above 127 are shown.
 enum class Source {

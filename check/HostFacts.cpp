@@ -269,7 +269,18 @@ CheckFacts GatherCheckFacts(std::string_view frontDoorLog) {
   facts.CurrentDirectory = dos.CurrentDirectory();
   GatherNode(facts, host, dos);
   GatherFiles(facts, host, dos, frontDoorLog);
-  GatherShortNames(facts, host, {facts.SpitfirePath, facts.FrontDoor.DosName});
+  // The board's paths: its system directory, and every file the menus open
+  // there and the node's own, where names alike but for case may stand.
+  std::vector<std::string> paths = {facts.SpitfirePath, facts.FrontDoor.DosName,
+                                    facts.Node.DosName};
+  for (const auto* files : {&facts.Logs, &facts.Screens}) {
+    for (const BoardFileFacts& file : *files) paths.push_back(file.Name.DosName);
+  }
+  if (facts.SystemKnown) {
+    paths.push_back(facts.Users.DosName);
+    paths.push_back(facts.Purged.Name.DosName);
+  }
+  GatherShortNames(facts, host, paths);
   GatherPorts(facts);
   facts.Modem = ModemRows(ModemFactsOnHost(dosbox));
   GatherShell(facts, host, dos);

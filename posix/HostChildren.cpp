@@ -191,8 +191,12 @@ bool HostChildren::IsHostFile(std::string_view dosName) {
 }
 
 std::string HostChildren::HostFileOnHost(std::string_view hostName) {
-  // Every drive standing for the host root: the name's components are the
-  // host's own, each matched exactly or else regardless of letter case.
+  // The host's own spelling first: a host directory's name is no DOS name to
+  // be cut. Else every drive standing for the host root, each component
+  // matched as a DOS name is.
+  std::string exact(hostName.substr(0, hostName.find('\0')));
+  for (char& c : exact) c = c == '\\' ? '/' : c;
+  if (exact.starts_with('/') && IsHostRegularFile(exact)) return exact;
   char buffer[PATH_MAX];
   const char* working = getcwd(buffer, sizeof buffer);
   const DosResult<std::string> path =

@@ -145,7 +145,10 @@ static_assert(std::size(kNoteNames) == static_cast<std::size_t>(ScreenNote::Coun
 
 void AppendScreenReport(std::string_view name, const ScreenFacts& facts, const ScreenNotes& notes,
                         const Charset& charset, std::string& out) {
-  out += EscapedText(name);
+  // A host name's UTF-8 characters show as they are where the output is
+  // UTF-8; every other byte that is no printable ASCII is written \xNN.
+  out +=
+      EscapedText(name, charset.SetKind() == Charset::Kind::kUtf8 ? PrintableUtf8Length : nullptr);
   out += '\n';
   AppendSauce(facts.Sauce, charset, out);
   out += "  drawn: " + Number(facts.Rows) + (facts.Rows == 1 ? " row" : " rows") + ", bit 7 " +

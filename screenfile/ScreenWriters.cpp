@@ -121,7 +121,15 @@ void AppendAnsiRow(CellRow row, bool brightBackgrounds, const GlyphBytes& glyphs
 }
 
 void AppendHtmlText(std::string_view text, std::string& out) {
-  for (const char c : EscapedText(text)) AppendHtmlGlyph(static_cast<std::uint8_t>(c), out);
+  // The page is UTF-8: a name's characters pass as they are; only bytes that
+  // are no printable character are written \xNN, and markup is escaped.
+  for (const char c : EscapedText(text, PrintableUtf8Length)) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      out += c;
+    } else {
+      AppendHtmlGlyph(static_cast<std::uint8_t>(c), out);
+    }
+  }
 }
 
 void AppendHtmlGlyphs(std::string_view codes, std::string& out) {
@@ -155,7 +163,11 @@ void AppendHtmlHead(std::string_view title, std::string& out, std::string_view s
       "\"Courier New\",monospace;font-variant-ligatures:none;font-kerning:none;"
       "white-space:pre}\npre span{display:inline-block;vertical-align:top;height:";
   AppendNumber(kHtmlRowPixels, out);
-  out += "px;overflow:visible}\n";
+  out += "px;overflow:visible}\np.n{margin:-";
+  AppendNumber(kHtmlMarginPixels / 2, out);
+  out += "px 0 ";
+  AppendNumber(kHtmlMarginPixels, out);
+  out += "px;color:#AAAAAA;font:14px sans-serif}\n";
   for (int colour = 0; colour < 16; ++colour) {
     out += ".f";
     AppendNumber(static_cast<unsigned>(colour), out);
@@ -207,8 +219,11 @@ void AppendHtmlRow(CellRow row, bool brightBackgrounds, std::string& out) {
   out += '\n';
 }
 
-void AppendHtmlScreenEnd(std::string& out) {
-  out += "</pre>\n";
+void AppendHtmlScreenEnd(std::string_view name, std::string& out) {
+  // The file's name under its screen, where the reader sees it.
+  out += "</pre>\n<p class=\"n\">";
+  AppendHtmlText(name, out);
+  out += "</p>\n";
 }
 
 void AppendHtmlEnd(std::string& out) {

@@ -57,7 +57,7 @@ void AppendAnsiRow(CellRow row, bool brightBackgrounds, const GlyphBytes& glyphs
 void AppendHtmlHead(std::string_view title, std::string& out, std::string_view style = {});
 void AppendHtmlScreenStart(std::string_view name, std::string& out);
 void AppendHtmlRow(CellRow row, bool brightBackgrounds, std::string& out);
-void AppendHtmlScreenEnd(std::string& out);
+void AppendHtmlScreenEnd(std::string_view name, std::string& out);
 void AppendHtmlEnd(std::string& out);
 // Text as HTML character data or an attribute's value: & < > " ' escaped,
 // and bytes that are not printable ASCII as their code page 437 glyphs.

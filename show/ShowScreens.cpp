@@ -150,18 +150,29 @@ ShowErrors ShowEach(const ShowRequest& request, Draw draw) {
 // --- on the screen ------------------------------------------------------------
 
 std::string PromptText(std::string_view name, bool atEnd, bool lastFile) {
-  std::string text;
+  const std::string_view head = atEnd ? " -- End --" : " -- More --";
+  std::string_view keys;
   if (!atEnd) {
-    text = " -- More --  Enter or Space: next screen   Q or Esc: end";
+    keys = "  Enter or Space: next screen   Q or Esc: end";
   } else if (!lastFile) {
-    text = " -- End --  Enter or Space: next file   Q or Esc: end";
+    keys = "  Enter or Space: next file   Q or Esc: end";
   } else {
-    text = " -- End --  Enter, Space, Q or Esc: end";
+    keys = "  Enter, Space, Q or Esc: end";
   }
-  text += "   ";
-  text += name;
+  constexpr std::string_view kGap = "   ";
   // The cursor waits after the text, so its last column stays free.
-  text.resize(std::min<std::size_t>(text.size(), ScreenModel::kColumns - 1));
+  constexpr std::size_t kRoom = ScreenModel::kColumns - 1;
+  std::string text(head);
+  // The keys give way to the file's name, which is cut only where it alone
+  // is too long for the row: its end, the file's own name, is kept.
+  if (head.size() + keys.size() + kGap.size() + name.size() <= kRoom) text += keys;
+  text += kGap;
+  constexpr std::string_view kCut = "...";
+  if (text.size() + name.size() > kRoom) {
+    name = name.substr(name.size() - (kRoom - text.size() - kCut.size()));
+    text += kCut;
+  }
+  text += name;
   return text;
 }
 
@@ -326,7 +337,7 @@ ShowErrors ShowAsStream(Dos& dos, const ShowRequest& request, const Charset& cha
         dos, name, model,
         [&](AnsiScreen&, bool atEnd) {
           if (atEnd) writer.Finish(model);
-          if (atEnd && html) AppendHtmlScreenEnd(out);
+          if (atEnd && html) AppendHtmlScreenEnd(name, out);
           return drain();
         },
         setup);
@@ -335,7 +346,7 @@ ShowErrors ShowAsStream(Dos& dos, const ShowRequest& request, const Charset& cha
     if (drawn.Error != DosErrors::kNone && drains == drainsBefore) {
       out.resize(screenStart);
     } else if (drawn.Error != DosErrors::kNone && html) {
-      AppendHtmlScreenEnd(out);
+      AppendHtmlScreenEnd(name, out);
     }
     return drawn;
   });

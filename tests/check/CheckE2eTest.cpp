@@ -466,6 +466,14 @@ TEST(CheckMistakes, NamesAlikeButForCaseAreWarnedOf) {
   EXPECT_NE(run.Out.find("  FD.LOG  \"" + listed[0] + "\"\n"), std::string::npos) << run.Out;
   EXPECT_NE(run.Out.find("  FD~1.LOG  \"" + listed[1] + "\"\n"), std::string::npos) << run.Out;
   EXPECT_NE(run.Out.find("only after RESCAN"), std::string::npos) << run.Out;
+
+  // A log the menus open, beside its case variant in the system directory.
+  board.Write("SF/CALLERS.LOG", "upper\r\n");
+  board.Write("SF/callers.log", "lower\r\n");
+  const Finished logs = Check(board, {});
+  EXPECT_NE(logs.Out.find("C:\\SF\\Callers.Log is \""), std::string::npos) << logs.Out;
+  EXPECT_NE(logs.Out.find("\", one of 2 names in " + board.Root() + "/SF\n"), std::string::npos)
+      << logs.Out;
 }
 
 TEST(CheckMistakes, PathEntriesAreTakenAsTheShellTakesThem) {

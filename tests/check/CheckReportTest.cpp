@@ -213,6 +213,59 @@ TEST(CheckReport, UserRecordsAndAPartialOneAreCounted) {
   }
 }
 
+// Nothing set: the configuration found in DOSBox's own places is named as
+// found; several are listed, each with the line that sets it; a set one
+// that mounts nothing, where drives are set, is a note.
+TEST(CheckReport, TheDrivesSayWhichDosboxConfigurationWasFoundOrWhichToSet) {
+  CheckFacts facts = Board();
+  facts.DosboxPath = "/home/sysop/.dosbox/dosbox-0.74-3.conf";
+  facts.DosboxFound = true;
+  std::string report = CheckReport(facts);
+  EXPECT_NE(report.find("  DOSBox            /home/sysop/.dosbox/dosbox-0.74-3.conf\n"
+                        "                    found, not set: DOSBox's own configuration"),
+            std::string::npos)
+      << report;
+
+  facts = Board();
+  facts.DosboxSeveral = {"/home/sysop/.dosbox/dosbox-0.74-3.conf",
+                         "/home/sysop/.config/dosbox/dosbox-staging.conf"};
+  report = CheckReport(facts);
+  EXPECT_NE(report.find("  DOSBox            2 configurations in DOSBox's own places mount the "
+                        "current\n                    directory, and none is used; set the one "
+                        "DOSBox runs:\n"
+                        "                      export "
+                        "ORVANTIS_DOSBOX_CONF='/home/sysop/.dosbox/dosbox-0.74-3.conf'\n"
+                        "                      export "
+                        "ORVANTIS_DOSBOX_CONF='/home/sysop/.config/dosbox/dosbox-staging.conf'\n"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(report.find("found, not set"), std::string::npos) << report;
+
+  facts = Board();
+  facts.DosboxPath = "/srv/serial.conf";
+  facts.DosboxNote = "the DOSBox configuration /srv/serial.conf mounts no directory";
+  report = CheckReport(facts);
+  EXPECT_NE(report.find("  NOTE              the DOSBox configuration /srv/serial.conf mounts no "
+                        "directory; the drives set stand for the board\n"),
+            std::string::npos)
+      << report;
+}
+
+// The Front Door log: the one ORVANTIS_FD_LOG names says where it came from.
+TEST(CheckReport, TheFrontDoorLogSaysWhereItsNameCameFrom) {
+  CheckFacts facts = Board();
+  facts.FrontDoorLog = "D:\\FD\\FD.LOG";
+  facts.FrontDoorFromSetting = true;
+  facts.FrontDoor = Found("D:\\FD\\FD.LOG", "/fd/FD.LOG");
+  const std::string report = CheckReport(facts);
+  EXPECT_NE(report.find("                    /fd/FD.LOG\n"
+                        "                    (from ORVANTIS_FD_LOG, for --check and --follow;"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(report.find("(no path given"), std::string::npos) << report;
+  EXPECT_NE(CheckReport(Board()).find("ORVANTIS_FD_LOG names the board's"), std::string::npos);
+}
+
 TEST(CheckReport, EachPortSaysWhereItsDeviceCameFromAndWhetherItMayBeUsed) {
   CheckFacts facts = Board();
   facts.Ports[0] = {"/dev/ttyUSB0", true, EntryKind::kCharacterDevice, true, ""};

@@ -181,6 +181,20 @@ TEST_F(PosixChildTest, SearchPathListTakesBothListFormsAndOnlyFiles) {
   EXPECT_EQ(full.find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos);
 }
 
+// A host PATH names host directories as the host spells them: no DOS cut
+// makes "toolbox2000" the "toolbox2" beside it.
+TEST_F(PosixChildTest, AHostPathEntryIsTheDirectoryItSpells) {
+  fs::create_directories(root_ / "toolbox2");
+  fs::create_directories(root_ / "toolbox2000");
+  WriteFile(root_ / "toolbox2" / "run", "");
+  WriteFile(root_ / "toolbox2000" / "run", "");
+  const std::string wanted = (root_ / "toolbox2000").string();
+  const std::string found = dos.SearchPathList("run", wanted);
+  EXPECT_EQ(found, wanted + "\\run");
+  const std::string full = dos.FullPathName(found);
+  EXPECT_NE(full.find("TOOLBOX2000\\RUN"), std::string::npos) << full;
+}
+
 TEST_F(PosixChildTest, EnvironmentValueUpperCasesTheNameAskedAndKeepsAtMost255) {
   setenv("ORVANTIS_TEST_VALUE", "Mixed Case=Value", 1);
   setenv("ORVANTIS_TEST_LONG", std::string(300, 'x').c_str(), 1);

@@ -87,6 +87,22 @@ TEST(ScreenWriters, HtmlEscapesEveryGlyphAndName) {
   EXPECT_EQ(text.find_first_of("<>\""), std::string::npos) << text;
 }
 
+// The page is UTF-8: a host name's characters show as they are, in the title
+// and the caption; a control byte in it is written \xNN.
+TEST(ScreenWriters, HtmlShowsAUtf8NameAsItsCharacters) {
+  const std::string name = "/srv/bbs/Caf\xC3\xA9 \xE2\x98\x95\x1b.ans";
+  std::string page;
+  AppendHtmlHead(name, page);
+  AppendHtmlScreenEnd(name, page);
+  EXPECT_NE(page.find("<title>/srv/bbs/Caf\xC3\xA9 \xE2\x98\x95\\x1B.ans</title>"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("<p class=\"n\">/srv/bbs/Caf\xC3\xA9 \xE2\x98\x95\\x1B.ans</p>"),
+            std::string::npos)
+      << page;
+  EXPECT_EQ(page.find('\x1b'), std::string::npos);
+}
+
 TEST(ScreenWriters, TheHeadHoldsThePaletteAndNothingThatRunsOrFetches) {
   std::string out;
   AppendHtmlHead("<b>x</b>", out);

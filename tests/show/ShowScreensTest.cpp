@@ -216,6 +216,16 @@ TEST_F(ShowOnScreenTest, TheNameInThePromptIsCellsAndIsCutAtTheEdge) {
   ASSERT_TRUE(waiting);
   EXPECT_EQ(Row(24).size(), 79u);
   EXPECT_EQ(console.Screen().CursorColumn(), 79);
+  EXPECT_EQ(Row(24), " -- End --   ..." + name.substr(name.size() - 63))
+      << "the keys give way first; then the name keeps its end";
+}
+
+TEST_F(ShowOnScreenTest, TheKeysGiveWayToANameTheRowHasRoomFor) {
+  const std::string name = "C:\\SPITFIRE\\SCREENS\\NEWUSER\\WELCOME1.ANS";  // 41
+  dos.AddFile(name, "x");
+  Show({name});
+  ASSERT_TRUE(waiting);
+  EXPECT_EQ(Row(24), " -- End --   " + name) << "the name whole, the keys left out";
 }
 
 // --- as a stream ----------------------------------------------------------------
@@ -556,6 +566,25 @@ TEST_F(ShowAsStreamTest, InfoGivesTheSauceFieldsAndWhatADosTerminalLacks) {
   for (const char c : out) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 32) << int(c);
 }
 
+// A host name in UTF-8 is its characters in a UTF-8 report; any other set
+// gets its bytes above 127 as \xNN, as it gets every control byte.
+TEST_F(ShowAsStreamTest, InfoShowsAUtf8NameAsItsCharacters) {
+  const std::string name = "Caf\xC3\xA9\x1b.ANS";
+  dos.AddFile(name, "art");
+  EXPECT_TRUE(Show({name}, ShowForm::Info).empty());
+  EXPECT_TRUE(out.starts_with("Caf\xC3\xA9\\x1B.ANS\n")) << out;
+  std::string ascii;
+  bool asciiFailed = false;
+  ShowAsStream(
+      dos, Request({name}, ShowForm::Info), Charset::Ascii(),
+      [&](std::string_view text) {
+        ascii += text;
+        return true;
+      },
+      asciiFailed);
+  EXPECT_TRUE(ascii.starts_with("Caf\\xC3\\xA9\\x1B.ANS\n")) << ascii;
+}
+
 TEST_F(ShowAsStreamTest, InfoOnShortAndDamagedRecords) {
   struct {
     const char* What;
@@ -706,10 +735,12 @@ TEST_F(ShowAsStreamTest, HtmlIsOnePageWithAScreenForEachFile) {
   EXPECT_NE(out.find("<title>ONE.ANS, NOPE.ANS, TWO.ANS</title>"), std::string::npos);
   EXPECT_NE(
       out.find("<pre title=\"ONE.ANS\">\n<span class=\"f12 b0\" style=\"width:3ch\">one</span>\n"
-               "</pre>\n<pre title=\"TWO.ANS\">\n"),
+               "</pre>\n<p class=\"n\">ONE.ANS</p>\n<pre title=\"TWO.ANS\">\n"),
       std::string::npos)
       << out;
   EXPECT_EQ(out.find("NOPE.ANS\">"), std::string::npos) << "no screen for a file not read";
+  EXPECT_NE(out.find("</pre>\n<p class=\"n\">TWO.ANS</p>\n</body>"), std::string::npos)
+      << "each screen's name under it, to be seen: " << out;
 }
 
 TEST_F(ShowAsStreamTest, AHostileFileGetsNoMarkupScriptOrLinkIntoThePage) {
@@ -730,7 +761,7 @@ TEST_F(ShowAsStreamTest, AHostileFileGetsNoMarkupScriptOrLinkIntoThePage) {
   EXPECT_NE(out.find("&amp;amp;"), std::string::npos);
   const std::size_t body = out.find("<body>");
   const std::string rest =
-      std::regex_replace(out.substr(body), std::regex("</?(span|pre|body|html)[^<>]*>"), "");
+      std::regex_replace(out.substr(body), std::regex("</?(span|pre|body|html|p)[^<>]*>"), "");
   EXPECT_EQ(rest.find_first_of("<>"), std::string::npos) << rest;
 }
 
