@@ -22,7 +22,7 @@
 # 2. A non-stop listing into an 80 x 25 pty (default 100 MB and 1 GB),
 #    beside a read() loop of the same file on the same kind of pty (the
 #    limit) and cat and less +G as peers (logview_list_bench). Goal: at most
-#    8 x the read() loop.
+#    2 x the read() loop.
 #
 # Every search figure is a whole process's time, the median of RUNS (default
 # 5) after one warm-up round, the commands of a table's rows run in turn so
