@@ -154,7 +154,11 @@ Usage UsageOf(int pid) {
   return usage;
 }
 
+// The idle spell opens only once the program has had time to finish what
+// the last line set going (the presenter's next frame at most 30 ms on): a
+// spell opened the moment the line shows counts that drawing's wake-up.
 Usage Idle(int pid, int seconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const Usage before = UsageOf(pid);
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   const Usage after = UsageOf(pid);

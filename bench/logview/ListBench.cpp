@@ -180,7 +180,9 @@ int main(int argc, char** argv) {
   }
   if (onlyListing) return 0;
   const double ratio = Median(listing.Times) / limitMs;
-  std::printf("goal: the listing at most 8 x the read() loop: %.2f x, %s\n", ratio,
-              ratio <= 8 ? "met" : "NOT met");
-  return ratio <= 8 ? 0 : 3;
+  // Goal at 1 GB; a smaller file shows the start-up and the last page more.
+  constexpr double kGoal = 2.0;
+  std::printf("goal: the listing at most %.0f x the read() loop: %.2f x, %s\n", kGoal, ratio,
+              ratio <= kGoal ? "met" : "NOT met");
+  return ratio <= kGoal ? 0 : 3;
 }

@@ -10,14 +10,19 @@
 #      R  read back: evicted (posix_fadvise DONTNEED, through dd
 #         iflag=nocache; no root needed) and read back with cat, as a log
 #         read before is held (large folios).
+#      C  cold: evicted before each run of each command (outside its time),
+#         as a log on a disk or a share that nothing has read yet.
 #    Beside it: the two bare single-thread passes over the same file, a
 #    128 KiB read() loop and a whole-file mmap + memchr; the limit is the
-#    faster of the two; and the peer, rg -m1 -F. Goal: at most 1.0 x the
-#    limit, and faster than rg, in every row.
+#    faster of the two (cold: the read() loop, one sequential stream); and
+#    the peer, rg -m1 -F. Each state on all cores and on two (taskset -c
+#    0,1, the program and the peers alike). Goals: at most 0.6 x the limit on
+#    all cores (4 or more), 0.75 x on two, within 1.1 x the read() loop
+#    cold, and faster than rg in every row.
 # 2. A non-stop listing into an 80 x 25 pty (default 100 MB and 1 GB),
 #    beside a read() loop of the same file on the same kind of pty (the
 #    limit) and cat and less +G as peers (logview_list_bench). Goal: at most
-#    8 x the read() loop.
+#    2 x the read() loop.
 #
 # Every search figure is a whole process's time, the median of RUNS (default
 # 5) after one warm-up round, the commands of a table's rows run in turn so
@@ -50,7 +55,7 @@ runs="${RUNS:-5}"
 needles=("Jex Qwyzk" "Qzx Absent")  # the first as bench/logview/BenchNeedles.h has it
 needle_names=(last absent)
 
-for tool in rg dd less; do
+for tool in rg dd less taskset; do
   command -v "$tool" >/dev/null || { echo "missing: $tool (apt-get install $tool)" >&2; exit 1; }
 done
 
@@ -73,8 +78,9 @@ medians_ms() {
   local round i start end
   for ((round = 0; round <= runs; round++)); do
     for ((i = 1; i <= $#; i++)); do
+      [ -z "$prepare" ] || eval "$prepare"
       start=$EPOCHREALTIME
-      eval "${!i}" >/dev/null 2>&1 || true
+      eval "$pin${!i}" >/dev/null 2>&1 || true
       end=$EPOCHREALTIME
       [ "$round" -eq 0 ] || times+=("$i $start $end")
     done
@@ -99,7 +105,9 @@ make_log() {  # MB path: made afresh and written back, so the flush runs under n
 }
 
 failed=0
-search_rows() {  # file size_label state
+prepare=""  # run before each timed command, outside its time
+pin=""      # put before each timed command: the cores it may run on
+search_rows() {  # file size_label state cores
   local file="$1" bytes i needle read_ms map_ms ours_last ours_absent rg_last rg_absent limit
   local ours rg anon verdict quoted
   bytes="$(stat -c %s "$file")"
@@ -112,35 +120,55 @@ search_rows() {  # file size_label state
     "rg -m1 -F '${needles[0]}' $quoted" \
     "rg -m1 -F '${needles[1]}' $quoted")"
   limit="$(awk -v a="$read_ms" -v b="$map_ms" 'BEGIN { print (a < b ? a : b) }')"
+  # The goal of the row: cold, the one sequential stream; else the limit's share.
+  local most=0.6
+  [ "$4" = all ] || most=0.75
+  if [ "$3" = C ]; then limit="$read_ms" most=1.1; fi
   for i in "${!needles[@]}"; do
     needle="${needles[$i]}"
     if [ "$i" -eq 0 ]; then ours="$ours_last" rg="$rg_last"; else ours="$ours_absent" rg="$rg_absent"; fi
-    anon="$(field "$("$bin/logview_search_bench" "$file" "$needle" 1)" rss_anon_kb)"
-    verdict="$(awk -v o="$ours" -v l="$limit" -v r="$rg" \
-      'BEGIN { print (o <= l && o < r) ? "met" : "NOT met" }')"
+    anon="$(field "$($pin "$bin/logview_search_bench" "$file" "$needle" 1)" rss_anon_kb)"
+    verdict="$(awk -v o="$ours" -v l="$limit" -v r="$rg" -v m="$most" \
+      'BEGIN { print (o <= m * l && o < r) ? "met" : "NOT met" }')"
     [ "$verdict" = met ] || failed=1
-    awk -v size="$2" -v state="$3" -v needle="${needle_names[$i]}" -v o="$ours" -v b="$bytes" \
+    awk -v size="$2" -v state="$3" -v cores="$4" -v needle="${needle_names[$i]}" -v o="$ours" -v b="$bytes" \
         -v rd="$read_ms" -v mp="$map_ms" -v l="$limit" -v r="$rg" -v anon="$anon" \
         -v verdict="$verdict" 'BEGIN {
-      printf "%-6s %-5s %-7s %9.1f %6.2f %9.1f %9.1f %6.2f %9.1f %6.2f %8s  %s\n", size, state,
-        needle, o, b / o / 1e6, rd, mp, o / l, r, o / r, anon, verdict }'
+      printf "%-6s %-5s %-5s %-7s %9.1f %6.2f %9.1f %9.1f %6.2f %9.1f %6.2f %8s  %s\n", size,
+        state, cores, needle, o, b / o / 1e6, rd, mp, o / l, r, o / r, anon, verdict }'
   done
 }
 
 echo "Search phase, medians of $runs runs (ms; GB/s of orvantis; x_limit = orvantis / the"
-echo "faster of read() and mmap+memchr; x_rg = orvantis / rg -m1 -F). Goal: x_limit <= 1.00"
-echo "and x_rg < 1.00 in every row."
-printf '%-6s %-5s %-7s %9s %6s %9s %9s %6s %9s %6s %8s  %s\n' size state needle orvantis GB/s \
-  "read()" mmap x_limit rg x_rg anon_KB goal
+echo "faster of read() and mmap+memchr, cold: / read(); x_rg = orvantis / rg -m1 -F). Goals:"
+echo "x_limit <= 0.60 on all cores, <= 0.75 on two (taskset -c 0,1), <= 1.10 cold; x_rg < 1.00."
+echo "Load at the start: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores."
+printf '%-6s %-5s %-5s %-7s %9s %6s %9s %9s %6s %9s %6s %8s  %s\n' size state cores needle \
+  orvantis GB/s "read()" mmap x_limit rg x_rg anon_KB goal
 for size in "${sizes[@]}"; do
   file="$dir/callers-${size}m.log"
   make_log "$size" "$file"
   label="$((size / 1024))G"
   [ "$size" -ge 1024 ] || label="${size}M"
-  search_rows "$file" "$label" W
+  for cores in all 2; do
+    pin=""
+    [ "$cores" = all ] || pin="taskset -c 0,1 "
+    search_rows "$file" "$label" W "$cores"
+  done
   evict "$file"
   cat "$file" >/dev/null
-  search_rows "$file" "$label" R
+  for cores in all 2; do
+    pin=""
+    [ "$cores" = all ] || pin="taskset -c 0,1 "
+    search_rows "$file" "$label" R "$cores"
+  done
+  prepare="evict $(printf %q "$file")"
+  for cores in all 2; do
+    pin=""
+    [ "$cores" = all ] || pin="taskset -c 0,1 "
+    search_rows "$file" "$label" C "$cores"
+  done
+  prepare="" pin=""
   rm -f "$file"
 done
 
@@ -154,7 +182,11 @@ for size in "${listed_sizes[@]}"; do
   peer_runs=3
   [ "$size" -lt 1024 ] || peer_runs=1
   echo
+  echo "all cores:"
   "$bin/logview_list_bench" "$file" "$runs" --peers --peer-runs "$peer_runs" || failed=1
+  echo "two cores (taskset -c 0,1):"
+  taskset -c 0,1 "$bin/logview_list_bench" "$file" "$runs" --peers --peer-runs "$peer_runs" ||
+    failed=1
   rm -f "$file"
 done
 exit "$failed"

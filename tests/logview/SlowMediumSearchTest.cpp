@@ -1,0 +1,113 @@
+// The search over a log on a slow medium (a file system served by the test
+// through FUSE, whose pages the kernel does not hold yet): the lines it
+// reports, from which the dots are made, keep up with the bytes the medium
+// has served, and the first match in file order wins. A read of the medium
+// past what the lines reported could account for waits for them: a search
+// that reported only at the end of a stretch read on other threads would
+// stall it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "logview/LogReader.h"
+#include "posix/PosixDos.h"
+#include "posix/PosixWindows.h"
+#include "tests/logview/SlowLogFs.h"
+
+namespace {
+
+// Lines of 64 bytes: line n begins at 64 * n.
+constexpr std::size_t kLineBytes = 64;
+std::string Lines(std::size_t lines) {
+  std::string log;
+  log.reserve(lines * kLineBytes);
+  for (std::size_t i = 0; i < lines; ++i) {
+    std::string text = "line " + std::to_string(i) + " ";
+    text.resize(kLineBytes - 2, static_cast<char>('a' + i % 26));
+    log += text + "\r\n";
+  }
+  return log;
+}
+
+void Put(std::string& log, std::size_t line, std::string_view text) {
+  log.replace(line * kLineBytes + 10, text.size(), text);
+}
+
+// How far the medium may serve ahead of the lines reported: the block the
+// reader reads, the kernel's read-ahead, and room for their timing.
+constexpr std::uint64_t kSlack = 2 * 1024 * 1024;
+
+struct Reported final : LogReader::Progress {
+  void LinesRead(std::uint64_t lines) override {
+    Lines.store(lines);
+    Trace.emplace_back(Fs->Served(), lines);
+    Fs->Notify();
+  }
+  explicit Reported(SlowLogFs& fs) : Fs(&fs) {}
+  std::atomic<std::uint64_t> Lines{0};
+  SlowLogFs* Fs;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> Trace;  // bytes served, lines
+};
+
+TEST(SlowMediumSearch, TheLinesReportedKeepUpWithTheBytesServedAndTheFirstMatchWins) {
+  constexpr std::size_t kLines = 48 * 1024 * 1024 / kLineBytes;  // 48 MiB
+  const std::string needle = "Jex Qwyzk";
+  std::string log = Lines(kLines);
+  Put(log, 500000, needle);
+  Put(log, 700000, needle);  // a later one: the first must win
+  SlowLogFs fs(log);
+  if (!fs.Mounted()) GTEST_SKIP() << "FUSE cannot be mounted here";
+  fs.MicrosecondsPer64KiB = 250;  // about 250 MB/s
+  Reported reported(fs);
+  std::mutex traceLock;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> stalls;  // bytes asked, lines reported
+  // After the first stall the medium serves freely, so that a search that
+  // stalls still ends, and the test with it.
+  std::atomic<bool> stalled{false};
+  fs.BeforeRead = [&](std::uint64_t end) {
+    const std::uint64_t due = end > kSlack ? (end - kSlack) / kLineBytes : 0;
+    if (!stalled &&
+        !fs.WaitFor([&] { return reported.Lines.load() >= std::min<std::uint64_t>(due, 500000); },
+                    10000)) {
+      stalled = true;
+      const std::lock_guard<std::mutex> lock(traceLock);
+      stalls.emplace_back(end, reported.Lines.load());
+    }
+  };
+
+  setenv("ORVANTIS_DRIVE_D", fs.Directory().c_str(), 1);
+  PosixDos dos;
+  PosixWindows windows;
+  const DosResult<FileHandle> file = dos.OpenRead("D:\\LOG");
+  ASSERT_TRUE(file.Ok()) << file.Error;
+  LogReader reader(dos, file.Value, LogReader::kBlockSize, FastestScan(), &windows);
+  LogLine line;
+  const DosResult<LogReader::SearchResult> result = reader.ReadUntil(needle, line, reported);
+  dos.Close(file.Value);
+  unsetenv("ORVANTIS_DRIVE_D");
+
+  ASSERT_TRUE(result.Ok());
+  EXPECT_TRUE(result.Value.Found);
+  EXPECT_EQ(result.Value.Lines, 500001u);
+  EXPECT_EQ(line.View(), log.substr(500000 * kLineBytes, kLineBytes - 2));
+  // The trace, a line every 4 MiB served: what the dots stood for then.
+  std::uint64_t next = 0;
+  for (const auto& [served, lines] : reported.Trace) {
+    if (served < next) continue;
+    next = served + 4 * 1024 * 1024;
+    std::printf("[ trace    ] served %6.2f MiB: %7llu lines reported, %7llu in the bytes served\n",
+                static_cast<double>(served) / (1024 * 1024), static_cast<unsigned long long>(lines),
+                static_cast<unsigned long long>(served / kLineBytes));
+  }
+  const std::lock_guard<std::mutex> lock(traceLock);
+  for (const auto& [asked, lines] : stalls) {
+    ADD_FAILURE() << "a read to byte " << asked << " waited on the lines reported: " << lines;
+  }
+}
+
+}  // namespace
