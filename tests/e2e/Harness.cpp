@@ -324,7 +324,7 @@ CellColours TerminalSession::ColoursAt(int row, int column) {
     }
     return VTERM_COLOR_IS_INDEXED(&colour) ? static_cast<int>(colour.indexed.idx) : -2;
   };
-  return CellColours{index(cell.fg, true), index(cell.bg, false)};
+  return CellColours{index(cell.fg, true), index(cell.bg, false), cell.attrs.reverse != 0};
 }
 
 const std::string& TerminalSession::Title() const {

@@ -27,6 +27,7 @@ struct RunOptions {
 struct CellColours {
   int Foreground;  // 0..15 as the terminal's palette index, -1 default
   int Background;
+  bool Reverse = false;  // drawn in reverse video
 };
 
 class TerminalSession {

@@ -813,4 +813,35 @@ TEST(FollowConsole, ANewLineScrollsInAsItsOwnRowAndTheLinesItPushesUpReachTheScr
   EXPECT_EQ(session.WaitForExit(), 0);
 }
 
+TEST(FollowConsole, WithNoColourOnlyPagesAndAlertsStandOutInReverseVideo) {
+  ScreenBoard board;
+  Append(board.FrontDoor, "* 14:00:01  Sent A.ZIP\r\n  14:00:09  NO CARRIER\r\n");
+  Append(board.Callers, "Ann Smith logged on\r\n");
+  Append(board.Heysysop, "Ann Smith paged the sysop\r\n");
+  RunOptions options = board.Options();
+  options.Arguments = {"--follow", "--alert", "carrier"};
+  options.Environment.emplace_back("NO_COLOR", "1");
+  TerminalSession session(options);
+  ASSERT_TRUE(session.WaitForText("paged the sysop")) << session.ScreenText();
+  session.Settle();
+  const struct {
+    const char* Text;
+    bool Reverse;
+  } rows[] = {
+      {"Sent A.ZIP", false}, {"NO CARRIER", true}, {"logged on", false}, {"paged the sysop", true}};
+  for (const auto& row : rows) {
+    int at = -1;
+    for (int r = 0; r < 24 && at < 0; ++r) {
+      if (session.Row(r).find(row.Text) != std::string::npos) at = r;
+    }
+    ASSERT_GE(at, 0) << row.Text << "\n" << session.ScreenText();
+    const CellColours cell = session.ColoursAt(at, 12);
+    EXPECT_EQ(cell.Reverse, row.Reverse) << row.Text;
+    EXPECT_EQ(cell.Foreground, -1) << row.Text << ": no colour";
+    EXPECT_FALSE(session.ColoursAt(at, 0).Reverse) << row.Text << ": the tag plain";
+  }
+  session.Type("q");
+  EXPECT_EQ(session.WaitForExit(), 0);
+}
+
 }  // namespace
