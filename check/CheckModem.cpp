@@ -17,8 +17,9 @@ std::string Com(int port) {
 std::string DosboxMeaning(const DosboxSerialPort& serial) {
   switch (serial.What) {
     case Kind::kModem:
-    case Kind::kNullModem:
       return "DOSBox's own emulated modem: the hook cannot reach it; answer N at start-up";
+    case Kind::kNullModem:
+      return "DOSBox's null-modem cable over TCP: no modem the hook can reach; answer N";
     case Kind::kDirectSerial:
       if (serial.RealPort.empty()) return "a host serial device, but no realport: names it";
       if (serial.RealPortWhole) {

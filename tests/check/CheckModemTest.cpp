@@ -44,7 +44,7 @@ TEST(CheckModem, NamesWhatDosboxPutsBehindEachPort) {
       << text;
   EXPECT_NE(
       text.find("COM3 | serial3=nullmodem  (line 4)\n"
-                "DOSBox's own emulated modem: the hook cannot reach it; answer N at start-up\n"),
+                "DOSBox's null-modem cable over TCP: no modem the hook can reach; answer N\n"),
       std::string::npos)
       << text;
   EXPECT_NE(
