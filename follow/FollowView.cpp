@@ -268,9 +268,21 @@ std::vector<ViewRow> FollowView::RowsOf(const ViewLine& line) const {
   std::string_view text = line.Text;
   for (;;) {
     const std::size_t room = width - used;
-    AddRun(rows.back(), attribute, text.substr(0, room));
-    if (text.size() <= room) break;
-    text.remove_prefix(room);
+    std::size_t take = std::min(room, text.size());
+    // A note is ours, words to be read: it breaks at a blank. A log's line
+    // breaks where the row ends, so that each byte keeps its column.
+    if (line.Note && text.size() > room) {
+      // Not at the blank of the note's own mark.
+      const std::size_t words = rows.size() == 1 ? kNotePrefix.size() : 0;
+      const std::size_t blank = text.substr(0, room + 1).rfind(' ');
+      if (blank != std::string_view::npos && blank > words) take = blank;
+    }
+    AddRun(rows.back(), attribute, text.substr(0, take));
+    text.remove_prefix(take);
+    if (line.Note) {
+      while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    }
+    if (text.empty()) break;
     // Continued on the next row: the mark, and the text below the first
     // row's text.
     ViewRow next;

@@ -249,6 +249,22 @@ TEST(FollowView, ALineWiderThanTheWindowGoesOnOnMarkedRowsAndNothingIsCut) {
       << "a wider window: one row";
 }
 
+TEST(FollowView, ANoteWiderThanTheWindowBreaksAtAWord) {
+  FollowView view({""}, {});
+  view.Resize(10, 80);
+  const std::string name = "C:\\SPITFIRE\\" + std::string(40, 'X') + ".LOG";
+  view.AddNote(name + ": renamed away or deleted; waiting for it to come back");
+  EXPECT_EQ(Texts(view.WindowRows()),
+            (std::vector<std::string>{"*** " + name + ": renamed away or",
+                                      "\xAF"
+                                      "deleted; waiting for it to come back"}));
+  // A word longer than the row is cut where the row ends, as nothing else can be.
+  view.AddNote(std::string(90, 'y'));
+  const std::vector<std::string> rows = Texts(view.WindowRows());
+  EXPECT_EQ(rows[rows.size() - 2], "*** " + std::string(76, 'y'));
+  EXPECT_EQ(rows.back(), "\xAF" + std::string(14, 'y'));
+}
+
 TEST(FollowView, NAndShiftNJumpToThePagesAndAlerts) {
   FollowView view({"A: "}, {});
   view.Resize(3, 80);
