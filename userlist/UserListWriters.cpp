@@ -83,6 +83,13 @@ bool NeedsQuotes(std::string_view codes) {
   return codes.find_first_of(",\"") != std::string_view::npos;
 }
 
+// A cell a spreadsheet would take for a formula (a caller chose the text):
+// written after a ' so that it stays text there.
+bool StartsLikeAFormula(std::string_view codes) {
+  return !codes.empty() &&
+         std::string_view("=+-@\t\r").find(codes.front()) != std::string_view::npos;
+}
+
 std::string HexColour(std::uint32_t colour) {
   char text[8];
   std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(colour & 0xFFFFFF));
@@ -275,8 +282,10 @@ void UserListWriter::Row(const UserRow& row) {
       for (std::size_t i = 0; i < fields_.size(); ++i) {
         if (i > 0) out_ += ',';
         const UserField& field = *fields_[i];
-        if (field.Kind == FieldKind::Text && NeedsQuotes(field.Text(row))) {
+        const bool formula = field.Kind == FieldKind::Text && StartsLikeAFormula(field.Text(row));
+        if (field.Kind == FieldKind::Text && (formula || NeedsQuotes(field.Text(row)))) {
           scratch_.clear();
+          if (formula) scratch_ += '\'';
           AppendValue(field, row, scratch_);
           out_ += '"';
           for (const char c : scratch_) {

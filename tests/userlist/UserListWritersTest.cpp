@@ -118,6 +118,28 @@ TEST(UserListFields, CsvHasAHeaderRowQuotesWhatNeedsItAndEndsLinesInCrLf) {
   EXPECT_EQ(out, expected);
 }
 
+// A caller chooses the texts: in CSV one that a spreadsheet would run as a
+// formula stays text there behind a '; JSON Lines, for scripts, keeps it as
+// it is; numbers are never touched.
+TEST(UserListFields, CsvKeepsACallersFormulaText) {
+  const std::vector<UserRow> rows = {RowOf(1, UserRecordWriter('\0')
+                                                  .String(L::UserName, "=HYPERLINK(\"http://x\")")
+                                                  .String(L::Address, "@SUM(A1)")
+                                                  .String(L::Phone, "+1 555")
+                                                  .String(L::Birthdate, "-3")
+                                                  .Integer(L::Downloads, -7)
+                                                  .Bytes())};
+  const std::string csv = Written(Form(ListForm::Csv, true), rows);
+  EXPECT_NE(csv.find("\r\n1,\"'=HYPERLINK(\"\"http://x\"\")\",\"'@SUM(A1)\",false,\"'+1 555\","
+                     "\"'-3\",0,0,-7,"),
+            std::string::npos)
+      << csv;
+  const std::string json = Written(Form(ListForm::Json, true), rows);
+  EXPECT_NE(json.find(R"j("UserName":"=HYPERLINK(\"http://x\")","Address":"@SUM(A1)")j"),
+            std::string::npos)
+      << json;
+}
+
 TEST(UserListFields, TheTextTableIsAlignedInEightyColumns) {
   std::vector<UserRow> rows = {
       RowOf(1, EveryFieldRecord('\0', "x")),
