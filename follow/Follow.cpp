@@ -325,12 +325,17 @@ class Follower {
     namesLooked_ = namesLooked_ || names;
     // Resolving a name and opening a file want descriptors: the spare ones
     // are given up for them, so that running out of descriptors never makes
-    // a log look gone or refused.
-    if (names || !file.File.Valid() || file.Borrowed) {
+    // a log look gone or refused. A name alone needs them only once they
+    // have run short: until then the free ones beside the spares serve.
+    const bool release = !file.File.Valid() || file.Borrowed || (names && scarce_);
+    if (release) {
       for (UniqueFd& spare : spares_) spare.Reset();
     }
     if (!file.Borrowed || TakeBack(file)) LookRounds(index, names, start);
-    if (!TakeSpare() && file.File.Valid()) {
+    // Only a look that gave them up can have taken a descriptor for good.
+    const bool spared = !release || TakeSpare();
+    scarce_ = scarce_ || !spared;
+    if (!spared && file.File.Valid()) {
       // Held, it would leave none for the others: it is opened at each look.
       const bool already = file.Borrowed;
       file.Borrowed = true;
@@ -356,7 +361,7 @@ class Follower {
       return true;
     }
     if (error == EMFILE || error == ENFILE) {
-      starved_ = true;
+      starved_ = scarce_ = true;
       return false;
     }
     file.File.Reset();
@@ -393,7 +398,7 @@ class Follower {
       if (!file.File.Valid()) {
         const OpenFailure failure = FailedOpen(what, error);
         // No event may come to try again: the next looks come by the clock.
-        if (failure.Note == FollowNote::kNoDescriptors) starved_ = true;
+        if (failure.Note == FollowNote::kNoDescriptors) starved_ = scarce_ = true;
         printer_.Note(index, file.State.OpenFailed(failure.Note), failure.Cause);
         return;
       }
@@ -495,6 +500,7 @@ class Follower {
   std::array<UniqueFd, kKeptSpares * 2> spares_;
   bool notified_;         // false: the host's notifications are not trusted
   bool starved_ = false;  // a log waits for a descriptor
+  bool scarce_ = false;   // the spares could not all be had once
   bool skipScanCode_ = false;
   bool namesLooked_ = true;  // since the directories were last watched
   bool quit_ = false;
