@@ -348,6 +348,8 @@ TEST(FollowOnAPipe, ALinkToALogElsewhereIsFollowedAcrossItsRotationAndBeforeItsF
   WriteAfresh(real + "/fd.log", "second\r\n");
   EXPECT_TRUE(follow.WaitFor("FD: second\n")) << follow.Out << follow.Err;
   std::filesystem::create_directories(board.Root() + "/later");
+  // Looked at and found empty first: the log's coming must be heard of.
+  std::this_thread::sleep_for(200ms);
   WriteAfresh(board.Root() + "/later/cb.log", "callback\r\n");
   EXPECT_TRUE(follow.WaitFor("CB: callback\n")) << follow.Out << follow.Err;
 }

@@ -263,6 +263,9 @@ const std::vector<Scenario>& Scenarios() {
          s.Start();
          ASSERT_TRUE(s.Said("not there yet"));
          std::filesystem::create_directories(s.Path("later/node1"));
+         // The follower has looked at the new folders, found no log yet,
+         // and must hear of it when it comes.
+         std::this_thread::sleep_for(200ms);
          s.Append("later/node1/fd.log", 3);
        }},
       {"inotify-dir-recreate: the log's folder removed and made again",
@@ -288,6 +291,7 @@ const std::vector<Scenario>& Scenarios() {
          std::filesystem::create_directories(s.Path("a"));
          std::this_thread::sleep_for(50ms);
          std::filesystem::create_directories(s.Path("a/b"));
+         std::this_thread::sleep_for(200ms);
          s.Append("a/b/fd.log", 3);
        }},
       {"inotify-rotate: renamed away and begun again, many times",
