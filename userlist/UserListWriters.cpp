@@ -273,31 +273,35 @@ void UserListWriter::Begin() {
   }
 }
 
+void UserListWriter::AppendCsvRow(const UserRow& row) {
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    if (i > 0) out_ += ',';
+    const UserField& field = *fields_[i];
+    const bool formula = field.Kind == FieldKind::Text && StartsLikeAFormula(field.Text(row));
+    if (field.Kind == FieldKind::Text && (formula || NeedsQuotes(field.Text(row)))) {
+      scratch_.clear();
+      if (formula) scratch_ += '\'';
+      AppendValue(field, row, scratch_);
+      out_ += '"';
+      for (const char c : scratch_) {
+        if (c == '"') out_ += '"';
+        out_ += c;
+      }
+      out_ += '"';
+    } else {
+      AppendValue(field, row, out_);
+    }
+  }
+  out_ += "\r\n";
+}
+
 void UserListWriter::Row(const UserRow& row) {
   switch (layout_.Form) {
     case ListForm::Text:
       AppendTextLine(RowLine(columns_, row));
       return;
     case ListForm::Csv:
-      for (std::size_t i = 0; i < fields_.size(); ++i) {
-        if (i > 0) out_ += ',';
-        const UserField& field = *fields_[i];
-        const bool formula = field.Kind == FieldKind::Text && StartsLikeAFormula(field.Text(row));
-        if (field.Kind == FieldKind::Text && (formula || NeedsQuotes(field.Text(row)))) {
-          scratch_.clear();
-          if (formula) scratch_ += '\'';
-          AppendValue(field, row, scratch_);
-          out_ += '"';
-          for (const char c : scratch_) {
-            if (c == '"') out_ += '"';
-            out_ += c;
-          }
-          out_ += '"';
-        } else {
-          AppendValue(field, row, out_);
-        }
-      }
-      out_ += "\r\n";
+      AppendCsvRow(row);
       return;
     case ListForm::Json:
       out_ += '{';

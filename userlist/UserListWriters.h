@@ -71,6 +71,7 @@ class UserListWriter {
   void AppendValue(const UserField& field, const UserRow& row, std::string& to) const;
   void AppendBulletinLine(const BulletinLine& line);
   void AppendTextLine(std::string_view codes);
+  void AppendCsvRow(const UserRow& row);
 
   ListLayout layout_;
   std::vector<const UserField*> fields_;  // of the data forms
