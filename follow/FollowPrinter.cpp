@@ -28,7 +28,10 @@ std::vector<std::string> FollowTags(const std::vector<std::string>& names) {
   std::vector<std::string> numbered = tags;
   for (std::size_t i = 0; i < tags.size(); ++i) {
     if (std::count(tags.begin(), tags.end(), tags[i]) > 1 || tags[i].empty()) {
-      numbered[i] = tags[i].substr(0, kTagLength - 2) + "-" + std::to_string(i + 1);
+      // The number's room is taken from the name, so that the tag keeps its
+      // width whatever the count of files.
+      const std::string number = "-" + std::to_string(i + 1);
+      numbered[i] = tags[i].substr(0, kTagLength - number.size()) + number;
     }
   }
   std::size_t width = 0;

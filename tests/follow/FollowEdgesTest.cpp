@@ -92,6 +92,11 @@ TEST(FollowEdges, TwoNodesTagsAreNumberedWithinEightCharacters) {
        {"CALLER-1: ", "CALLER-2: ", "FD:       "}},
       {{"/srv/a/averyverylongname.txt", "/srv/b/AVERYVERYLONGNAME.TXT"},
        {"AVERYV-1: ", "AVERYV-2: "}},
+      // Ten nodes' logs: the tenth's number takes a letter more of the name.
+      {{"/n1/FD.LOG", "/n2/FD.LOG", "/n3/FD.LOG", "/n4/FD.LOG", "/n5/FD.LOG", "/n6/FD.LOG",
+        "/n7/FD.LOG", "/n8/FD.LOG", "/n9/FD.LOG", "/n10/Heysysop.Log", "/n10/HEYSYSOP.LOG"},
+       {"FD-1:     ", "FD-2:     ", "FD-3:     ", "FD-4:     ", "FD-5:     ", "FD-6:     ",
+        "FD-7:     ", "FD-8:     ", "FD-9:     ", "HEYSY-10: ", "HEYSY-11: "}},
   };
   for (const auto& test : kCases) {
     const std::vector<std::string> tags = FollowTags(test.Names);
