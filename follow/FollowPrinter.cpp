@@ -30,8 +30,11 @@ std::vector<std::string> FollowTags(const std::vector<std::string>& names) {
     if (std::count(tags.begin(), tags.end(), tags[i]) > 1 || tags[i].empty()) {
       // The number's room is taken from the name, so that the tag keeps its
       // width whatever the count of files.
-      const std::string number = "-" + std::to_string(i + 1);
-      numbered[i] = tags[i].substr(0, kTagLength - number.size()) + number;
+      std::string number(1, '-');
+      number += std::to_string(i + 1);
+      std::string tag = tags[i].substr(0, kTagLength - number.size());
+      tag += number;
+      numbered[i] = std::move(tag);
     }
   }
   std::size_t width = 0;
