@@ -92,39 +92,24 @@ DosResult<bool> LogReader::AtEnd() {
 
 namespace {
 
-// The carriage returns, line feeds and Ctrl-Zs among the 64 bytes at `at`
-// (`count` of them readable, 64 at most), one bit each, in one pass.
-struct LineMarks {
-  std::uint64_t Ends = 0;
-  std::uint64_t Feeds = 0;
-  std::uint64_t FileEnds = 0;
-};
-LineMarks Marks64(const char* at, std::size_t count) {
-  LineMarks marks;
+// The carriage returns among the 64 bytes at `at` (all of them readable),
+// one bit each.
+std::uint64_t CarriageReturns64(const char* at) {
 #if defined(__SSE2__)
-  if (count == 64) {
-    const __m128i cr = _mm_set1_epi8(kCarriageReturn);
-    const __m128i lf = _mm_set1_epi8(kLineFeed);
-    const __m128i eof = _mm_set1_epi8(kEndOfFile);
-    const auto bits = [](__m128i equal, int i) {
-      return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(equal)))
-             << (16 * i);
-    };
-    for (int i = 0; i < 4; ++i) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
-      marks.Ends |= bits(_mm_cmpeq_epi8(bytes, cr), i);
-      marks.Feeds |= bits(_mm_cmpeq_epi8(bytes, lf), i);
-      marks.FileEnds |= bits(_mm_cmpeq_epi8(bytes, eof), i);
-    }
-    return marks;
+  const __m128i cr = _mm_set1_epi8(kCarriageReturn);
+  std::uint64_t mask = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
+    mask |= static_cast<std::uint64_t>(
+                static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr))))
+            << (16 * i);
   }
+  return mask;
+#else
+  std::uint64_t mask = 0;
+  for (int i = 0; i < 64; ++i) mask |= std::uint64_t{at[i] == kCarriageReturn} << i;
+  return mask;
 #endif
-  for (std::size_t i = 0; i < count; ++i) {
-    marks.Ends |= static_cast<std::uint64_t>(at[i] == kCarriageReturn) << i;
-    marks.Feeds |= static_cast<std::uint64_t>(at[i] == kLineFeed) << i;
-    marks.FileEnds |= static_cast<std::uint64_t>(at[i] == kEndOfFile) << i;
-  }
-  return marks;
 }
 
 }  // namespace
@@ -133,51 +118,34 @@ LogReader::PlainLines LogReader::PeekPlainLines(std::size_t maxLines) const {
   if (afterCarriageReturn_ || position_ >= end_ || maxLines == 0) return {};
   const char* const from = data_ + position_;
   const std::size_t available = end_ - position_;
+  // The file ends at a Ctrl-Z: the lines stop short of it, and of the line
+  // before it, whose end AtEnd must see.
+  const void* endOfFile = std::memchr(from, kEndOfFile, available);
+  const std::size_t limit =
+      endOfFile == nullptr ? available
+                           : static_cast<std::size_t>(static_cast<const char*>(endOfFile) - from);
   std::size_t lineStart = 0;
   std::size_t lines = 0;
-  // 64 bytes at a time, the marks of all three found together; a stretch
-  // whose lines all pass is taken whole by its marks, and only the stretch
-  // where the lines stop is looked at line by line.
-  for (std::size_t base = 0; base < available; base += 64) {
-    const std::size_t count = std::min<std::size_t>(available - base, 64);
-    const LineMarks marks = Marks64(from + base, count);
-    std::uint64_t ends = marks.Ends;
-    // Line ends before the stretch's last two bytes have their line feed
-    // and the byte after it inside it.
-    const bool inside = count == 64;
-    if (inside && marks.FileEnds == 0 && (ends >> 62) == 0) {
-      const std::uint64_t feedAfter = marks.Feeds >> 1;
-      const auto lineEnds = static_cast<std::size_t>(std::popcount(ends));
-      const bool pass =
-          ends == 0 ||
-          ((ends & ~feedAfter) == 0 && lines + lineEnds < maxLines &&
-           base + static_cast<std::size_t>(std::countr_zero(ends)) - lineStart <= kKeptCharacters);
-      if (pass) {
-        if (ends != 0) {
-          lines += lineEnds;
-          lineStart = base + 63 - static_cast<std::size_t>(std::countl_zero(ends)) + 2;
-        }
-        // A longer line (its line end's line feed may lie past the
-        // stretch): ReadLine cuts it.
-        if (lineStart + kKeptCharacters < base + 64) break;
-        continue;
+  for (std::size_t base = 0; base < limit; base += 64) {
+    std::uint64_t ends = 0;
+    if (limit - base >= 64) {
+      ends = CarriageReturns64(from + base);
+    } else {
+      for (std::size_t i = base; i < limit; ++i) {
+        ends |= static_cast<std::uint64_t>(from[i] == kCarriageReturn) << (i - base);
       }
     }
-    // The file ends at a Ctrl-Z: the lines stop short of it, and of the line
-    // before it, whose end AtEnd must see.
-    const std::size_t fileEnd =
-        marks.FileEnds == 0 ? available
-                            : base + static_cast<std::size_t>(std::countr_zero(marks.FileEnds));
     for (; ends != 0; ends &= ends - 1) {
       const std::size_t end = base + static_cast<std::size_t>(std::countr_zero(ends));
-      if (end - lineStart > kKeptCharacters || end + 2 >= fileEnd || from[end + 1] != kLineFeed ||
-          from[end + 2] == kEndOfFile) {
+      if (end - lineStart > kKeptCharacters || end + 2 >= limit || from[end + 1] != kLineFeed) {
         return {std::string_view(from, lineStart), lines};
       }
       lineStart = end + 2;
       if (++lines == maxLines) return {std::string_view(from, lineStart), lines};
     }
-    if (marks.FileEnds != 0 || lineStart + kKeptCharacters < base + 64) break;
+    // A longer line (its line end's line feed may lie past the stretch):
+    // ReadLine cuts it.
+    if (lineStart + kKeptCharacters < base + 64) break;
   }
   return {std::string_view(from, lineStart), lines};
 }

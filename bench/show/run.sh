@@ -1,14 +1,16 @@
-#!/bin/sh
-# --show of 1 MB screen files to a pipe, beside less -R and cat of the same
+#!/usr/bin/env bash
+# --show of 1 MB screen files to a pipe, beside iconv (the transcoding
+# limit), aha (the ANSI-to-HTML converter, for --html) and cat of the same
 # files to the same kind of pipe: the median and fastest wall time of each
-# over a number of runs, in one table. The files are made here: ANSI art
-# (colour changes, cursor moves, blocks and shades of code page 437, rows of
-# 80 cells with CR LF, as drawing programs save them), and lines of text with
-# a colour each (a bulletin). less reads code page 437 as Latin-1: in a
-# UTF-8 locale it would stop at once at its "may be a binary file" question.
+# over a number of runs, on all cores and on two (taskset -c 0,1), each
+# table with its goals. Exit 3 when a goal is not met. The files are made
+# here: ANSI art (colour changes, cursor moves, blocks and shades of code
+# page 437, rows of 80 cells with CR LF, as drawing programs save them), and
+# lines of text with a colour each (a bulletin). less -R into a pipe only copies its input, as
+# cat does, so it is no peer here.
 #
 #   bench/show/run.sh [RUNS]
-set -eu
+set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 runs=${1:-51}
@@ -63,18 +65,51 @@ LC_ALL=C awk 'BEGIN {
 : >"$work/empty.ans"
 
 time_of() {
-  build/release/bench/show/pipe_time "$runs" "$@"
+  $pin build/release/bench/show/pipe_time "$runs" "$@"
 }
 
-printf '1 MB screen files to a pipe: ms, median and fastest of %s runs\n' "$runs"
-printf '%-30s %17s %17s\n' "" "ANSI art" "lines of text" "" "median fastest" "median fastest"
-for row in "orvantis --show:--show" "orvantis --show --ansi:--show --ansi" \
-  "orvantis --show --html:--show --html"; do
-  # shellcheck disable=SC2086 # the options split at blanks
-  printf '%-30s %8s %8s %8s %8s\n' "${row%%:*}" $(time_of "$orvantis" ${row#*:} "$file") \
-    $(time_of "$orvantis" ${row#*:} "$text")
+status=0
+for cores in all 2; do
+  pin=""
+  [ "$cores" = all ] || pin="taskset -c 0,1"
+  printf '\n1 MB screen files to a pipe, %s cores: ms, median and fastest of %s runs\n' "$cores" "$runs"
+  printf '%-30s %17s %17s\n' "" "ANSI art" "lines of text" "" "median fastest" "median fastest"
+  declare -A art=()
+  for row in "orvantis --show:--show" "orvantis --show --ansi:--show --ansi" \
+    "orvantis --show --html:--show --html"; do
+    # shellcheck disable=SC2086 # the options split at blanks
+    set -- $(time_of "$orvantis" ${row#*:} "$file") $(time_of "$orvantis" ${row#*:} "$text")
+    art[${row%%:*}]="$1 $3"
+    printf '%-30s %8s %8s %8s %8s\n' "${row%%:*}" "$@"
+  done
+  # The transcoding limit: the text form does what iconv does, and the ANSI
+  # codes on top. The converter a user would pick for HTML: aha.
+  set -- $(time_of iconv -f CP437 -t UTF-8 "$file") $(time_of iconv -f CP437 -t UTF-8 "$text")
+  iconv_ms="$1 $3"
+  printf '%-30s %8s %8s %8s %8s\n' "iconv -f CP437 -t UTF-8" "$@"
+  aha_ms=""
+  if command -v aha >/dev/null; then
+    set -- $(time_of aha -f "$file") $(time_of aha -f "$text")
+    aha_ms="$1 $3"
+    printf '%-30s %8s %8s %8s %8s\n' "aha (peer)" "$@"
+  fi
+  printf '%-30s %8s %8s %8s %8s\n' "cat" $(time_of cat "$file") $(time_of cat "$text")
+  printf '%-30s %8s %8s\n' "orvantis --show, empty file" $(time_of "$orvantis" --show "$work/empty.ans")
+  # Goals on the medians, each file: --show at most 1.0 x iconv; --html at
+  # least twice as fast as aha.
+  read -r show_art show_text <<<"${art[orvantis --show]}"
+  read -r html_art html_text <<<"${art[orvantis --show --html]}"
+  read -r iconv_art iconv_text <<<"$iconv_ms"
+  verdict="$(awk -v a="$show_art" -v b="$show_text" -v c="$iconv_art" -v d="$iconv_text" 'BEGIN {
+    printf "%.2f x, %.2f x iconv: %s", a / c, b / d, (a <= c && b <= d) ? "met" : "NOT met" }')"
+  echo "goal: --show at most 1.0 x iconv: $verdict"
+  [[ "$verdict" == *": met" ]] || status=3
+  if [ -n "$aha_ms" ]; then
+    read -r aha_art aha_text <<<"$aha_ms"
+    verdict="$(awk -v a="$html_art" -v b="$html_text" -v c="$aha_art" -v d="$aha_text" 'BEGIN {
+      printf "%.2f x, %.2f x faster than aha: %s", c / a, d / b, (2 * a <= c && 2 * b <= d) ? "met" : "NOT met" }')"
+    echo "goal: --show --html at least 2 x faster than aha: $verdict"
+    [[ "$verdict" == *": met" ]] || status=3
+  fi
 done
-export LESSCHARSET=latin1
-printf '%-30s %8s %8s %8s %8s\n' "less -R" $(time_of less -R "$file") $(time_of less -R "$text")
-printf '%-30s %8s %8s %8s %8s\n' "cat" $(time_of cat "$file") $(time_of cat "$text")
-printf '%-30s %8s %8s\n' "orvantis --show, empty file" $(time_of "$orvantis" --show "$work/empty.ans")
+exit "$status"

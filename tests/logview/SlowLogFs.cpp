@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <fuse.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,7 +98,9 @@ SlowLogFs::~SlowLogFs() {
   closing_ = true;
   changed_.notify_all();
   fuse_exit(fuse_);
-  fuse_unmount(fuse_);
+  // The unmount ends the kernel's side, and with it the loop's wait for the
+  // next request; the loop's descriptor is closed only once it has ended.
+  umount2(directory_.c_str(), MNT_DETACH);
   loop_.join();
   fuse_destroy(fuse_);
   rmdir(directory_.c_str());
