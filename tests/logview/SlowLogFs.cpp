@@ -63,10 +63,12 @@ struct SlowLogFsCalls {
   }
 };
 
-SlowLogFs::SlowLogFs(std::string contents) : contents_(std::move(contents)) {
-  if (access("/dev/fuse", R_OK | W_OK) != 0) return;
+SlowLogFs::SlowLogFs(std::string contents) : contents_(std::move(contents)) {}
+
+bool SlowLogFs::Mount() {
+  if (access("/dev/fuse", R_OK | W_OK) != 0) return false;
   char pattern[] = "/tmp/orvantis-slowfs-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return;
+  if (mkdtemp(pattern) == nullptr) return false;
   directory_ = pattern;
   static const fuse_operations operations = [] {
     fuse_operations calls{};
@@ -87,10 +89,11 @@ SlowLogFs::SlowLogFs(std::string contents) : contents_(std::move(contents)) {
   }
   if (fuse_ == nullptr) {
     rmdir(directory_.c_str());
-    return;
+    return false;
   }
   // One read at a time, as one slow medium serves them.
   loop_ = std::thread([this] { fuse_loop(fuse_); });
+  return true;
 }
 
 SlowLogFs::~SlowLogFs() {
@@ -100,8 +103,12 @@ SlowLogFs::~SlowLogFs() {
   fuse_exit(fuse_);
   // The unmount ends the kernel's side, and with it the loop's wait for the
   // next request; the loop's descriptor is closed only once it has ended.
-  umount2(directory_.c_str(), MNT_DETACH);
-  loop_.join();
+  if (umount2(directory_.c_str(), 0) == 0) {
+    loop_.join();
+  } else {
+    fuse_unmount(fuse_);
+    loop_.join();
+  }
   fuse_destroy(fuse_);
   rmdir(directory_.c_str());
 }

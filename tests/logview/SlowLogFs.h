@@ -16,9 +16,10 @@ struct fuse;
 // and the bytes served are counted. The kernel holds no page of it at first.
 class SlowLogFs {
  public:
-  // Mounts at a fresh directory under /tmp; Mounted() is false where FUSE
-  // cannot be had (no /dev/fuse, no right to mount).
   explicit SlowLogFs(std::string contents);
+  // Mounts at a fresh directory under /tmp, once BeforeRead is set; false
+  // where FUSE cannot be had (no /dev/fuse, no right to mount).
+  bool Mount();
   ~SlowLogFs();
   SlowLogFs(const SlowLogFs&) = delete;
   SlowLogFs& operator=(const SlowLogFs&) = delete;

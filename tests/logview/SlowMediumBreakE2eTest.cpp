@@ -26,14 +26,14 @@ std::string Log(std::size_t lines) {
 
 TEST(SlowMediumBreak, CtrlCEndsTheSearchWithinAFewBlocksOfTheMedium) {
   SlowLogFs fs(Log(48 * 1024 * 1024 / 64));  // 48 MiB, the needle in none of it
-  if (!fs.Mounted()) GTEST_SKIP() << "FUSE cannot be mounted here";
-  fs.MicrosecondsPer64KiB = 2600;  // about 25 MB/s
+  fs.MicrosecondsPer64KiB = 2600;            // about 25 MB/s
   // A tenth of a second of the medium, once the key is typed.
   constexpr std::uint64_t kAfterTheKey = 2500 * 1000;
   std::atomic<std::uint64_t> limit{~std::uint64_t{0}};
   fs.BeforeRead = [&](std::uint64_t end) {
     if (end > limit.load()) fs.WaitFor([] { return false; }, 60000);
   };
+  if (!fs.Mount()) GTEST_SKIP() << "FUSE cannot be mounted here";
 
   TempBoard board;
   RunOptions options;

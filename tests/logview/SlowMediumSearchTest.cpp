@@ -61,7 +61,6 @@ TEST(SlowMediumSearch, TheLinesReportedKeepUpWithTheBytesServedAndTheFirstMatchW
   Put(log, 500000, needle);
   Put(log, 700000, needle);  // a later one: the first must win
   SlowLogFs fs(log);
-  if (!fs.Mounted()) GTEST_SKIP() << "FUSE cannot be mounted here";
   fs.MicrosecondsPer64KiB = 250;  // about 250 MB/s
   Reported reported(fs);
   std::mutex traceLock;
@@ -79,6 +78,7 @@ TEST(SlowMediumSearch, TheLinesReportedKeepUpWithTheBytesServedAndTheFirstMatchW
       stalls.emplace_back(end, reported.Lines.load());
     }
   };
+  if (!fs.Mount()) GTEST_SKIP() << "FUSE cannot be mounted here";
 
   setenv("ORVANTIS_DRIVE_D", fs.Directory().c_str(), 1);
   PosixDos dos;
