@@ -3,15 +3,19 @@
 
 #include <fcntl.h>
 #include <fuse.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
+#include <thread>
 
 struct SlowLogFsCalls {
   static SlowLogFs& Self() { return *static_cast<SlowLogFs*>(fuse_get_context()->private_data); }
@@ -48,77 +52,105 @@ struct SlowLogFsCalls {
   static int Read(const char* /*path*/, char* buffer, std::size_t size, off_t offset,
                   fuse_file_info* /*info*/) {
     SlowLogFs& fs = Self();
+    SlowLogFs::Shared& shared = *fs.shared_;
     const std::string& contents = fs.contents_;
     const auto from = std::min(static_cast<std::size_t>(offset), contents.size());
     const std::size_t bytes = std::min(size, contents.size() - from);
-    if (fs.BeforeRead) fs.BeforeRead(from + bytes);
-    if (const int delay = fs.MicrosecondsPer64KiB.load(); delay > 0 && !fs.closing_) {
-      usleep(static_cast<useconds_t>(static_cast<std::uint64_t>(delay) * bytes / 65536));
+    const std::uint64_t end = from + bytes;
+    using Clock = std::chrono::steady_clock;
+    const auto started = Clock::now();
+    while (!shared.Closing &&
+           (end > shared.Limit || (shared.Stalls == 0 && end > shared.Accounted + shared.Slack))) {
+      if (end <= shared.Limit && Clock::now() - started > std::chrono::seconds(10)) {
+        shared.StalledAt = end;
+        ++shared.Stalls;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (const int pace = shared.MicrosecondsPer64KiB; pace > 0) {
+      std::this_thread::sleep_for(std::chrono::microseconds(
+          static_cast<std::int64_t>(static_cast<std::uint64_t>(pace) * bytes / 65536)));
     }
     std::copy_n(contents.data() + from, bytes, buffer);
-    std::uint64_t served = fs.served_.load();
-    while (served < from + bytes && !fs.served_.compare_exchange_weak(served, from + bytes)) {
+    std::uint64_t served = shared.Served;
+    while (served < end && !shared.Served.compare_exchange_weak(served, end)) {
     }
     return static_cast<int>(bytes);
   }
+
+  // The server's whole life: mounts, tells the test, serves until unmounted.
+  [[noreturn]] static void Serve(SlowLogFs& fs, int ready) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    static const fuse_operations operations = [] {
+      fuse_operations calls{};
+      calls.getattr = GetAttributes;
+      calls.readdir = ReadDirectory;
+      calls.open = Open;
+      calls.read = Read;
+      return calls;
+    }();
+    char name[] = "orvantis-slowfs";
+    char* arguments[] = {name, nullptr};
+    fuse_args args = FUSE_ARGS_INIT(1, arguments);
+    fuse* const server = fuse_new(&args, &operations, sizeof operations, &fs);
+    fuse_opt_free_args(&args);
+    const bool mounted = server != nullptr && fuse_mount(server, fs.directory_.c_str()) == 0;
+    const char answer = mounted ? 'y' : 'n';
+    static_cast<void>(write(ready, &answer, 1));
+    close(ready);
+    // One read at a time, as one slow medium serves them.
+    if (mounted) fuse_loop(server);
+    _exit(0);
+  }
 };
 
-SlowLogFs::SlowLogFs(std::string contents) : contents_(std::move(contents)) {}
+SlowLogFs::SlowLogFs(std::string contents) : contents_(std::move(contents)) {
+  void* const shared =
+      mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared != MAP_FAILED) shared_ = new (shared) Shared;
+}
 
 bool SlowLogFs::Mount() {
-  if (access("/dev/fuse", R_OK | W_OK) != 0) return false;
+  if (shared_ == nullptr || access("/dev/fuse", R_OK | W_OK) != 0) return false;
   char pattern[] = "/tmp/orvantis-slowfs-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return false;
   directory_ = pattern;
-  static const fuse_operations operations = [] {
-    fuse_operations calls{};
-    calls.getattr = SlowLogFsCalls::GetAttributes;
-    calls.readdir = SlowLogFsCalls::ReadDirectory;
-    calls.open = SlowLogFsCalls::Open;
-    calls.read = SlowLogFsCalls::Read;
-    return calls;
-  }();
-  char name[] = "orvantis-slowfs";
-  char* arguments[] = {name, nullptr};
-  fuse_args args = FUSE_ARGS_INIT(1, arguments);
-  fuse_ = fuse_new(&args, &operations, sizeof operations, this);
-  fuse_opt_free_args(&args);
-  if (fuse_ != nullptr && fuse_mount(fuse_, directory_.c_str()) != 0) {
-    fuse_destroy(fuse_);
-    fuse_ = nullptr;
+  int ready[2];
+  if (pipe(ready) != 0) return false;
+  server_ = fork();
+  if (server_ == 0) {
+    close(ready[0]);
+    SlowLogFsCalls::Serve(*this, ready[1]);
   }
-  if (fuse_ == nullptr) {
+  close(ready[1]);
+  char answer = 'n';
+  if (server_ < 0 || read(ready[0], &answer, 1) != 1) answer = 'n';
+  close(ready[0]);
+  if (answer != 'y') {
+    if (server_ > 0) waitpid(server_, nullptr, 0);
+    server_ = -1;
     rmdir(directory_.c_str());
+    directory_.clear();
     return false;
   }
-  // One read at a time, as one slow medium serves them.
-  loop_ = std::thread([this] { fuse_loop(fuse_); });
   return true;
 }
 
 SlowLogFs::~SlowLogFs() {
-  if (fuse_ == nullptr) return;
-  closing_ = true;
-  changed_.notify_all();
-  fuse_exit(fuse_);
-  // The unmount ends the kernel's side, and with it the loop's wait for the
-  // next request; the loop's descriptor is closed only once it has ended.
-  if (umount2(directory_.c_str(), 0) == 0) {
-    loop_.join();
-  } else {
-    fuse_unmount(fuse_);
-    loop_.join();
+  if (server_ > 0) {
+    shared_->Closing = true;
+    // The unmount ends the server's loop; should the file still be in use,
+    // it goes once the last user lets go, and the server is stopped here.
+    if (umount2(directory_.c_str(), 0) != 0) {
+      umount2(directory_.c_str(), MNT_DETACH);
+      kill(server_, SIGKILL);
+    }
+    waitpid(server_, nullptr, 0);
+    rmdir(directory_.c_str());
   }
-  fuse_destroy(fuse_);
-  rmdir(directory_.c_str());
-}
-
-bool SlowLogFs::WaitFor(const std::function<bool()>& ready, int timeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  std::unique_lock<std::mutex> lock(lock_);
-  while (!ready()) {
-    if (closing_ || std::chrono::steady_clock::now() >= deadline) return false;
-    changed_.wait_for(lock, std::chrono::milliseconds(5));
+  if (shared_ != nullptr) {
+    shared_->~Shared();
+    munmap(shared_, sizeof(Shared));
   }
-  return true;
 }

@@ -1,55 +1,52 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 
-struct fuse;
-
-// A file system of one read-only file, LOG, served from memory by a thread
-// of the test through FUSE, as a network share or a slow disk serves one:
-// each read can be made to take its time and to wait for the test's leave,
-// and the bytes served are counted. The kernel holds no page of it at first.
+// A file system of one read-only file, LOG, served from memory through FUSE
+// by a child process of the test, as a network share or a slow disk serves
+// one: each read takes its time, may be held back by the test, and the bytes
+// served are counted. The kernel holds no page of it at first. The server is
+// a process of its own, so that however the test ends (a crash, a
+// sanitizer's report) no thread of it waits on a server that is gone with
+// it: the server ends with the test, and its requests fail.
 class SlowLogFs {
  public:
   explicit SlowLogFs(std::string contents);
-  // Mounts at a fresh directory under /tmp, once BeforeRead is set; false
-  // where FUSE cannot be had (no /dev/fuse, no right to mount).
-  bool Mount();
   ~SlowLogFs();
   SlowLogFs(const SlowLogFs&) = delete;
   SlowLogFs& operator=(const SlowLogFs&) = delete;
 
-  bool Mounted() const { return fuse_ != nullptr; }
+  // Mounts at a fresh directory under /tmp; false where FUSE cannot be had
+  // (no /dev/fuse, no right to mount).
+  bool Mount();
   const std::string& Directory() const { return directory_; }
-  // The furthest byte served so far.
-  std::uint64_t Served() const { return served_.load(); }
 
-  // How long the medium takes over each 64 KiB (0: no time at all).
-  std::atomic<int> MicrosecondsPer64KiB{0};
-  // Runs on the file system's thread before a read that ends at `end` is
-  // served; the read waits until it returns. It should wait in WaitFor,
-  // which gives up when the file system goes.
-  std::function<void(std::uint64_t end)> BeforeRead;
-  // Waits until `ready` holds (looked at again whenever Notify is called,
-  // and every few milliseconds) or the file system goes, for at most
-  // `timeoutMs`; whether `ready` held.
-  bool WaitFor(const std::function<bool()>& ready, int timeoutMs);
-  void Notify() { changed_.notify_all(); }
+  // The state the server and the test share.
+  struct Shared {
+    std::atomic<std::uint64_t> Served{0};  // the furthest byte served
+    // A read that ends past this waits until it moves (or the end).
+    std::atomic<std::uint64_t> Limit{~std::uint64_t{0}};
+    // A read that ends more than Slack past Accounted waits for Accounted to
+    // catch up, at most ten seconds; one that waits in vain is counted, and
+    // from then on the medium serves without waiting.
+    std::atomic<std::uint64_t> Accounted{~std::uint64_t{0}};
+    std::atomic<std::uint64_t> Slack{0};
+    std::atomic<std::uint64_t> Stalls{0};
+    std::atomic<std::uint64_t> StalledAt{0};   // the end of the first read that waited in vain
+    std::atomic<int> MicrosecondsPer64KiB{0};  // the medium's pace
+    std::atomic<bool> Closing{false};
+  };
+  Shared& State() { return *shared_; }
 
  private:
-  friend struct SlowLogFsCalls;  // the file system's calls, in SlowLogFs.cpp
+  friend struct SlowLogFsCalls;  // the server's calls, in SlowLogFs.cpp
 
   std::string contents_;
   std::string directory_;
-  struct fuse* fuse_ = nullptr;
-  std::thread loop_;
-  std::atomic<std::uint64_t> served_{0};
-  std::atomic<bool> closing_{false};
-  std::mutex lock_;
-  std::condition_variable changed_;
+  Shared* shared_ = nullptr;
+  pid_t server_ = -1;
 };

@@ -26,14 +26,11 @@ std::string Log(std::size_t lines) {
 
 TEST(SlowMediumBreak, CtrlCEndsTheSearchWithinAFewBlocksOfTheMedium) {
   SlowLogFs fs(Log(48 * 1024 * 1024 / 64));  // 48 MiB, the needle in none of it
-  fs.MicrosecondsPer64KiB = 2600;            // about 25 MB/s
+  SlowLogFs::Shared& medium = fs.State();
+  medium.MicrosecondsPer64KiB = 2600;  // about 25 MB/s
+  if (!fs.Mount()) GTEST_SKIP() << "FUSE cannot be mounted here";
   // A tenth of a second of the medium, once the key is typed.
   constexpr std::uint64_t kAfterTheKey = 2500 * 1000;
-  std::atomic<std::uint64_t> limit{~std::uint64_t{0}};
-  fs.BeforeRead = [&](std::uint64_t end) {
-    if (end > limit.load()) fs.WaitFor([] { return false; }, 60000);
-  };
-  if (!fs.Mount()) GTEST_SKIP() << "FUSE cannot be mounted here";
 
   TempBoard board;
   RunOptions options;
@@ -51,20 +48,20 @@ TEST(SlowMediumBreak, CtrlCEndsTheSearchWithinAFewBlocksOfTheMedium) {
   session.Type("Qzx Absent\r");
   ASSERT_TRUE(session.WaitForText("Searching! Please stand by...")) << session.ScreenText();
   // Well into the file, past the first stretch that any design reads at once.
-  for (int tries = 0; tries < 400 && fs.Served() < 16 * 1024 * 1024; ++tries) {
+  for (int tries = 0; tries < 400 && medium.Served.load() < 16 * 1024 * 1024; ++tries) {
     session.Settle(10, 50);
   }
-  ASSERT_GE(fs.Served(), 16u * 1024 * 1024) << session.ScreenText();
-  const std::uint64_t atTheKey = fs.Served();
-  limit = atTheKey + kAfterTheKey;
+  ASSERT_GE(medium.Served.load(), 16u * 1024 * 1024) << session.ScreenText();
+  const std::uint64_t atTheKey = medium.Served.load();
+  medium.Limit = atTheKey + kAfterTheKey;
   session.Type("\x03");
   EXPECT_EQ(session.WaitForExit(20000), 255)
-      << "served " << fs.Served() << " of " << 48 * 1024 * 1024 << ", " << atTheKey
+      << "served " << medium.Served.load() << " of " << 48 * 1024 * 1024 << ", " << atTheKey
       << " at the key\n"
       << session.ScreenText();
   EXPECT_NE(session.ScreenText().find("^C"), std::string::npos) << session.ScreenText();
-  EXPECT_LE(fs.Served(), atTheKey + kAfterTheKey);
-  limit = ~std::uint64_t{0};
+  EXPECT_LE(medium.Served.load(), atTheKey + kAfterTheKey);
+  medium.Limit = ~std::uint64_t{0};
 }
 
 }  // namespace

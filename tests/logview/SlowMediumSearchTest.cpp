@@ -7,10 +7,8 @@
 // stall it.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -42,15 +40,14 @@ void Put(std::string& log, std::size_t line, std::string_view text) {
 // reader reads, the kernel's read-ahead, and room for their timing.
 constexpr std::uint64_t kSlack = 2 * 1024 * 1024;
 
+// The lines reported, and the bytes they account for, told to the medium.
 struct Reported final : LogReader::Progress {
+  explicit Reported(SlowLogFs& fs) : Fs(fs) {}
   void LinesRead(std::uint64_t lines) override {
-    Lines.store(lines);
-    Trace.emplace_back(Fs->Served(), lines);
-    Fs->Notify();
+    Fs.State().Accounted = lines * kLineBytes;
+    Trace.emplace_back(Fs.State().Served.load(), lines);
   }
-  explicit Reported(SlowLogFs& fs) : Fs(&fs) {}
-  std::atomic<std::uint64_t> Lines{0};
-  SlowLogFs* Fs;
+  SlowLogFs& Fs;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> Trace;  // bytes served, lines
 };
 
@@ -61,24 +58,13 @@ TEST(SlowMediumSearch, TheLinesReportedKeepUpWithTheBytesServedAndTheFirstMatchW
   Put(log, 500000, needle);
   Put(log, 700000, needle);  // a later one: the first must win
   SlowLogFs fs(log);
-  fs.MicrosecondsPer64KiB = 250;  // about 250 MB/s
-  Reported reported(fs);
-  std::mutex traceLock;
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> stalls;  // bytes asked, lines reported
-  // After the first stall the medium serves freely, so that a search that
-  // stalls still ends, and the test with it.
-  std::atomic<bool> stalled{false};
-  fs.BeforeRead = [&](std::uint64_t end) {
-    const std::uint64_t due = end > kSlack ? (end - kSlack) / kLineBytes : 0;
-    if (!stalled &&
-        !fs.WaitFor([&] { return reported.Lines.load() >= std::min<std::uint64_t>(due, 500000); },
-                    10000)) {
-      stalled = true;
-      const std::lock_guard<std::mutex> lock(traceLock);
-      stalls.emplace_back(end, reported.Lines.load());
-    }
-  };
+  SlowLogFs::Shared& medium = fs.State();
+  medium.MicrosecondsPer64KiB = 250;  // about 250 MB/s
+  // A read past what the lines reported account for waits for them.
+  medium.Accounted = 0;
+  medium.Slack = kSlack;
   if (!fs.Mount()) GTEST_SKIP() << "FUSE cannot be mounted here";
+  Reported reported(fs);
 
   setenv("ORVANTIS_DRIVE_D", fs.Directory().c_str(), 1);
   PosixDos dos;
@@ -95,6 +81,7 @@ TEST(SlowMediumSearch, TheLinesReportedKeepUpWithTheBytesServedAndTheFirstMatchW
   EXPECT_TRUE(result.Value.Found);
   EXPECT_EQ(result.Value.Lines, 500001u);
   EXPECT_EQ(line.View(), log.substr(500000 * kLineBytes, kLineBytes - 2));
+  medium.Accounted = ~std::uint64_t{0};  // the match: what is left may be read ahead freely
   // The trace, a line every 4 MiB served: what the dots stood for then.
   std::uint64_t next = 0;
   for (const auto& [served, lines] : reported.Trace) {
@@ -104,10 +91,8 @@ TEST(SlowMediumSearch, TheLinesReportedKeepUpWithTheBytesServedAndTheFirstMatchW
                 static_cast<double>(served) / (1024 * 1024), static_cast<unsigned long long>(lines),
                 static_cast<unsigned long long>(served / kLineBytes));
   }
-  const std::lock_guard<std::mutex> lock(traceLock);
-  for (const auto& [asked, lines] : stalls) {
-    ADD_FAILURE() << "a read to byte " << asked << " waited on the lines reported: " << lines;
-  }
+  EXPECT_EQ(medium.Stalls.load(), 0u)
+      << "a read to byte " << medium.StalledAt << " waited on the lines reported";
 }
 
 }  // namespace
