@@ -112,6 +112,12 @@ SlowLogFs::SlowLogFs(std::string contents) : contents_(std::move(contents)) {
 }
 
 bool SlowLogFs::Mount() {
+#if defined(__SANITIZE_THREAD__)
+  // A child forked from a process that ThreadSanitizer runs may hang in the
+  // sanitizer's own locks, and a reader of a server that hangs waits for
+  // good: no slow medium under it.
+  return false;
+#endif
   if (shared_ == nullptr || access("/dev/fuse", R_OK | W_OK) != 0) return false;
   char pattern[] = "/tmp/orvantis-slowfs-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return false;
