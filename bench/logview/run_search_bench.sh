@@ -55,8 +55,11 @@ runs="${RUNS:-5}"
 needles=("Jex Qwyzk" "Qzx Absent")  # the first as bench/logview/BenchNeedles.h has it
 needle_names=(last absent)
 
-for tool in rg dd less taskset; do
-  command -v "$tool" >/dev/null || { echo "missing: $tool (apt-get install $tool)" >&2; exit 1; }
+# Each tool and the Debian package it comes in.
+for pair in rg:ripgrep dd:coreutils less:less taskset:util-linux; do
+  tool="${pair%%:*}"
+  command -v "$tool" >/dev/null ||
+    { echo "missing: $tool (apt-get install ${pair#*:})" >&2; exit 1; }
 done
 
 bench/configure-release.sh
