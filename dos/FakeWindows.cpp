@@ -1,5 +1,6 @@
 #include "dos/FakeWindows.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -15,9 +16,10 @@ MappedWindow FakeWindows::MapWindow(FileHandle file, std::uint64_t offset, std::
   return {*this, {data, bytes, offset, data, bytes}};
 }
 
-void FakeWindows::ScanAndUnmapWindows(MappedWindow* windows, std::size_t count,
-                                      std::size_t /*lanes*/, void (*scan)(void*, std::size_t),
-                                      void (*watch)(void*), void* context) {
+void FakeWindows::ScanAndUnmapWindows(MappedWindow* windows, std::size_t count, std::size_t lanes,
+                                      void (*scan)(void*, std::size_t), void (*watch)(void*),
+                                      void* context) {
+  MostLanesAsked = std::max(MostLanesAsked, lanes);
   for (std::size_t i = 0; i < count; ++i) {
     MappedWindow& window = windows[i];
     const auto mapped = windows_.find(window.View().Mapping);

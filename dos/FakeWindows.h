@@ -31,6 +31,8 @@ class FakeWindows final : public WindowSource {
   bool OnADevice = false;
   // Acts, as another program would, between a window's mapping and its scan.
   std::function<void(const FileWindow&)> BeforeScanWindow;
+  // The most lanes a search asked for in one call.
+  std::size_t MostLanesAsked = 0;
   int MappedWindows() const { return static_cast<int>(windows_.size()); }
 
  protected:

@@ -242,14 +242,11 @@ DosResult<LogReader::SearchResult> LogReader::ReadUntil(std::string_view needle,
       WindowedSearch windowed(dos_, *windows_, file_, windowSize_);
       const DosResult<std::uint64_t> size = dos_.FileSize(file_);
       const auto read = static_cast<std::uint64_t>(origin_ + static_cast<std::int64_t>(end_));
-      // A file that must come from a device is read on front to back: one
-      // stream read ahead is faster there than several windows at once, and
-      // the dots follow each block.
-      if (size.Ok() && windowed.Worth(size.Value, read) && windows_->InMemory(file_, read)) {
+      if (size.Ok() && windowed.Worth(size.Value, read)) {
         const WindowedSearch::Place reached =
             windowed.Run({origin_ + static_cast<std::int64_t>(scanned.From),
                           origin_ + scanned.Floor, scanned.LineEnds},
-                         sought, progress);
+                         sought, progress, windows_->InMemory(file_, read));
         if (const DosError error = ResumeReading(scanned, reached); error != DosErrors::kNone) {
           return {{}, error};
         }

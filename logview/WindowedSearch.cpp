@@ -151,7 +151,7 @@ void WindowedSearch::WatchRound(void* context) {
 }
 
 WindowedSearch::Place WindowedSearch::Run(Place from, const Sought& sought,
-                                          SearchProgress& progress) {
+                                          SearchProgress& progress, bool inMemory) {
   std::int64_t scanAt = from.ScanAt;
   const std::int64_t floorAt = from.FloorAt;
   std::uint64_t lineEnds = from.LineEnds;
@@ -159,7 +159,7 @@ WindowedSearch::Place WindowedSearch::Run(Place from, const Sought& sought,
   const bool small =
       sizeAtStart.Ok() && sizeAtStart.Value < static_cast<std::uint64_t>(scanAt) + windowSize_ / 2;
   const std::size_t lanes =
-      small ? 1 : std::clamp<std::size_t>(windows_.ScanLanes(), 1, kMostLanes);
+      small || !inMemory ? 1 : std::clamp<std::size_t>(windows_.ScanLanes(), 1, kMostLanes);
   // One lane scans one window after another, as it always did.
   const std::size_t perRound = lanes == 1 ? 1 : lanes * kWindowsPerLane;
   Round round;

@@ -47,8 +47,10 @@ class WindowedSearch {
   // nothing is found, and answers where reading takes over: a line or the
   // end found on the way is found again there. Less than half a window's
   // worth is scanned on one lane, the search's own thread: threads cost
-  // more than they gain there.
-  Place Run(Place from, const Sought& sought, SearchProgress& progress);
+  // more than they gain there. So is a file whose bytes must come from a
+  // device (`inMemory` false): one stream read ahead is faster there than
+  // several windows at once.
+  Place Run(Place from, const Sought& sought, SearchProgress& progress, bool inMemory);
 
  private:
   struct WindowScan;

@@ -175,9 +175,11 @@ TEST(MappedSearch, TheLinesReportedFollowTheWindowsScanned) {
   }
 }
 
-// A log whose bytes must come from a device is read on front to back, one
-// block at a time, never in windows: the same line, the same lines.
-TEST(MappedSearch, ALogNotInMemoryIsReadNotMapped) {
+// A log whose bytes must come from a device is scanned one window after
+// another on the search's own thread, never several at once: the same line,
+// the same lines as reading it, and the lines reported as each window's
+// steps go by, not only at its end.
+TEST(MappedSearch, ALogNotInMemoryIsScannedOneWindowAtATime) {
   const std::string needle = "Jex Qwyzk";
   for (const int where : {350, -1}) {
     SCOPED_TRACE(where);
@@ -188,15 +190,27 @@ TEST(MappedSearch, ALogNotInMemoryIsReadNotMapped) {
     windows.OnADevice = true;
     dos.AddFile("C:\\LOG", Log(400, needle, where, 4));
     int scans = 0;
-    windows.BeforeScanWindow = [&](const FileWindow&) { ++scans; };
+    int reportsInWindow = 0;
+    int mostReportsInAWindow = 0;
+    windows.BeforeScanWindow = [&](const FileWindow&) {
+      ++scans;
+      reportsInWindow = 0;
+    };
     Lines mappedProgress;
+    mappedProgress.OnLines = [&](std::uint64_t) {
+      mostReportsInAWindow = std::max(mostReportsInAWindow, ++reportsInWindow);
+    };
     const FileHandle file = dos.OpenRead("C:\\LOG").Value;
-    const Outcome mapped = Search(dos, &windows, file, needle, 512, 1024, mappedProgress);
+    Outcome mapped = Search(dos, &windows, file, needle, 512, 1024, mappedProgress);
     dos.Close(file);
     Lines readProgress;
     const FileHandle again = dos.OpenRead("C:\\LOG").Value;
     const Outcome read = Search(dos, nullptr, again, needle, 512, 0, readProgress);
-    EXPECT_EQ(scans, 0);
+    EXPECT_LE(mapped.LastProgress, read.Lines);
+    mapped.LastProgress = read.LastProgress;  // reported at other points
+    EXPECT_GT(scans, 6);
+    EXPECT_EQ(windows.MostLanesAsked, 1u);
+    EXPECT_GT(mostReportsInAWindow, 1);
     EXPECT_EQ(mapped, read);
     EXPECT_EQ(mapped.Found, where >= 0);
   }
