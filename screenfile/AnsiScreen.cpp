@@ -275,7 +275,7 @@ std::size_t AnsiScreen::TakeParameters(std::string_view bytes) {
   while (at < size) {
     const auto byte = static_cast<std::uint8_t>(bytes[at]);
     if (byte == ';') {
-      TakeCsi(byte);
+      NextParameter();
       ++at;
       continue;
     }
@@ -299,11 +299,7 @@ AnsiScreen::Step AnsiScreen::TakeCsi(std::uint8_t byte) {
       value = static_cast<std::uint16_t>(std::min(value * 10 + (byte - '0'), kParameterLimit));
     }
   } else if (byte == ';') {
-    subParameter_ = false;
-    if (parameterCount_ == 0) parameterCount_ = 1;  // ";5H": the first is missing
-    ++parameterCount_;
-    if (parameterCount_ <= kParameterCount) parameters_[parameterCount_ - 1] = 0;
-    parameterCount_ = std::min(parameterCount_, kParameterCount + 1);
+    NextParameter();
   } else if (byte >= 0x3C && byte <= 0x3F) {
     // "?", "=", "<" or ">" leading: a private sequence; later: malformed.
     if (parameterCount_ == 0 && !privateMarker_) {
