@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int kLastRow = ScreenModel::kRows - 1;
@@ -504,6 +508,15 @@ std::size_t AnsiScreen::PutRun(std::string_view bytes) {
   const auto room = static_cast<std::size_t>(ScreenModel::kColumns - column);
   const std::size_t most = std::min(bytes.size(), room);
   std::size_t run = 1;
+#if defined(__SSE2__)
+  // Sixteen at a time while none is below 32, the only bytes that may act.
+  const __m128i last = _mm_set1_epi8(31);
+  while (run + 16 <= most) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + run));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, last), chunk)) != 0) break;
+    run += 16;
+  }
+#endif
   while (run < most && GlyphByte(static_cast<std::uint8_t>(bytes[run]))) ++run;
   const std::size_t inRow = run == room ? run - 1 : run;
   if (inRow > 0) {

@@ -126,6 +126,23 @@ void AppendHtmlGlyph(std::uint8_t code, std::string& out) {
 
 int ShownLength(CellRow row, ScreenFormat format, bool brightBackgrounds) {
   int length = ScreenModel::kColumns;
+#if defined(__SSE2__)
+  // In text, eight cells at a time from the end while every glyph is blank
+  // (a blank, code 0 or 255), whatever the colours.
+  if (format == ScreenFormat::Text) {
+    const auto* cells = reinterpret_cast<const unsigned char*>(row.data());
+    const __m128i glyphBytes = _mm_set1_epi16(0x00FF);
+    while (length >= 8) {
+      const __m128i glyphs = _mm_and_si128(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 2 * (length - 8))), glyphBytes);
+      const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(glyphs, _mm_set1_epi16(' ')),
+                                                      _mm_cmpeq_epi16(glyphs, _mm_setzero_si128())),
+                                         _mm_cmpeq_epi16(glyphs, glyphBytes));
+      if (_mm_movemask_epi8(blank) != 0xFFFF) break;
+      length -= 8;
+    }
+  }
+#endif
   while (length > 0) {
     const Cell& cell = row[static_cast<std::size_t>(length - 1)];
     if (format == ScreenFormat::Text ? !BlankGlyph(cell) : !BlankCell(cell, brightBackgrounds)) {

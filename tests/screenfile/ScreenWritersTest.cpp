@@ -62,6 +62,17 @@ TEST(ScreenWriters, TextRowsSpellEveryGlyphWhereverItStands) {
        letters.substr(0, 15) + "\u263a" + letters + "\n"},
       {"code 0 in the last cell of a block", letters.substr(0, 31) + std::string(1, '\0') + "z",
        Charset::Utf8(), letters.substr(0, 31) + " z\n"},
+      {"blanks, codes 0 and 255 at the end are dropped",
+       "ab" + std::string(30, ' ') + std::string(20, '\xff') + std::string(20, '\0'),
+       Charset::Utf8(), "ab\n"},
+      {"blanks, codes 0 and 255 before a glyph are kept",
+       "a" + std::string(16, '\xff') + std::string(16, '\0') + std::string(40, ' ') + "z",
+       Charset::Utf8(),
+       [] {
+         std::string expected = "a";
+         for (int i = 0; i < 16; ++i) expected += "\u00a0";
+         return expected + std::string(56, ' ') + "z\n";
+       }()},
       {"stand-ins for a 7-bit set", letters.substr(0, 20) + "\xdb\xc4", Charset::Ascii(),
        letters.substr(0, 20) + "#-\n"},
   };
