@@ -21,18 +21,37 @@ bool BlankGlyph(const Cell& cell) {
 // same exchange of 1 with 4 and 3 with 6.
 constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
-void AppendAttribute(std::uint8_t attribute, bool brightBackgrounds, std::string& out) {
-  out += "\x1b[0";
+// The SGR sequence of an attribute at `at`, at most kAttributeBytes; returns
+// its end.
+constexpr std::size_t kAttributeBytes = 20;
+char* PutAttribute(std::uint8_t attribute, bool brightBackgrounds, char* at) {
+  *at++ = '\x1b';
+  *at++ = '[';
+  *at++ = '0';
   if (attribute != kPlain) {
     const bool bit7 = (attribute & 0x80) != 0;
-    if ((attribute & 0x08) != 0) out += ";1";
-    if (bit7 && !brightBackgrounds) out += ";5";
-    out += ";3";
-    out += kAnsiDigit[attribute & 0x07];
-    out += bit7 && brightBackgrounds ? ";10" : ";4";
-    out += kAnsiDigit[(attribute >> 4) & 0x07];
+    if ((attribute & 0x08) != 0) {
+      *at++ = ';';
+      *at++ = '1';
+    }
+    if (bit7 && !brightBackgrounds) {
+      *at++ = ';';
+      *at++ = '5';
+    }
+    *at++ = ';';
+    *at++ = '3';
+    *at++ = kAnsiDigit[attribute & 0x07];
+    *at++ = ';';
+    if (bit7 && brightBackgrounds) {
+      *at++ = '1';
+      *at++ = '0';
+    } else {
+      *at++ = '4';
+    }
+    *at++ = kAnsiDigit[(attribute >> 4) & 0x07];
   }
-  out += 'm';
+  *at++ = 'm';
+  return at;
 }
 
 // Written by hand, not by a formatter: a page's rows hold several numbers a
@@ -208,19 +227,23 @@ void AppendTextRow(CellRow row, const GlyphBytes& glyphs, std::string& out) {
 void AppendAnsiRow(CellRow row, bool brightBackgrounds, const GlyphBytes& glyphs,
                    std::string& out) {
   const int length = ShownLength(row, ScreenFormat::Ansi, brightBackgrounds);
+  // Gathered on the stack, then appended once: each cell's colour change and
+  // glyph at their longest, the plain colour and the line end.
+  char bytes[(ScreenModel::kColumns + 1) * (kAttributeBytes + 4) + 1];
+  char* at = bytes;
   std::uint8_t current = kPlain;
-  char bytes[4];
   for (int column = 0; column < length; ++column) {
     const Cell& cell = row[static_cast<std::size_t>(column)];
     if (cell.Attribute != current) {
-      AppendAttribute(cell.Attribute, brightBackgrounds, out);
+      at = PutAttribute(cell.Attribute, brightBackgrounds, at);
       current = cell.Attribute;
     }
-    out.append(bytes, static_cast<std::size_t>(glyphs.Put(cell.Glyph, bytes) - bytes));
+    at = glyphs.Put(cell.Glyph, at);
   }
   // Each line stands on its own: plain again before its end.
-  if (current != kPlain) AppendAttribute(kPlain, brightBackgrounds, out);
-  out += '\n';
+  if (current != kPlain) at = PutAttribute(kPlain, brightBackgrounds, at);
+  *at++ = '\n';
+  out.append(bytes, static_cast<std::size_t>(at - bytes));
 }
 
 void AppendHtmlText(std::string_view text, std::string& out) {
