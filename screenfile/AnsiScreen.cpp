@@ -458,43 +458,75 @@ AnsiScreen::Step AnsiScreen::Execute(std::uint8_t final) {
 }
 
 void AnsiScreen::SelectGraphicRendition() {
-  const int count = std::max(std::min(parameterCount_, kParameterCount), 1);
+  const int kept = std::min(parameterCount_, kParameterCount);
+  const int count = std::max(kept, 1);
   for (int i = 0; i < count; ++i) {
-    const int code = Parameter(i, 0);
-    if (code == 0) {
-      foreground_ = 7;
-      background_ = 0;
-      bright_ = blink_ = reverse_ = concealed_ = false;
-    } else if (code == 1) {
-      bright_ = true;
-    } else if (code == 5) {
-      blink_ = true;
-      Note(model_.BrightBackgrounds() ? ScreenNote::IceBackground : ScreenNote::BlinkNotIce);
-    } else if (code == 7) {
-      reverse_ = true;
-    } else if (code == 8) {
-      concealed_ = true;
-    } else if (code == 22) {
-      bright_ = false;
-    } else if (code == 25) {
-      blink_ = false;
-    } else if (code == 27) {
-      reverse_ = false;
-    } else if (code == 28) {
-      concealed_ = false;
-    } else if (code >= 30 && code <= 37) {
-      foreground_ = kPcColour[code - 30];
-    } else if (code >= 40 && code <= 47) {
-      background_ = kPcColour[code - 40];
-    } else if (code == 38 || code == 48) {
-      // An extended colour: its numbers are not codes of their own ("5" is
-      // not blink there). Skipped, since the PC has no such colours.
-      Note(ScreenNote::XtermColour);
-      const int form = Parameter(i + 1, -1);
-      if (form == 5) i += 2;
-      if (form == 2) i += 4;
-    } else {
-      Note(ScreenNote::OtherRendition);
+    // A missing first code (ESC [ m) is 0, as every missing code is.
+    const int code = i < kept ? parameters_[i] : 0;
+    switch (code) {
+      case 0:
+        foreground_ = 7;
+        background_ = 0;
+        bright_ = blink_ = reverse_ = concealed_ = false;
+        break;
+      case 1:
+        bright_ = true;
+        break;
+      case 5:
+        blink_ = true;
+        Note(model_.BrightBackgrounds() ? ScreenNote::IceBackground : ScreenNote::BlinkNotIce);
+        break;
+      case 7:
+        reverse_ = true;
+        break;
+      case 8:
+        concealed_ = true;
+        break;
+      case 22:
+        bright_ = false;
+        break;
+      case 25:
+        blink_ = false;
+        break;
+      case 27:
+        reverse_ = false;
+        break;
+      case 28:
+        concealed_ = false;
+        break;
+      case 30:
+      case 31:
+      case 32:
+      case 33:
+      case 34:
+      case 35:
+      case 36:
+      case 37:
+        foreground_ = kPcColour[code - 30];
+        break;
+      case 40:
+      case 41:
+      case 42:
+      case 43:
+      case 44:
+      case 45:
+      case 46:
+      case 47:
+        background_ = kPcColour[code - 40];
+        break;
+      case 38:
+      case 48: {
+        // An extended colour: its numbers are not codes of their own ("5" is
+        // not blink there). Skipped, since the PC has no such colours.
+        Note(ScreenNote::XtermColour);
+        const int form = Parameter(i + 1, -1);
+        if (form == 5) i += 2;
+        if (form == 2) i += 4;
+        break;
+      }
+      default:
+        Note(ScreenNote::OtherRendition);
+        break;
     }
   }
 }
