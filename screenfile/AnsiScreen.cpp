@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int kLastRow = ScreenModel::kRows - 1;
@@ -275,7 +279,7 @@ std::size_t AnsiScreen::TakeParameters(std::string_view bytes) {
   while (at < size) {
     const auto byte = static_cast<std::uint8_t>(bytes[at]);
     if (byte == ';') {
-      TakeCsi(byte);
+      NextParameter();
       ++at;
       continue;
     }
@@ -299,11 +303,7 @@ AnsiScreen::Step AnsiScreen::TakeCsi(std::uint8_t byte) {
       value = static_cast<std::uint16_t>(std::min(value * 10 + (byte - '0'), kParameterLimit));
     }
   } else if (byte == ';') {
-    subParameter_ = false;
-    if (parameterCount_ == 0) parameterCount_ = 1;  // ";5H": the first is missing
-    ++parameterCount_;
-    if (parameterCount_ <= kParameterCount) parameters_[parameterCount_ - 1] = 0;
-    parameterCount_ = std::min(parameterCount_, kParameterCount + 1);
+    NextParameter();
   } else if (byte >= 0x3C && byte <= 0x3F) {
     // "?", "=", "<" or ">" leading: a private sequence; later: malformed.
     if (parameterCount_ == 0 && !privateMarker_) {
@@ -458,43 +458,75 @@ AnsiScreen::Step AnsiScreen::Execute(std::uint8_t final) {
 }
 
 void AnsiScreen::SelectGraphicRendition() {
-  const int count = std::max(std::min(parameterCount_, kParameterCount), 1);
+  const int kept = std::min(parameterCount_, kParameterCount);
+  const int count = std::max(kept, 1);
   for (int i = 0; i < count; ++i) {
-    const int code = Parameter(i, 0);
-    if (code == 0) {
-      foreground_ = 7;
-      background_ = 0;
-      bright_ = blink_ = reverse_ = concealed_ = false;
-    } else if (code == 1) {
-      bright_ = true;
-    } else if (code == 5) {
-      blink_ = true;
-      Note(model_.BrightBackgrounds() ? ScreenNote::IceBackground : ScreenNote::BlinkNotIce);
-    } else if (code == 7) {
-      reverse_ = true;
-    } else if (code == 8) {
-      concealed_ = true;
-    } else if (code == 22) {
-      bright_ = false;
-    } else if (code == 25) {
-      blink_ = false;
-    } else if (code == 27) {
-      reverse_ = false;
-    } else if (code == 28) {
-      concealed_ = false;
-    } else if (code >= 30 && code <= 37) {
-      foreground_ = kPcColour[code - 30];
-    } else if (code >= 40 && code <= 47) {
-      background_ = kPcColour[code - 40];
-    } else if (code == 38 || code == 48) {
-      // An extended colour: its numbers are not codes of their own ("5" is
-      // not blink there). Skipped, since the PC has no such colours.
-      Note(ScreenNote::XtermColour);
-      const int form = Parameter(i + 1, -1);
-      if (form == 5) i += 2;
-      if (form == 2) i += 4;
-    } else {
-      Note(ScreenNote::OtherRendition);
+    // A missing first code (ESC [ m) is 0, as every missing code is.
+    const int code = i < kept ? parameters_[i] : 0;
+    switch (code) {
+      case 0:
+        foreground_ = 7;
+        background_ = 0;
+        bright_ = blink_ = reverse_ = concealed_ = false;
+        break;
+      case 1:
+        bright_ = true;
+        break;
+      case 5:
+        blink_ = true;
+        Note(model_.BrightBackgrounds() ? ScreenNote::IceBackground : ScreenNote::BlinkNotIce);
+        break;
+      case 7:
+        reverse_ = true;
+        break;
+      case 8:
+        concealed_ = true;
+        break;
+      case 22:
+        bright_ = false;
+        break;
+      case 25:
+        blink_ = false;
+        break;
+      case 27:
+        reverse_ = false;
+        break;
+      case 28:
+        concealed_ = false;
+        break;
+      case 30:
+      case 31:
+      case 32:
+      case 33:
+      case 34:
+      case 35:
+      case 36:
+      case 37:
+        foreground_ = kPcColour[code - 30];
+        break;
+      case 40:
+      case 41:
+      case 42:
+      case 43:
+      case 44:
+      case 45:
+      case 46:
+      case 47:
+        background_ = kPcColour[code - 40];
+        break;
+      case 38:
+      case 48: {
+        // An extended colour: its numbers are not codes of their own ("5" is
+        // not blink there). Skipped, since the PC has no such colours.
+        Note(ScreenNote::XtermColour);
+        const int form = Parameter(i + 1, -1);
+        if (form == 5) i += 2;
+        if (form == 2) i += 4;
+        break;
+      }
+      default:
+        Note(ScreenNote::OtherRendition);
+        break;
     }
   }
 }
@@ -508,6 +540,15 @@ std::size_t AnsiScreen::PutRun(std::string_view bytes) {
   const auto room = static_cast<std::size_t>(ScreenModel::kColumns - column);
   const std::size_t most = std::min(bytes.size(), room);
   std::size_t run = 1;
+#if defined(__SSE2__)
+  // Sixteen at a time while none is below 32, the only bytes that may act.
+  const __m128i last = _mm_set1_epi8(31);
+  while (run + 16 <= most) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + run));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, last), chunk)) != 0) break;
+    run += 16;
+  }
+#endif
   while (run < most && GlyphByte(static_cast<std::uint8_t>(bytes[run]))) ++run;
   const std::size_t inRow = run == room ? run - 1 : run;
   if (inRow > 0) {

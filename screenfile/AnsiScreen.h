@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cstddef>
@@ -119,6 +120,13 @@ class AnsiScreen {
   Step TakeString(std::uint8_t byte);
   Step Execute(std::uint8_t final);
   void StartCsi();
+  // A separator: the next parameter begins (";5H": the first is missing).
+  void NextParameter() {
+    subParameter_ = false;
+    if (parameterCount_ == 0) parameterCount_ = 1;
+    if (parameterCount_ < kParameterCount) parameters_[parameterCount_] = 0;
+    parameterCount_ = std::min(parameterCount_ + 1, kParameterCount + 1);
+  }
   int Parameter(int index, int fallback) const;
   int Count() const;  // a cursor move's count: 1 when missing or 0
   void SelectGraphicRendition();

@@ -1,8 +1,13 @@
 #include "screenfile/ScreenWriters.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/EscapedText.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -16,24 +21,62 @@ bool BlankGlyph(const Cell& cell) {
 // same exchange of 1 with 4 and 3 with 6.
 constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
-void AppendAttribute(std::uint8_t attribute, bool brightBackgrounds, std::string& out) {
-  out += "\x1b[0";
+// The SGR sequence of an attribute at `at`, at most kAttributeBytes; returns
+// its end.
+constexpr std::size_t kAttributeBytes = 20;
+char* PutAttribute(std::uint8_t attribute, bool brightBackgrounds, char* at) {
+  *at++ = '\x1b';
+  *at++ = '[';
+  *at++ = '0';
   if (attribute != kPlain) {
     const bool bit7 = (attribute & 0x80) != 0;
-    if ((attribute & 0x08) != 0) out += ";1";
-    if (bit7 && !brightBackgrounds) out += ";5";
-    out += ";3";
-    out += kAnsiDigit[attribute & 0x07];
-    out += bit7 && brightBackgrounds ? ";10" : ";4";
-    out += kAnsiDigit[(attribute >> 4) & 0x07];
+    if ((attribute & 0x08) != 0) {
+      *at++ = ';';
+      *at++ = '1';
+    }
+    if (bit7 && !brightBackgrounds) {
+      *at++ = ';';
+      *at++ = '5';
+    }
+    *at++ = ';';
+    *at++ = '3';
+    *at++ = kAnsiDigit[attribute & 0x07];
+    *at++ = ';';
+    if (bit7 && brightBackgrounds) {
+      *at++ = '1';
+      *at++ = '0';
+    } else {
+      *at++ = '4';
+    }
+    *at++ = kAnsiDigit[(attribute >> 4) & 0x07];
   }
-  out += 'm';
+  *at++ = 'm';
+  return at;
+}
+
+// Written by hand, not by a formatter: a page's rows hold several numbers a
+// span, and the formatter cost more than the rest of the row.
+char* PutNumber(unsigned value, char* at) {
+  char digits[12];
+  char* end = digits + sizeof digits;
+  char* first = end;
+  do {
+    *--first = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  const auto length = static_cast<std::size_t>(end - first);
+  std::memcpy(at, first, length);
+  return at + length;
 }
 
 void AppendNumber(unsigned value, std::string& out) {
   char digits[12];
-  const int length = std::snprintf(digits, sizeof digits, "%u", value);
-  out.append(digits, static_cast<std::size_t>(length));
+  out.append(digits, static_cast<std::size_t>(PutNumber(value, digits) - digits));
+}
+
+char* PutText(std::string_view text, char* at) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
 }
 
 void AppendHexColour(std::uint32_t colour, std::string& out) {
@@ -44,33 +87,81 @@ void AppendHexColour(std::uint32_t colour, std::string& out) {
 
 // One glyph as page text: its Unicode character, the five that mean
 // something to HTML as references.
-void AppendHtmlGlyph(std::uint8_t code, std::string& out) {
+std::string_view HtmlGlyph(std::uint8_t code) {
   switch (code) {
     case '&':
-      out += "&amp;";
-      return;
+      return "&amp;";
     case '<':
-      out += "&lt;";
-      return;
+      return "&lt;";
     case '>':
-      out += "&gt;";
-      return;
+      return "&gt;";
     case '"':
-      out += "&quot;";
-      return;
+      return "&quot;";
     case '\'':
-      out += "&#39;";
-      return;
+      return "&#39;";
     default:
-      out += Charset::Utf8().Glyph(code);
-      return;
+      return Charset::Utf8().Glyph(code);
   }
+}
+
+// Each glyph's page text, looked up once: a row costs a copy a cell.
+class HtmlGlyphs {
+ public:
+  static constexpr std::size_t kMostBytes = 8;
+
+  HtmlGlyphs() {
+    for (int code = 0; code < 256; ++code) {
+      const std::string_view text = HtmlGlyph(static_cast<std::uint8_t>(code));
+      Entry& entry = entries_[static_cast<std::size_t>(code)];
+      entry.Length = static_cast<std::uint8_t>(std::min(text.size(), kMostBytes));
+      std::memcpy(entry.Bytes.data(), text.data(), entry.Length);
+    }
+  }
+  static const HtmlGlyphs& Table() {
+    static const HtmlGlyphs table;
+    return table;
+  }
+  // Writes the glyph's text at `at` (room for kMostBytes) and returns its end.
+  char* Put(std::uint8_t code, char* at) const {
+    const Entry& entry = entries_[code];
+    std::memcpy(at, entry.Bytes.data(), kMostBytes);
+    return at + entry.Length;
+  }
+
+ private:
+  struct Entry {
+    std::array<char, kMostBytes> Bytes{};
+    std::uint8_t Length = 0;
+  };
+  std::array<Entry, 256> entries_{};
+};
+
+void AppendHtmlGlyph(std::uint8_t code, std::string& out) {
+  char bytes[HtmlGlyphs::kMostBytes];
+  out.append(bytes, static_cast<std::size_t>(HtmlGlyphs::Table().Put(code, bytes) - bytes));
 }
 
 }  // namespace
 
 int ShownLength(CellRow row, ScreenFormat format, bool brightBackgrounds) {
   int length = ScreenModel::kColumns;
+#if defined(__SSE2__)
+  // In text, eight cells at a time from the end while every glyph is blank
+  // (a blank, code 0 or 255), whatever the colours.
+  if (format == ScreenFormat::Text) {
+    const auto* cells = reinterpret_cast<const unsigned char*>(row.data());
+    const __m128i glyphBytes = _mm_set1_epi16(0x00FF);
+    while (length >= 8) {
+      const __m128i glyphs = _mm_and_si128(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 2 * (length - 8))), glyphBytes);
+      const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(glyphs, _mm_set1_epi16(' ')),
+                                                      _mm_cmpeq_epi16(glyphs, _mm_setzero_si128())),
+                                         _mm_cmpeq_epi16(glyphs, glyphBytes));
+      if (_mm_movemask_epi8(blank) != 0xFFFF) break;
+      length -= 8;
+    }
+  }
+#endif
   while (length > 0) {
     const Cell& cell = row[static_cast<std::size_t>(length - 1)];
     if (format == ScreenFormat::Text ? !BlankGlyph(cell) : !BlankCell(cell, brightBackgrounds)) {
@@ -88,6 +179,11 @@ GlyphBytes::GlyphBytes(const Charset& charset) {
     std::memcpy(bytes_[static_cast<std::size_t>(code)].data(), glyph.data(), length);
     lengths_[static_cast<std::size_t>(code)] = static_cast<std::uint8_t>(length);
   }
+  asciiAsItself_ = true;
+  for (int code = 0x20; code < 0x7F; ++code) {
+    const std::string_view glyph = charset.Glyph(static_cast<std::uint8_t>(code));
+    asciiAsItself_ = asciiAsItself_ && glyph.size() == 1 && glyph[0] == static_cast<char>(code);
+  }
 }
 
 void AppendTextRow(CellRow row, const GlyphBytes& glyphs, std::string& out) {
@@ -95,7 +191,33 @@ void AppendTextRow(CellRow row, const GlyphBytes& glyphs, std::string& out) {
   // Gathered on the stack, then appended once: a row costs one append.
   char bytes[ScreenModel::kColumns * 4 + 4];
   char* at = bytes;
-  for (int column = 0; column < length; ++column) {
+  int column = 0;
+#if defined(__SSE2__)
+  // Sixteen cells at a time while their glyphs are printable ASCII that is
+  // its own byte: the glyphs picked out of the cells and stored as they are.
+  if (glyphs.AsciiAsItself()) {
+    static_assert(sizeof(Cell) == 2, "a cell is its glyph byte, then its attribute byte");
+    const auto* cells = reinterpret_cast<const unsigned char*>(row.data());
+    const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+    const __m128i below = _mm_set1_epi8(0x20);
+    const __m128i above = _mm_set1_epi8(0x7E);
+    for (; column + 16 <= length; column += 16) {
+      const unsigned char* from = cells + 2 * column;
+      const __m128i first =
+          _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), lowBytes);
+      const __m128i second =
+          _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16)), lowBytes);
+      const __m128i text = _mm_packus_epi16(first, second);
+      // Signed compares: bytes from 0x80 up count as below 0x20.
+      const __m128i outside =
+          _mm_or_si128(_mm_cmplt_epi8(text, below), _mm_cmpgt_epi8(text, above));
+      if (_mm_movemask_epi8(outside) != 0) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), text);
+      at += 16;
+    }
+  }
+#endif
+  for (; column < length; ++column) {
     at = glyphs.Put(row[static_cast<std::size_t>(column)].Glyph, at);
   }
   *at++ = '\n';
@@ -105,19 +227,23 @@ void AppendTextRow(CellRow row, const GlyphBytes& glyphs, std::string& out) {
 void AppendAnsiRow(CellRow row, bool brightBackgrounds, const GlyphBytes& glyphs,
                    std::string& out) {
   const int length = ShownLength(row, ScreenFormat::Ansi, brightBackgrounds);
+  // Gathered on the stack, then appended once: each cell's colour change and
+  // glyph at their longest, the plain colour and the line end.
+  char bytes[(ScreenModel::kColumns + 1) * (kAttributeBytes + 4) + 1];
+  char* at = bytes;
   std::uint8_t current = kPlain;
-  char bytes[4];
   for (int column = 0; column < length; ++column) {
     const Cell& cell = row[static_cast<std::size_t>(column)];
     if (cell.Attribute != current) {
-      AppendAttribute(cell.Attribute, brightBackgrounds, out);
+      at = PutAttribute(cell.Attribute, brightBackgrounds, at);
       current = cell.Attribute;
     }
-    out.append(bytes, static_cast<std::size_t>(glyphs.Put(cell.Glyph, bytes) - bytes));
+    at = glyphs.Put(cell.Glyph, at);
   }
   // Each line stands on its own: plain again before its end.
-  if (current != kPlain) AppendAttribute(kPlain, brightBackgrounds, out);
-  out += '\n';
+  if (current != kPlain) at = PutAttribute(kPlain, brightBackgrounds, at);
+  *at++ = '\n';
+  out.append(bytes, static_cast<std::size_t>(at - bytes));
 }
 
 void AppendHtmlText(std::string_view text, std::string& out) {
@@ -196,6 +322,12 @@ void AppendHtmlScreenStart(std::string_view name, std::string& out) {
 
 void AppendHtmlRow(CellRow row, bool brightBackgrounds, std::string& out) {
   const int length = ShownLength(row, ScreenFormat::Html, brightBackgrounds);
+  const HtmlGlyphs& glyphs = HtmlGlyphs::Table();
+  // Gathered on the stack, then appended once: a span's markup and each
+  // cell's glyph at their longest, and the line end.
+  static constexpr std::size_t kSpanBytes = 64;
+  char bytes[ScreenModel::kColumns * (kSpanBytes + HtmlGlyphs::kMostBytes) + 1];
+  char* at = bytes;
   int column = 0;
   while (column < length) {
     const std::uint8_t attribute = row[static_cast<std::size_t>(column)].Attribute;
@@ -203,20 +335,21 @@ void AppendHtmlRow(CellRow row, bool brightBackgrounds, std::string& out) {
     while (end < length && row[static_cast<std::size_t>(end)].Attribute == attribute) ++end;
     const bool bit7 = (attribute & 0x80) != 0;
     const unsigned background = (attribute >> 4 & 0x07) + (bit7 && brightBackgrounds ? 8 : 0);
-    out += "<span class=\"f";
-    AppendNumber(attribute & 0x0FU, out);
-    out += " b";
-    AppendNumber(background, out);
-    if (bit7 && !brightBackgrounds) out += " k";
-    out += "\" style=\"width:";
-    AppendNumber(static_cast<unsigned>(end - column), out);
-    out += "ch\">";
+    at = PutText("<span class=\"f", at);
+    at = PutNumber(attribute & 0x0FU, at);
+    at = PutText(" b", at);
+    at = PutNumber(background, at);
+    if (bit7 && !brightBackgrounds) at = PutText(" k", at);
+    at = PutText("\" style=\"width:", at);
+    at = PutNumber(static_cast<unsigned>(end - column), at);
+    at = PutText("ch\">", at);
     for (; column < end; ++column) {
-      AppendHtmlGlyph(row[static_cast<std::size_t>(column)].Glyph, out);
+      at = glyphs.Put(row[static_cast<std::size_t>(column)].Glyph, at);
     }
-    out += "</span>";
+    at = PutText("</span>", at);
   }
-  out += '\n';
+  *at++ = '\n';
+  out.append(bytes, static_cast<std::size_t>(at - bytes));
 }
 
 void AppendHtmlScreenEnd(std::string_view name, std::string& out) {

@@ -38,10 +38,13 @@ class GlyphBytes {
     std::memcpy(at, bytes_[code].data(), 4);
     return at + lengths_[code];
   }
+  // Every printable ASCII code (32-126) is its own one byte.
+  bool AsciiAsItself() const { return asciiAsItself_; }
 
  private:
   std::array<std::array<char, 4>, 256> bytes_{};
   std::array<std::uint8_t, 256> lengths_{};
+  bool asciiAsItself_ = false;
 };
 
 // The glyphs, then "\n".

@@ -43,6 +43,48 @@ TEST(ScreenWriters, AnsiGivesBitSevenAsBlinkOrABrightBackground) {
   }
 }
 
+// Long runs of printable ASCII go out in blocks; whatever stands in a
+// block, or after one, still goes out as its own glyph, in any set.
+TEST(ScreenWriters, TextRowsSpellEveryGlyphWhereverItStands) {
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  struct {
+    const char* What;
+    std::string Glyphs;
+    Charset Set;
+    std::string Expected;
+  } const cases[] = {
+      {"ASCII only, past two blocks", letters, Charset::Utf8(), letters + "\n"},
+      {"house (127) in the first block", "ABC\x7f" + letters, Charset::Utf8(),
+       "ABC\u2302" + letters + "\n"},
+      {"a block of the code page at the 17th cell", letters.substr(0, 16) + "\xdb" + letters,
+       Charset::Utf8(), letters.substr(0, 16) + "\u2588" + letters + "\n"},
+      {"a smiley (1) at the 16th cell", letters.substr(0, 15) + "\x01" + letters, Charset::Utf8(),
+       letters.substr(0, 15) + "\u263a" + letters + "\n"},
+      {"code 0 in the last cell of a block", letters.substr(0, 31) + std::string(1, '\0') + "z",
+       Charset::Utf8(), letters.substr(0, 31) + " z\n"},
+      {"blanks, codes 0 and 255 at the end are dropped",
+       "ab" + std::string(30, ' ') + std::string(20, '\xff') + std::string(20, '\0'),
+       Charset::Utf8(), "ab\n"},
+      {"blanks, codes 0 and 255 before a glyph are kept",
+       "a" + std::string(16, '\xff') + std::string(16, '\0') + std::string(40, ' ') + "z",
+       Charset::Utf8(),
+       [] {
+         std::string expected = "a";
+         for (int i = 0; i < 16; ++i) expected += "\u00a0";
+         return expected + std::string(56, ' ') + "z\n";
+       }()},
+      {"stand-ins for a 7-bit set", letters.substr(0, 20) + "\xdb\xc4", Charset::Ascii(),
+       letters.substr(0, 20) + "#-\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const Row row = MakeRow(c.Glyphs, 0x1E);
+    std::string out = "kept";
+    AppendTextRow(row, GlyphBytes(c.Set), out);
+    EXPECT_EQ(out, "kept" + c.Expected);
+  }
+}
+
 TEST(ScreenWriters, ShownLengthOfARow) {
   Row row = MakeRow("ab", 0x07);
   row[10] = Cell{' ', 0x10};  // a blank on blue
