@@ -4,6 +4,7 @@
 #include <term.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -25,6 +26,9 @@ int CollectByte(int byte) {
 // A capability string with padding applied, as the terminal should get it.
 std::string Expand(const char* capability) {
   if (capability == nullptr || capability == reinterpret_cast<const char*>(-1)) return {};
+  // Without a delay in it, tputs gives the string as it stands; start-up
+  // expands thousands of cursor moves, and this halves what they cost.
+  if (std::strstr(capability, "$<") == nullptr) return capability;
   std::string bytes;
   expansionTarget = &bytes;
   tputs(capability, 1, CollectByte);

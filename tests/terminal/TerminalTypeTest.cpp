@@ -47,4 +47,26 @@ TEST(TerminalTypeTest, WhatEachTermGets) {
   }
 }
 
+// The strings are sent as the terminal should get them: with a delay
+// (vt100's "$<5>") or without, never the delay's own text.
+TEST(TerminalTypeTest, CapabilitiesAreExpandedWithAndWithoutDelays) {
+  const struct {
+    const char* Type;
+    const char* Clear;
+  } kCases[] = {
+      {"vt100", "\x1b[H\x1b[J"},
+      {"xterm-256color", "\x1b[H\x1b[2J"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Type);
+    const auto caps = LoadTerminalCapabilities(c.Type, -1);
+    ASSERT_TRUE(caps.has_value());
+    EXPECT_EQ(caps->Clear, c.Clear);
+    EXPECT_EQ(caps->Cup(4, 9), "\x1b[5;10H");
+    EXPECT_EQ(caps->Cup(25, 79), "\x1b[26;80H");
+    EXPECT_EQ(caps->ClearLineEnd, "\x1b[K");
+    EXPECT_EQ(caps->Bold, "\x1b[1m");
+  }
+}
+
 }  // namespace
