@@ -6,9 +6,7 @@
 //   follow_console_screenshot OUT.png
 //
 // The program is $ORVANTIS_BINARY (else the build's); chromium is looked
-// for on the PATH.
-#include <unistd.h>
-
+// for on the PATH (or named by ORVANTIS_TEST_CHROMIUM).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/Chromium.h"
 #include "tests/e2e/Harness.h"
 #include "tests/e2e/RunCommand.h"
 #include "tools/DemoBoard.h"
@@ -92,6 +91,11 @@ int main(int argc, char** argv) {
     std::fputs("usage: follow_console_screenshot OUT.png\n", stderr);
     return 2;
   }
+  const std::string chromium = FindChromium();
+  if (chromium.empty()) {
+    std::fprintf(stderr, "%s\n", kNoChromium);
+    return 1;
+  }
   const fs::path out = fs::absolute(argv[1]);
   char pattern[] = "/tmp/orvantis-console-shot-XXXXXX";
   const fs::path board = mkdtemp(pattern);
@@ -144,21 +148,12 @@ int main(int argc, char** argv) {
     session.Type("q");
     session.WaitForExit();
 
-    std::vector<std::string> command = {"chromium",
-                                        "--headless",
-                                        "--disable-gpu",
-                                        "--no-first-run",
-                                        "--disable-background-networking",
-                                        "--disable-component-update",
-                                        "--disable-sync",
-                                        "--hide-scrollbars",
-                                        "--force-device-scale-factor=1",
-                                        "--user-data-dir=" + (board / "profile").string(),
-                                        "--screenshot=" + out.string(),
-                                        "--window-size=" + std::to_string(kColumns * 9 + 16) + "," +
-                                            std::to_string(kRows * 18 + 16)};
-    if (geteuid() == 0) command.emplace_back("--no-sandbox");
-    command.push_back("file://" + html.string());
+    const std::vector<std::string> command =
+        ChromiumCommand(chromium, (board / "profile").string(),
+                        {"--screenshot=" + out.string(),
+                         "--window-size=" + std::to_string(kColumns * 9 + 16) + "," +
+                             std::to_string(kRows * 18 + 16),
+                         "file://" + html.string()});
     const Finished shot = RunCommand(command, {{"HOME", board.string()}}, board.string(), 90);
     if (!fs::exists(out)) {
       std::fprintf(stderr, "no screenshot: %s\n", shot.Err.c_str());
