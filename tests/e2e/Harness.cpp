@@ -108,6 +108,18 @@ std::vector<pid_t> ChildrenOf(pid_t pid) {
   return children;
 }
 
+// A cell's characters as UTF-8: a blank for an empty cell, nothing for the
+// second half of a wide character.
+void AppendCell(const VTermScreenCell& cell, std::string& text) {
+  if (cell.chars[0] == 0) {
+    if (cell.width != 0) text.push_back(' ');
+    return;
+  }
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+    AppendUtf8(cell.chars[i], text);
+  }
+}
+
 }  // namespace
 
 struct TerminalSession::Terminal {
@@ -120,15 +132,7 @@ struct TerminalSession::Terminal {
   // A row that scrolled off the top, into the terminal's history.
   static int PushLine(int columns, const VTermScreenCell* cells, void* self) {
     std::string text;
-    for (int column = 0; column < columns; ++column) {
-      if (cells[column].chars[0] == 0) {
-        if (cells[column].width != 0) text.push_back(' ');
-        continue;
-      }
-      for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cells[column].chars[i] != 0; ++i) {
-        AppendUtf8(cells[column].chars[i], text);
-      }
-    }
+    for (int column = 0; column < columns; ++column) AppendCell(cells[column], text);
     text.erase(text.find_last_not_of(' ') + 1);
     static_cast<Terminal*>(self)->scrollback.push_back(std::move(text));
     return 1;
@@ -282,14 +286,7 @@ std::string TerminalSession::Row(int row) {
   for (int column = 0; column < columns; ++column) {
     VTermScreenCell cell{};
     vterm_screen_get_cell(terminal_->screen, VTermPos{row, column}, &cell);
-    if (cell.chars[0] == 0) {
-      // A blank, or the second half of a wide character.
-      if (cell.width != 0) text.push_back(' ');
-      continue;
-    }
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-      AppendUtf8(cell.chars[i], text);
-    }
+    AppendCell(cell, text);
   }
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
