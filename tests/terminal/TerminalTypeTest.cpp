@@ -1,6 +1,7 @@
 // Which terminfo entry a TERM gets, and what the run says about it.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,35 @@ TEST(TerminalTypeTest, CapabilitiesAreExpandedWithAndWithoutDelays) {
     EXPECT_EQ(caps->Cup(25, 79), "\x1b[26;80H");
     EXPECT_EQ(caps->ClearLineEnd, "\x1b[K");
     EXPECT_EQ(caps->Bold, "\x1b[1m");
+  }
+}
+
+// For a view of the whole window: each row's start, the scroll region from
+// the top down to each row (none where the terminal has no such region) and
+// the index, for every row the window may have.
+TEST(TerminalTypeTest, TheWholeWindowsRowStartsScrollRegionsAndIndex) {
+  const struct {
+    const char* Type;
+    bool Regions;
+  } kCases[] = {{"xterm-256color", true}, {"vt100", true}, {"ansi", false}};
+  constexpr auto kRows = static_cast<std::size_t>(TerminalCapabilities::kWindowRows);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Type);
+    const auto caps = LoadTerminalCapabilities(c.Type, -1);
+    ASSERT_TRUE(caps.has_value());
+    ASSERT_EQ(caps->RowStart.size(), kRows);
+    EXPECT_EQ(caps->RowStart[0], "\x1b[1;1H");
+    EXPECT_EQ(caps->RowStart[29], "\x1b[30;1H");
+    EXPECT_EQ(caps->RowStart[kRows - 1], "\x1b[512;1H");
+    if (c.Regions) {
+      ASSERT_EQ(caps->ScrollRegion.size(), kRows);
+      EXPECT_EQ(caps->ScrollRegion[0], "\x1b[1;1r");
+      EXPECT_EQ(caps->ScrollRegion[29], "\x1b[1;30r");
+      EXPECT_EQ(caps->ScrollRegion[kRows - 1], "\x1b[1;512r");
+    } else {
+      EXPECT_TRUE(caps->ScrollRegion.empty());
+    }
+    EXPECT_EQ(caps->Index, "\n");
   }
 }
 
