@@ -27,6 +27,16 @@ void PrintTo(const Sent& sent, std::ostream* out) {
   *out << sent.Device << " " << testing::PrintToString(sent.Bytes) << " at " << sent.AtMs;
 }
 
+// The exit code a dialogue ended the program with; -1 when it went on.
+int EndedWith(void (*dialogue)(Program&), Board& board) {
+  try {
+    dialogue(board.program);
+  } catch (const ProgramEnded& ended) {
+    return ended.ExitCode;
+  }
+  return -1;
+}
+
 std::vector<Sent> SentLines(const Board& board) {
   std::vector<Sent> lines;
   for (const auto& write : board.dos.DeviceWrites()) {
@@ -103,12 +113,7 @@ TEST(SetPortOffHook, EveryAnswerPath) {
 TEST(SetPortOffHook, FailedOpenIsARuntimeErrorAfterTheSettingLine) {
   Board board;
   board.console.Type("Y2");
-  try {
-    SetPortOffHook(board.program);
-    FAIL() << "the program went on without a port";
-  } catch (const ProgramEnded& ended) {
-    EXPECT_EQ(ended.ExitCode, 2);
-  }
+  EXPECT_EQ(EndedWith(SetPortOffHook, board), 2) << "the program went on without a port";
   const std::string screen = board.console.Transcript();
   const std::string before = "Setting Port 2 Off Hook...\r\nRuntime error 002 at ";
   ASSERT_NE(screen.find(before), std::string::npos) << screen;
@@ -121,12 +126,7 @@ TEST(SetPortOffHook, FailedWriteEndsTheProgramBeforeTheModemCountsAsOffHook) {
   board.dos.AddDevice("COM1");
   board.dos.FailDeviceWrites(DosErrors::kWriteFault);
   board.console.Type("Y1");
-  try {
-    SetPortOffHook(board.program);
-    FAIL() << "the program went on after a failed write";
-  } catch (const ProgramEnded& ended) {
-    EXPECT_EQ(ended.ExitCode, 160);
-  }
+  EXPECT_EQ(EndedWith(SetPortOffHook, board), 160) << "the program went on after a failed write";
   EXPECT_NE(board.console.Transcript().find("Off Hook...\r\nRuntime error 160 at "),
             std::string::npos);
   EXPECT_FALSE(board.program.PortOffHook);
@@ -226,12 +226,8 @@ TEST(SetPortOnHook, FailedOpenSaysDeviceFailureThenTheRuntimeError) {
   board.program.PortOffHook = true;
   board.program.ModemInit = "ATS0=1";
   board.console.Type("YY");
-  try {
-    SetPortOnHook(board.program);
-    FAIL() << "the program went on after the device failed to open";
-  } catch (const ProgramEnded& ended) {
-    EXPECT_EQ(ended.ExitCode, 2);
-  }
+  EXPECT_EQ(EndedWith(SetPortOnHook, board), 2)
+      << "the program went on after the device failed to open";
   EXPECT_TRUE(board.console.Transcript().starts_with(
       "Set Port 3 On Hook [y/N]?  Yes \r\nDevice Failure.. \r\nRuntime error 002 at "))
       << board.console.Transcript();
@@ -246,12 +242,7 @@ TEST(SetPortOnHook, FailedWriteEndsTheProgramAfterTheEcho) {
   board.program.PortDigit = "1";
   board.program.PortOffHook = true;
   board.console.Type("YY");
-  try {
-    SetPortOnHook(board.program);
-    FAIL() << "the program went on after a failed write";
-  } catch (const ProgramEnded& ended) {
-    EXPECT_EQ(ended.ExitCode, 160);
-  }
+  EXPECT_EQ(EndedWith(SetPortOnHook, board), 160) << "the program went on after a failed write";
   EXPECT_NE(board.console.Transcript().find(" Yes \r\nATZ\r\nRuntime error 160 at "),
             std::string::npos)
       << board.console.Transcript();
