@@ -25,6 +25,11 @@ std::string RuntimeErrorLine(int errorCode, CallSite site) {
   return std::string(text, static_cast<std::size_t>(length));
 }
 
+int StreamOutputFailed(CallSite site) {
+  std::fprintf(stderr, "%s\n", RuntimeErrorLine(101, site).c_str());
+  return 101;
+}
+
 void RuntimeError(Console& console, int errorCode, CallSite site) {
   console.WriteText(RuntimeErrorLine(errorCode, site));
   console.WriteLine();

@@ -21,6 +21,10 @@ struct CallSite {
 [[noreturn]] void RuntimeError(Console& console, int errorCode, CallSite site = CallSite::Here());
 // That line without its line end.
 std::string RuntimeErrorLine(int errorCode, CallSite site);
+// How a mode writing a stream ends when its output took less than it was
+// given (a full disk, a closed output): that line for 101 on standard error,
+// and 101 to exit with.
+int StreamOutputFailed(CallSite site = CallSite::Here());
 
 // SSSS:OOOO of a call site: stable from build to build, distinct between sites.
 struct ErrorAddress {

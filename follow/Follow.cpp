@@ -506,11 +506,6 @@ class Follower {
   bool quit_ = false;
 };
 
-int OutputFailed() {
-  std::fprintf(stderr, "%s\n", RuntimeErrorLine(101, CallSite::Here()).c_str());
-  return 101;
-}
-
 }  // namespace
 
 std::optional<bool> ParsePollSetting(const char* value) {
@@ -556,5 +551,5 @@ int FollowOnHost(const std::vector<std::string>& arguments, std::string_view usa
   }
   StreamSink stream(outputClosed);
   Follower follower(*console, stream, names, !*poll, parsed->Filter);
-  return follower.Run(&stream) ? 0 : OutputFailed();
+  return follower.Run(&stream) ? 0 : StreamOutputFailed();
 }

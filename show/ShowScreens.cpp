@@ -385,10 +385,7 @@ int ShowScreensOnHost(const std::vector<std::string>& arguments, std::string_vie
         },
         failed);
     // A closed output took nothing, whether or not anything was to be written.
-    if (failed || outputClosed) {
-      std::fprintf(stderr, "%s\n", RuntimeErrorLine(101, CallSite::Here()).c_str());
-      return 101;
-    }
+    if (failed || outputClosed) return StreamOutputFailed();
   }
   for (const std::string& line : errors) std::fprintf(stderr, "orvantis: %s\n", line.c_str());
   return errors.empty() ? 0 : 1;

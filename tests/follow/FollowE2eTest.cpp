@@ -146,6 +146,19 @@ TEST(FollowOnAPipe, AFailedWriteIsRuntimeError101) {
   EXPECT_TRUE(run.Err.starts_with("Runtime error 101 at ")) << run.Err;
 }
 
+TEST(FollowOnAPipe, APollSettingItCannotUseIsRefusedWithTheValueEscaped) {
+  const TempBoard board;
+  Append(board.NodeDirectory() + "/FD.LOG", "one\r\n");
+  const Finished run =
+      RunCommand({OrvantisBinary(), "--follow", "FD.LOG"},
+                 {{"ORVANTIS_DRIVE_C", board.Root()}, {"ORVANTIS_FOLLOW_POLL", "yes\x1b[2J"}},
+                 board.NodeDirectory());
+  EXPECT_FALSE(run.TimedOut);
+  EXPECT_EQ(run.ExitCode, 2) << run.Err;
+  EXPECT_EQ(run.Out, "") << "no log is shown";
+  EXPECT_EQ(run.Err, "orvantis: ORVANTIS_FOLLOW_POLL: \"yes\\x1B[2J\" is neither 1 nor 0\n");
+}
+
 // --- what a board, a backup job and the host do to a log --------------------------
 
 // Writes `text` at `offset` (the end when negative) in one write, as a

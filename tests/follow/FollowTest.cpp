@@ -179,6 +179,17 @@ std::string Carry(FollowState& state, const FollowPlan& plan, const FakeFile& fi
   return bytes;
 }
 
+// Opens `file` from its start and reads it whole at the first look; gives
+// the identity the host holds for it.
+FileIdentity OpenedAndReadWhole(FollowState& state, const FakeFile& file) {
+  NamedEntry named = file.Named();
+  state.Plan(nullptr, &named);
+  state.Opened(0, file.Reader());
+  FileIdentity held = file.Identity();
+  Carry(state, state.Plan(&held, nullptr, file.Reader()), file);
+  return held;
+}
+
 TEST(FollowState, ReadsWhatIsAppendedAndACutFileFromItsStart) {
   FollowState state;
   FakeFile file{7, std::string(100, 'a')};
@@ -229,13 +240,9 @@ TEST(FollowState, AFileRewrittenInPlaceIsReadFromItsStartWhateverItsSize) {
   for (const Case& c : cases) {
     FollowState state;
     FakeFile file{7, before};
-    NamedEntry named = file.Named();
-    state.Plan(nullptr, &named);
-    state.Opened(0, file.Reader());
-    FileIdentity held = file.Identity();
-    Carry(state, state.Plan(&held, nullptr, file.Reader()), file);
+    OpenedAndReadWhole(state, file);
     file.Bytes = c.Now;
-    held = file.Identity();
+    const FileIdentity held = file.Identity();
     const FollowPlan plan = state.Plan(&held, nullptr, file.Reader());
     EXPECT_EQ(plan.Note, c.Expected) << c.What;
     EXPECT_EQ(Carry(state, plan, file), c.Read) << c.What;
@@ -243,11 +250,7 @@ TEST(FollowState, AFileRewrittenInPlaceIsReadFromItsStartWhateverItsSize) {
   // Cut between the look at its size and the read of the last bytes.
   FollowState state;
   FakeFile file{7, before};
-  NamedEntry named = file.Named();
-  state.Plan(nullptr, &named);
-  state.Opened(0, file.Reader());
-  FileIdentity held = file.Identity();
-  Carry(state, state.Plan(&held, nullptr, file.Reader()), file);
+  const FileIdentity held = OpenedAndReadWhole(state, file);
   file.Bytes.clear();
   EXPECT_EQ(state.Plan(&held, nullptr, file.Reader()).Note, FollowNote::kCut);
 }
@@ -279,13 +282,9 @@ TEST(FollowState, ATrailingCtrlZIsReadAgainAtTheNextLook) {
   for (const Case& c : cases) {
     FollowState state;
     FakeFile file{7, c.Before};
-    NamedEntry named = file.Named();
-    state.Plan(nullptr, &named);
-    state.Opened(0, file.Reader());
-    FileIdentity held = file.Identity();
-    Carry(state, state.Plan(&held, nullptr, file.Reader()), file);
+    OpenedAndReadWhole(state, file);
     file.Bytes = c.Now;
-    held = file.Identity();
+    const FileIdentity held = file.Identity();
     const FollowPlan plan = state.Plan(&held, nullptr, file.Reader());
     EXPECT_EQ(plan.Note, c.Expected) << c.What;
     EXPECT_EQ(Carry(state, plan, file), c.Read) << c.What;

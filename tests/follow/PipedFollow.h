@@ -92,11 +92,7 @@ class PipedFollow {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < deadline) {
       int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        ended_ = true;
-        Pump(0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
+      if (waitpid(pid_, &status, WNOHANG) == pid_) return Ended(status);
       Pump(20);
     }
     Stop();
@@ -110,6 +106,10 @@ class PipedFollow {
   int Reap() {
     int status = 0;
     waitpid(pid_, &status, 0);
+    return Ended(status);
+  }
+  // What is left on the pipes read; the exit status of `status`.
+  int Ended(int status) {
     ended_ = true;
     Pump(0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
