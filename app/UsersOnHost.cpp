@@ -30,9 +30,6 @@ int UsersOnHost(const std::vector<std::string>& arguments, std::string_view usag
       },
       failed);
   // A closed output took nothing, whether or not anything was to be written.
-  if (failed || outputClosed) {
-    std::fprintf(stderr, "%s\n", RuntimeErrorLine(101, CallSite::Here()).c_str());
-    return 101;
-  }
+  if (failed || outputClosed) return StreamOutputFailed();
   return code;
 }

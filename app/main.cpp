@@ -46,8 +46,7 @@ bool OpenClosedStandardDescriptors() {
 int WrittenOut(int exitCode, bool outputClosed, CallSite site = CallSite::Here()) {
   const bool flushed = std::fflush(stdout) == 0;
   if (flushed && std::ferror(stdout) == 0 && !outputClosed) return exitCode;
-  std::fprintf(stderr, "%s\n", RuntimeErrorLine(101, site).c_str());
-  return 101;
+  return StreamOutputFailed(site);
 }
 
 }  // namespace
