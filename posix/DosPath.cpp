@@ -55,11 +55,8 @@ DriveMap DriveMap::FromEnvironment() {
   for (const DosboxMount& mount : DosboxDrivesFromEnvironment().Mounts) {
     drives.Set(mount.Drive, mount.Directory, DriveOrigin::kDosbox);
   }
-  char variable[] = "ORVANTIS_DRIVE_?";
   for (char drive = 'A'; drive <= 'Z'; ++drive) {
-    variable[sizeof variable - 2] = drive;
-    const char* value = std::getenv(variable);
-    if (value != nullptr && *value != '\0') drives.Set(drive, value);
+    if (const char* value = DriveSetting(drive)) drives.Set(drive, value);
   }
   return drives;
 }

@@ -365,6 +365,13 @@ bool MountsHold(const std::vector<DosboxMount>& mounts, const std::string& worki
   return false;
 }
 
+const char* DriveSetting(char drive) {
+  char variable[] = "ORVANTIS_DRIVE_?";
+  variable[sizeof variable - 2] = drive;
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
 DosboxDrives DosboxDrivesFromEnvironment() {
   DosboxDrives drives;
   const char* path = std::getenv("ORVANTIS_DOSBOX_CONF");
@@ -410,13 +417,8 @@ DosboxDrives DosboxDrivesFromEnvironment() {
     std::string sentence = "the DOSBox configuration " + EscapedText(drives.Path) +
                            " mounts no directory as a drive in its [autoexec] section";
     // Drives set by hand cover the board; the [serial] section is still read.
-    char variable[] = "ORVANTIS_DRIVE_?";
     bool set = false;
-    for (char drive = 'A'; drive <= 'Z' && !set; ++drive) {
-      variable[sizeof variable - 2] = drive;
-      const char* value = std::getenv(variable);
-      set = value != nullptr && *value != '\0';
-    }
+    for (char drive = 'A'; drive <= 'Z' && !set; ++drive) set = DriveSetting(drive) != nullptr;
     (set ? drives.Note : drives.Problem) = std::move(sentence);
   }
   return drives;
