@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <memory>
 
 #include "base/AsciiCase.h"
@@ -80,10 +79,7 @@ void DriveMap::Set(char drive, std::string_view hostDirectory, DriveOrigin origi
   root += hostDirectory;
   // getcwd reports the directory free of links; the drive's directory must be
   // spelt the same way for the working directory to be found on it.
-  if (char* real = realpath(root.c_str(), nullptr)) {
-    root = real;
-    std::free(real);
-  }
+  root = HostRealPath(root);
   while (!root.empty() && root.back() == '/') root.pop_back();
 }
 
