@@ -75,16 +75,15 @@ DosboxDirectory::DosboxDirectory(std::span<const std::string> listing) {
   for (const std::string& name : listing) Add(name);
 }
 
-std::size_t DosboxDirectory::Lookup(std::string_view typed,
-                                    std::span<const std::size_t> sorted) const {
+std::size_t DosboxDirectory::Lookup(std::string_view typed) const {
   const std::string name = WithoutTrailingDot(std::string(typed));
   // A binary search, as DOSBox's: where several entries share a short name,
   // the one it opens.
   std::ptrdiff_t low = 0;
-  std::ptrdiff_t high = static_cast<std::ptrdiff_t>(sorted.size()) - 1;
+  std::ptrdiff_t high = static_cast<std::ptrdiff_t>(sorted_.size()) - 1;
   while (low <= high) {
     const std::ptrdiff_t middle = (low + high) / 2;
-    const std::size_t entry = sorted[static_cast<std::size_t>(middle)];
+    const std::size_t entry = sorted_[static_cast<std::size_t>(middle)];
     const int order = std::string_view(name).compare(entries_[entry].Short);
     if (order > 0) {
       low = middle + 1;
@@ -102,7 +101,7 @@ std::size_t DosboxDirectory::Lookup(std::string_view typed,
       name.find('.', kHashedTilde + 1) < kHashedBase) {
     return std::string_view::npos;
   }
-  for (const std::size_t entry : sorted) {
+  for (const std::size_t entry : sorted_) {
     if (HashedShortName(entries_[entry].Original) == name) return entry;
   }
   return std::string_view::npos;
@@ -125,8 +124,7 @@ void DosboxDirectory::Add(std::string_view original) {
   }
   // A name an entry before it already answers to is numbered too: the
   // second of two case variants, a name spelt like a short name given before.
-  numbered =
-      numbered || length > kShortBaseLength || Lookup(name, sorted_) != std::string_view::npos;
+  numbered = numbered || length > kShortBaseLength || Lookup(name) != std::string_view::npos;
 
   Entry entry;
   entry.Original = original;
@@ -187,7 +185,7 @@ void DosboxDirectory::Add(std::string_view original) {
 }
 
 std::size_t DosboxDirectory::Find(std::string_view typed) const {
-  const std::size_t entry = Lookup(typed, sorted_);
+  const std::size_t entry = Lookup(typed);
   return entry == std::string_view::npos || entry < kDots ? std::string_view::npos : entry - kDots;
 }
 

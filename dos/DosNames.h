@@ -99,7 +99,7 @@ class DosboxDirectory {
   };
   void Add(std::string_view original);
   // The entry DOSBox's look-up finds among those made so far, as Find.
-  std::size_t Lookup(std::string_view typed, std::span<const std::size_t> sorted) const;
+  std::size_t Lookup(std::string_view typed) const;
   std::vector<Entry> entries_;         // ".", "..", then the listing, in its order
   std::vector<std::size_t> sorted_;    // entries_ by short name, equals in listing order
   std::vector<std::size_t> numbered_;  // those with a ~N, the same way

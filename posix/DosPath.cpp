@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <memory>
 
 #include "base/AsciiCase.h"
@@ -55,11 +54,8 @@ DriveMap DriveMap::FromEnvironment() {
   for (const DosboxMount& mount : DosboxDrivesFromEnvironment().Mounts) {
     drives.Set(mount.Drive, mount.Directory, DriveOrigin::kDosbox);
   }
-  char variable[] = "ORVANTIS_DRIVE_?";
   for (char drive = 'A'; drive <= 'Z'; ++drive) {
-    variable[sizeof variable - 2] = drive;
-    const char* value = std::getenv(variable);
-    if (value != nullptr && *value != '\0') drives.Set(drive, value);
+    if (const char* value = DriveSetting(drive)) drives.Set(drive, value);
   }
   return drives;
 }
@@ -83,10 +79,7 @@ void DriveMap::Set(char drive, std::string_view hostDirectory, DriveOrigin origi
   root += hostDirectory;
   // getcwd reports the directory free of links; the drive's directory must be
   // spelt the same way for the working directory to be found on it.
-  if (char* real = realpath(root.c_str(), nullptr)) {
-    root = real;
-    std::free(real);
-  }
+  root = HostRealPath(root);
   while (!root.empty() && root.back() == '/') root.pop_back();
 }
 

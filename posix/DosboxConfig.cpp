@@ -336,9 +336,7 @@ std::vector<std::string> DosboxDefaultConfigurations(std::string_view home,
     for (const std::string& name : names) {
       const std::string path = place.Directory + "/" + name;
       if (!IsHostRegularFile(path)) continue;
-      char* resolved = realpath(path.c_str(), nullptr);
-      const std::string same = resolved != nullptr ? resolved : path;
-      std::free(resolved);
+      const std::string same = HostRealPath(path);
       if (std::find(real.begin(), real.end(), same) != real.end()) continue;
       real.push_back(same);
       found.push_back(path);
@@ -352,10 +350,7 @@ bool MountsHold(const std::vector<DosboxMount>& mounts, const std::string& worki
     std::string directory = mount.Directory;
     if (directory.empty()) continue;
     if (directory[0] != '/') directory.insert(0, working + '/');
-    if (char* resolved = realpath(directory.c_str(), nullptr)) {
-      directory = resolved;
-      std::free(resolved);
-    }
+    directory = HostRealPath(directory);
     while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
     if (directory == "/" || working == directory ||
         (working.starts_with(directory) && working[directory.size()] == '/')) {
@@ -363,6 +358,13 @@ bool MountsHold(const std::vector<DosboxMount>& mounts, const std::string& worki
     }
   }
   return false;
+}
+
+const char* DriveSetting(char drive) {
+  char variable[] = "ORVANTIS_DRIVE_?";
+  variable[sizeof variable - 2] = drive;
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
 DosboxDrives DosboxDrivesFromEnvironment() {
@@ -410,13 +412,8 @@ DosboxDrives DosboxDrivesFromEnvironment() {
     std::string sentence = "the DOSBox configuration " + EscapedText(drives.Path) +
                            " mounts no directory as a drive in its [autoexec] section";
     // Drives set by hand cover the board; the [serial] section is still read.
-    char variable[] = "ORVANTIS_DRIVE_?";
     bool set = false;
-    for (char drive = 'A'; drive <= 'Z' && !set; ++drive) {
-      variable[sizeof variable - 2] = drive;
-      const char* value = std::getenv(variable);
-      set = value != nullptr && *value != '\0';
-    }
+    for (char drive = 'A'; drive <= 'Z' && !set; ++drive) set = DriveSetting(drive) != nullptr;
     (set ? drives.Note : drives.Problem) = std::move(sentence);
   }
   return drives;

@@ -58,6 +58,10 @@ struct DosboxSerialPort {
 // no file.
 std::array<DosboxSerialPort, 4> ParseDosboxSerial(std::string_view configuration);
 
+// The host directory that ORVANTIS_DRIVE_<drive> (A..Z) sets for the drive;
+// nullptr when it is not set, or set but empty.
+const char* DriveSetting(char drive);
+
 // The configuration named by ORVANTIS_DOSBOX_CONF and its mounts; without
 // the setting, the one configuration in DOSBox's own places
 // (DosboxDefaultConfigurations) that mounts a folder holding the current

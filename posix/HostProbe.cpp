@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -33,6 +35,14 @@ EntryKind KindOfMode(mode_t mode) {
   if (S_ISFIFO(mode)) return EntryKind::kFifo;
   if (S_ISSOCK(mode)) return EntryKind::kSocket;
   return EntryKind::kOther;
+}
+
+std::string HostRealPath(const std::string& path) {
+  char* const resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;
+  std::string real = resolved;
+  std::free(resolved);
+  return real;
 }
 
 EntryKind LookAtHostEntry(const std::string& path) {

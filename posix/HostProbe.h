@@ -22,6 +22,10 @@ inline bool IsHostRegularFile(const std::string& path) {
   return LookAtHostEntry(path) == EntryKind::kRegularFile;
 }
 
+// `path` as the host finds it, free of links and of "." and ".."; `path`
+// itself when it cannot be followed to an entry.
+std::string HostRealPath(const std::string& path);
+
 // The name of the group that owns the entry at `path`; "" when it cannot be
 // looked at or its group has no name here.
 std::string HostGroupName(const std::string& path);

@@ -228,6 +228,20 @@ TEST_F(DosboxDrivesTest, AConfigurationWithoutMountsIsANoteWhereDrivesAreSet) {
   EXPECT_EQ(covered.Serial[0].What, DosboxSerialPort::Kind::kModem) << "its [serial] still read";
 }
 
+TEST_F(DosboxDrivesTest, OnlyADriveSetToSomethingCoversAConfigurationWithoutMounts) {
+  setenv("ORVANTIS_DOSBOX_CONF", Write("serial.conf", "[serial]\nserial1=modem\n").c_str(), 1);
+  setenv("ORVANTIS_DRIVE_C", "", 1);  // empty: as good as not set
+  const DosboxDrives empty = DosboxDrivesFromEnvironment();
+  unsetenv("ORVANTIS_DRIVE_C");
+  EXPECT_NE(empty.Problem.find("mounts no directory"), std::string::npos) << empty.Problem;
+  EXPECT_EQ(empty.Note, "");
+  setenv("ORVANTIS_DRIVE_Z", folder_.c_str(), 1);  // the last letter counts too
+  const DosboxDrives last = DosboxDrivesFromEnvironment();
+  unsetenv("ORVANTIS_DRIVE_Z");
+  EXPECT_EQ(last.Problem, "");
+  EXPECT_NE(last.Note.find("mounts no directory"), std::string::npos) << last.Note;
+}
+
 TEST_F(DosboxDrivesTest, EveryFileThatGivesNoMountIsAProblem) {
   mkfifo((folder_ + "/fifo").c_str(), 0600);
   const std::string unreadable = Write("locked.conf", "[autoexec]\nmount c /bbs\n");
