@@ -69,6 +69,9 @@ void AppendHtmlText(std::string_view text, std::string& out);
 // screens show them, the five that mean something to HTML as references.
 void AppendHtmlGlyphs(std::string_view codes, std::string& out);
 
+// A colour of 0xRRGGBB as CSS writes it: "#RRGGBB".
+void AppendHexColour(std::uint32_t colour, std::string& out);
+
 // The VGA's 16 colours, by the PC's colour number, as 0xRRGGBB.
 inline constexpr std::uint32_t kVgaPalette[16] = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
