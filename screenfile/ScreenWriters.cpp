@@ -79,12 +79,6 @@ char* PutText(std::string_view text, char* at) {
   return at + text.size();
 }
 
-void AppendHexColour(std::uint32_t colour, std::string& out) {
-  char text[8];
-  std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(colour & 0xFFFFFF));
-  out += text;
-}
-
 // One glyph as page text: its Unicode character, the five that mean
 // something to HTML as references.
 std::string_view HtmlGlyph(std::uint8_t code) {
@@ -142,6 +136,12 @@ void AppendHtmlGlyph(std::uint8_t code, std::string& out) {
 }
 
 }  // namespace
+
+void AppendHexColour(std::uint32_t colour, std::string& out) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(colour & 0xFFFFFF));
+  out += text;
+}
 
 int ShownLength(CellRow row, ScreenFormat format, bool brightBackgrounds) {
   int length = ScreenModel::kColumns;

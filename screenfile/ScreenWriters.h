@@ -63,11 +63,15 @@ void AppendHtmlRow(CellRow row, bool brightBackgrounds, std::string& out);
 void AppendHtmlScreenEnd(std::string_view name, std::string& out);
 void AppendHtmlEnd(std::string& out);
 // Text as HTML character data or an attribute's value: & < > " ' escaped,
-// and bytes that are not printable ASCII as their code page 437 glyphs.
+// UTF-8 characters as they are, and every other byte that is no printable
+// character written \xNN.
 void AppendHtmlText(std::string_view text, std::string& out);
 // Code page 437 codes as HTML character data: each its glyph, as the page's
 // screens show them, the five that mean something to HTML as references.
 void AppendHtmlGlyphs(std::string_view codes, std::string& out);
+
+// A colour of 0xRRGGBB as CSS writes it: "#RRGGBB".
+void AppendHexColour(std::uint32_t colour, std::string& out);
 
 // The VGA's 16 colours, by the PC's colour number, as 0xRRGGBB.
 inline constexpr std::uint32_t kVgaPalette[16] = {

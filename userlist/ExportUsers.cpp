@@ -167,7 +167,7 @@ int ExportUsers(Dos& dos, const UsersRequest& request, const Charset& textCharse
   file.Count = WholeUserRecords(size.Value);
   if (const std::uint64_t rest = size.Value % kRecordSize; rest != 0) {
     note(EscapedText(name) + ": its last " + std::to_string(rest) +
-         " bytes are no whole record of 315 and are left out");
+         " bytes are no whole record of " + std::to_string(kRecordSize) + " and are left out");
   } else if (file.Count == 0) {
     note(EscapedText(name) + " holds no user records");
   }

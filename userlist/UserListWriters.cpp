@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 
 namespace {
 
@@ -91,8 +90,8 @@ bool StartsLikeAFormula(std::string_view codes) {
 }
 
 std::string HexColour(std::uint32_t colour) {
-  char text[8];
-  std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(colour & 0xFFFFFF));
+  std::string text;
+  AppendHexColour(colour, text);
   return text;
 }
 

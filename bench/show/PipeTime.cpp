@@ -12,27 +12,19 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/PipedChild.h"
+
 namespace {
 
 double Once(char** command) {
-  int fds[2];
-  if (pipe(fds) != 0) std::exit(1);
   const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], STDOUT_FILENO);
-    close(fds[0]);
-    close(fds[1]);
-    execvp(command[0], command);
-    _exit(127);
-  }
-  close(fds[1]);
+  const PipedChild child = StartPiped(command);
   static char buffer[1 << 16];
-  while (read(fds[0], buffer, sizeof buffer) > 0) {
+  while (read(child.Out, buffer, sizeof buffer) > 0) {
   }
-  close(fds[0]);
+  close(child.Out);
   int status = 0;
-  waitpid(pid, &status, 0);
+  waitpid(child.Pid, &status, 0);
   const auto end = std::chrono::steady_clock::now();
   // less ends with 1 when its output is not a terminal: only a command that
   // did not run, or died, fails the run.

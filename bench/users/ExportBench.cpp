@@ -7,7 +7,6 @@
 // figure for both sizes.
 //
 //   users_export_bench ORVANTIS [records] [runs]     (default 1000000, 5)
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "bbsrecords/UserRecord.h"
+#include "bench/PipedChild.h"
 
 namespace {
 
@@ -45,41 +45,31 @@ long PrivateKiB(pid_t pid) {
 }
 
 Measured Once(std::vector<std::string> command) {
-  int fds[2];
-  if (pipe(fds) != 0) std::exit(1);
+  std::vector<char*> argv;
+  argv.reserve(command.size() + 1);
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], STDOUT_FILENO);
-    close(fds[0]);
-    close(fds[1]);
-    std::vector<char*> argv;
-    argv.reserve(command.size() + 1);
-    for (std::string& word : command) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
+  const PipedChild child = StartPiped(argv.data());
   Measured measured;
   static std::array<char, 1 << 16> buffer;
-  pollfd fd{fds[0], POLLIN, 0};
+  pollfd fd{child.Out, POLLIN, 0};
   auto looked = start;
   for (;;) {
     if (poll(&fd, 1, 1) > 0) {
-      const ssize_t got = read(fds[0], buffer.data(), buffer.size());
+      const ssize_t got = read(child.Out, buffer.data(), buffer.size());
       if (got <= 0) break;
     }
     const auto now = std::chrono::steady_clock::now();
     if (now - looked >= std::chrono::milliseconds(1)) {
-      measured.PrivateKiB = std::max(measured.PrivateKiB, PrivateKiB(pid));
+      measured.PrivateKiB = std::max(measured.PrivateKiB, PrivateKiB(child.Pid));
       looked = now;
     }
   }
-  close(fds[0]);
+  close(child.Out);
   int status = 0;
   rusage usage{};
-  wait4(pid, &status, 0, &usage);
+  wait4(child.Pid, &status, 0, &usage);
   measured.Ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   measured.PeakRssKiB = usage.ru_maxrss;
