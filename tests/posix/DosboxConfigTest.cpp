@@ -4,6 +4,7 @@
 
 #include "posix/DosPath.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/inotify.h>
@@ -281,13 +282,20 @@ TEST_F(DosboxDrivesTest, OnlyARegularFileIsEverOpened) {
   const std::string fifo = folder_ + "/fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::string regular = Write("dosbox.conf", "[autoexec]\nmount c /bbs\n");
+  // A terminal of this test's own, as /dev/ttyS0 is a character device: a
+  // shared one such as /dev/null is opened by other processes meanwhile.
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  const std::string device = ptsname(terminal);
   struct Case {
     std::string Path;
     bool Opened;
   };
   const Case kCases[] = {
       {fifo, false},
-      {"/dev/null", false},  // a character device, as /dev/ttyS0 is
+      {device, false},
       {folder_, false},
       {regular, true},  // the watch itself sees opens
   };
@@ -304,6 +312,7 @@ TEST_F(DosboxDrivesTest, OnlyARegularFileIsEverOpened) {
     EXPECT_EQ(drives.Problem.find("not a regular file") != std::string::npos, !test.Opened)
         << test.Path << ": " << drives.Problem;
   }
+  close(terminal);
 }
 
 TEST_F(DosboxDrivesTest, TheMountsMakeTheDriveMapAndAnExplicitSettingWins) {
