@@ -6,75 +6,87 @@
 
 namespace {
 
+// A row that starts its mode (first on the command line), with its short
+// name where it has one, and an option of a mode, in its group.
+constexpr OptionRow Starting(std::string_view longName, std::string_view shortName,
+                             std::string_view argument, RunMode mode, std::string_view help) {
+  return {longName, shortName, argument, mode, true, 0, help};
+}
+constexpr OptionRow Starting(std::string_view longName, std::string_view argument, RunMode mode,
+                             std::string_view help) {
+  return Starting(longName, "", argument, mode, help);
+}
+constexpr OptionRow OptionOf(RunMode mode, int group, std::string_view longName,
+                             std::string_view argument, std::string_view help) {
+  return {longName, "", argument, mode, false, group, help};
+}
+
 // A new option is a row here and its entry in the manual's OPTIONS section
 // (the test that holds them equal prints the entry).
 constexpr std::array kOptions = {
-    OptionRow{"", "", "[FD-LOG-PATH]", RunMode::kProgram, true, 0, ""},
-    OptionRow{"--check", "", "[FD-LOG-PATH]", RunMode::kCheck, true, 0,
-              "reports how the board resolves on this host (drives, files,\n"
-              "ports, shell, terminal) without a screen; exit 0 when\n"
-              "SFNODE.DAT and the Front Door log resolve. Run it first\n"
-              "when something is not found."},
-    OptionRow{"--show", "", "FILE...", RunMode::kShow, true, 0,
-              "draws each screen file (code page 437 and ANSI) as a\n"
-              "caller's terminal shows it, a screen at a time; no sequence\n"
-              "of the file reaches the terminal. Output not a terminal:\n"
-              "each file whole as text, each row once."},
-    OptionRow{"--ansi", "", "", RunMode::kShow, false, 1,
-              "with --show: the rows as clean ANSI (colours only)."},
-    OptionRow{"--html", "", "", RunMode::kShow, false, 1,
-              "with --show: one standalone HTML page (no script)."},
-    OptionRow{"--info", "", "", RunMode::kShow, false, 1,
-              "with --show: the SAUCE record and what a DOS caller's\n"
-              "terminal would not understand."},
-    OptionRow{"--ice", "", "", RunMode::kShow, false, 2,
-              "with --show: bit 7 a bright background, whatever the\n"
-              "SAUCE record says."},
-    OptionRow{"--blink", "", "", RunMode::kShow, false, 2,
-              "with --show: bit 7 blink, whatever the SAUCE record says."},
-    OptionRow{"--follow", "", "[NAME...]", RunMode::kFollow, true, 0,
-              "shows logs as the board appends to them (Q or Esc\n"
-              "ends it); without NAME: FD.LOG here, Callers.Log and\n"
-              "Heysysop.Log where SFNODE.DAT says. Output not a\n"
-              "terminal: the lines as they come, tagged by file."},
-    OptionRow{"--only", "", "TEXT", RunMode::kFollow, false, 1,
-              "with --follow: only lines holding one of the --only\n"
-              "texts, letters of either case alike (repeatable)."},
-    OptionRow{"--hide", "", "TEXT", RunMode::kFollow, false, 2,
-              "with --follow: no line holding a --hide text\n"
-              "(repeatable)."},
-    OptionRow{"--alert", "", "TEXT", RunMode::kFollow, false, 3,
-              "with --follow: a line holding it calls the sysop: the\n"
-              "bell, or into a pipe a \"!\" after the tag (repeatable)."},
-    OptionRow{"--users", "", "[FILE]", RunMode::kUsers, true, 0,
-              "lists the user records (FILE, else SFUSERS.DAT where\n"
-              "SFNODE.DAT says) as a table of 80 columns; never a\n"
-              "password, Address, Phone and Birthdate only with --private."},
-    OptionRow{"--csv", "", "", RunMode::kUsers, false, 1,
-              "with --users: CSV (RFC 4180), a header row of the names."},
-    OptionRow{"--json", "", "", RunMode::kUsers, false, 1,
-              "with --users: JSON Lines, an object a record."},
-    OptionRow{"--html", "", "", RunMode::kUsers, false, 1,
-              "with --users: one standalone HTML page (no script)."},
-    OptionRow{"--ansi", "", "", RunMode::kUsers, false, 1,
-              "with --users: a bulletin in code page 437, colours and a\n"
-              "box, for the board's screens."},
-    OptionRow{"--private", "", "", RunMode::kUsers, false, 2,
-              "with --users: Address, Phone and Birthdate too."},
+    Starting("", "[FD-LOG-PATH]", RunMode::kProgram, ""),
+    Starting("--check", "[FD-LOG-PATH]", RunMode::kCheck,
+             "reports how the board resolves on this host (drives, files,\n"
+             "ports, shell, terminal) without a screen; exit 0 when\n"
+             "SFNODE.DAT and the Front Door log resolve. Run it first\n"
+             "when something is not found."),
+    Starting("--show", "FILE...", RunMode::kShow,
+             "draws each screen file (code page 437 and ANSI) as a\n"
+             "caller's terminal shows it, a screen at a time; no sequence\n"
+             "of the file reaches the terminal. Output not a terminal:\n"
+             "each file whole as text, each row once."),
+    OptionOf(RunMode::kShow, 1, "--ansi", "",
+             "with --show: the rows as clean ANSI (colours only)."),
+    OptionOf(RunMode::kShow, 1, "--html", "", "with --show: one standalone HTML page (no script)."),
+    OptionOf(RunMode::kShow, 1, "--info", "",
+             "with --show: the SAUCE record and what a DOS caller's\n"
+             "terminal would not understand."),
+    OptionOf(RunMode::kShow, 2, "--ice", "",
+             "with --show: bit 7 a bright background, whatever the\n"
+             "SAUCE record says."),
+    OptionOf(RunMode::kShow, 2, "--blink", "",
+             "with --show: bit 7 blink, whatever the SAUCE record says."),
+    Starting("--follow", "[NAME...]", RunMode::kFollow,
+             "shows logs as the board appends to them (Q or Esc\n"
+             "ends it); without NAME: FD.LOG here, Callers.Log and\n"
+             "Heysysop.Log where SFNODE.DAT says. Output not a\n"
+             "terminal: the lines as they come, tagged by file."),
+    OptionOf(RunMode::kFollow, 1, "--only", "TEXT",
+             "with --follow: only lines holding one of the --only\n"
+             "texts, letters of either case alike (repeatable)."),
+    OptionOf(RunMode::kFollow, 2, "--hide", "TEXT",
+             "with --follow: no line holding a --hide text\n"
+             "(repeatable)."),
+    OptionOf(RunMode::kFollow, 3, "--alert", "TEXT",
+             "with --follow: a line holding it calls the sysop: the\n"
+             "bell, or into a pipe a \"!\" after the tag (repeatable)."),
+    Starting("--users", "[FILE]", RunMode::kUsers,
+             "lists the user records (FILE, else SFUSERS.DAT where\n"
+             "SFNODE.DAT says) as a table of 80 columns; never a\n"
+             "password, Address, Phone and Birthdate only with --private."),
+    OptionOf(RunMode::kUsers, 1, "--csv", "",
+             "with --users: CSV (RFC 4180), a header row of the names."),
+    OptionOf(RunMode::kUsers, 1, "--json", "", "with --users: JSON Lines, an object a record."),
+    OptionOf(RunMode::kUsers, 1, "--html", "",
+             "with --users: one standalone HTML page (no script)."),
+    OptionOf(RunMode::kUsers, 1, "--ansi", "",
+             "with --users: a bulletin in code page 437, colours and a\n"
+             "box, for the board's screens."),
+    OptionOf(RunMode::kUsers, 2, "--private", "",
+             "with --users: Address, Phone and Birthdate too."),
     // Left out of the usage line, which they would take past 80 columns.
-    OptionRow{"--sort", "", "FIELD", RunMode::kUsers, false, 0,
-              "with --users: by a field's name (Uploads, UserName, ...),\n"
-              "numbers from the highest, texts A-Z."},
-    OptionRow{"--limit", "", "N", RunMode::kUsers, false, 0,
-              "with --users: the first N rows only."},
-    OptionRow{"--help", "-h", "", RunMode::kHelp, true, 0,
-              "this help on standard output, and exit status 0."},
-    OptionRow{"--version", "-V", "", RunMode::kVersion, true, 0,
-              "the program's name and version on standard output, and\n"
-              "exit status 0."},
-    OptionRow{"--", "", "", RunMode::kProgram, false, 0,
-              "ends the options: a Front Door log whose name begins\n"
-              "with \"-\" follows it (orvantis -- -NODE1.LOG)."},
+    OptionOf(RunMode::kUsers, 0, "--sort", "FIELD",
+             "with --users: by a field's name (Uploads, UserName, ...),\n"
+             "numbers from the highest, texts A-Z."),
+    OptionOf(RunMode::kUsers, 0, "--limit", "N", "with --users: the first N rows only."),
+    Starting("--help", "-h", "", RunMode::kHelp,
+             "this help on standard output, and exit status 0."),
+    Starting("--version", "-V", "", RunMode::kVersion,
+             "the program's name and version on standard output, and\n"
+             "exit status 0."),
+    OptionOf(RunMode::kProgram, 0, "--", "",
+             "ends the options: a Front Door log whose name begins\n"
+             "with \"-\" follows it (orvantis -- -NODE1.LOG)."),
 };
 
 constexpr std::size_t kHelpLabelWidth = 16;

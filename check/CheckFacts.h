@@ -98,8 +98,9 @@ struct CheckFacts {
   NameFacts Users;
   bool UsersOpened = false;
   std::uint64_t UsersSize = 0;
-  BoardFileFacts Purged;     // P
-  std::string FrontDoorLog;  // as given, as ORVANTIS_FD_LOG names it, or the default
+  BoardFileFacts Purged;         // P
+  std::string FrontDoorLog;      // as given, as ORVANTIS_FD_LOG names it, or the default
+  std::string FrontDoorDefault;  // the default: the one Enter at the start-up prompt takes
   bool FrontDoorGiven = false;
   bool FrontDoorFromSetting = false;  // ORVANTIS_FD_LOG
   NameFacts FrontDoor;

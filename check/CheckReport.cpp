@@ -283,7 +283,8 @@ FilesFound ReportFiles(const Report& report, const CheckFacts& facts) {
   }
   if (facts.FrontDoorFromSetting) {
     report.Row("", "(from ORVANTIS_FD_LOG, for --check and --follow; the start-up prompt");
-    report.Row("", " still takes Enter as FD.LOG in the current directory)");
+    report.Row("", " still takes Enter as " + report.Shown(facts.FrontDoorDefault) +
+                       " in the current directory)");
   } else if (!facts.FrontDoorGiven) {
     report.Row("", "(no path given: " + report.Shown(facts.FrontDoorLog) +
                        " in the current directory, as Enter at the");

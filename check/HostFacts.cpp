@@ -152,9 +152,10 @@ void GatherFiles(CheckFacts& facts, const Host& host, PosixDos& dos,
   // No path given: the board's Front Door log as ORVANTIS_FD_LOG names it.
   const std::string setting = facts.FrontDoorGiven ? "" : dos.EnvironmentValue("ORVANTIS_FD_LOG");
   facts.FrontDoorFromSetting = !setting.empty();
+  facts.FrontDoorDefault = kDefaultFrontDoorLog;
   facts.FrontDoorLog = facts.FrontDoorGiven         ? std::string(frontDoorLog)
                        : facts.FrontDoorFromSetting ? setting
-                                                    : std::string(kDefaultFrontDoorLog);
+                                                    : facts.FrontDoorDefault;
   facts.FrontDoor = host.File(CompletedLogName({}, facts.FrontDoorLog, 'F').View());
 }
 

@@ -1,6 +1,7 @@
 #include "menu/ViewLogMenu.h"
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "bbsfiles/BoardFiles.h"
@@ -60,6 +61,14 @@ void ChooseScreen(Program& program) {
   OpenLogAndChooseStart(program);
 }
 
+// The shell in bright white, with the caller's colour back afterwards.
+void ShellWithColour(Program& program) {
+  const std::uint8_t saved = program.console.TextColour();
+  program.console.SetTextColour(15);
+  ShellToDos(program);
+  program.console.SetTextColour(saved);
+}
+
 }  // namespace
 
 void ViewLogMenu(Program& program) {
@@ -94,11 +103,4 @@ void ViewLogMenu(Program& program) {
     }
     return;
   }
-}
-
-void ShellWithColour(Program& program) {
-  const std::uint8_t saved = program.console.TextColour();
-  program.console.SetTextColour(15);
-  ShellToDos(program);
-  program.console.SetTextColour(saved);
 }

@@ -145,6 +145,22 @@ TEST_F(CheckedBoard, WithoutAPathTheFrontDoorLogIsTheDefaultOfThePrompt) {
   EXPECT_NE(run.Out.find("no path given: FD.LOG in the current directory"), std::string::npos);
 }
 
+// ORVANTIS_FD_LOG names the log --check follows; the prompt's default stays.
+TEST_F(CheckedBoard, WithoutAPathTheSettingNamesTheFrontDoorLog) {
+  const Finished run = Check(board, {}, {{"ORVANTIS_FD_LOG", "C:\\SF\\NODE1\\FD.LOG"}});
+  EXPECT_EQ(run.ExitCode, 0) << run.Out;
+  EXPECT_EQ(RowPair(run.Out, "F Front Door log"),
+            "  F Front Door log  C:\\SF\\NODE1\\FD.LOG\n"
+            "                    " +
+                board.Root() + "/SF/NODE1/FD.LOG");
+  EXPECT_NE(run.Out.find("(from ORVANTIS_FD_LOG, for --check and --follow; the start-up prompt\n"
+                         "                     still takes Enter as FD.LOG in the current "
+                         "directory)\n"),
+            std::string::npos)
+      << run.Out;
+  EXPECT_EQ(run.Out.find("no path given"), std::string::npos) << run.Out;
+}
+
 TEST_F(CheckedBoard, ABackslashPathTheShellAteIsSaidSo) {
   const Finished eaten = Check(board, {"C:SFNODE1FD.LOG"});
   EXPECT_EQ(eaten.ExitCode, 1);

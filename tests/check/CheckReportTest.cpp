@@ -41,6 +41,7 @@ CheckFacts Board() {
   facts.Users = Found("C:\\SF\\SFUSERS.DAT", "/sf/SFUSERS.DAT");
   facts.Purged = {'P', "PURGED.LOG", Found("C:\\SF\\PURGED.LOG", "/sf/PURGED.LOG")};
   facts.FrontDoorLog = "FD.LOG";
+  facts.FrontDoorDefault = "FD.LOG";
   facts.FrontDoor = Found("FD.LOG", "/bbs/FD.LOG");
   for (int port = 0; port < 4; ++port) {
     facts.Ports.push_back(
@@ -260,6 +261,9 @@ TEST(CheckReport, TheFrontDoorLogSaysWhereItsNameCameFrom) {
   const std::string report = CheckReport(facts);
   EXPECT_NE(report.find("                    /fd/FD.LOG\n"
                         "                    (from ORVANTIS_FD_LOG, for --check and --follow;"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find(" still takes Enter as FD.LOG in the current directory)\n"),
             std::string::npos)
       << report;
   EXPECT_EQ(report.find("(no path given"), std::string::npos) << report;

@@ -247,6 +247,20 @@ class ShowAsStreamTest : public ::testing::Test {
         },
         failed);
   }
+  // The text of `files` as a stream in `charset`, apart from `out`.
+  std::string Streamed(std::vector<std::string> files, const Charset& charset,
+                       ShowForm form = ShowForm::Screen) {
+    std::string text;
+    bool writeFailed = false;
+    ShowAsStream(
+        dos, Request(std::move(files), form), charset,
+        [&](std::string_view piece) {
+          text += piece;
+          return true;
+        },
+        writeFailed);
+    return text;
+  }
 };
 
 TEST_F(ShowAsStreamTest, TheFinishedScreenAsTextWithItsGlyphsInUtf8) {
@@ -265,22 +279,9 @@ TEST_F(ShowAsStreamTest, TheFinishedScreenAsTextWithItsGlyphsInUtf8) {
 
 TEST_F(ShowAsStreamTest, TheGlyphsAreInTheCharacterSetOfTheStream) {
   dos.AddFile("BOX.ANS", "\xc9\xcd\xbb \xdb\x01");
-  ShowAsStream(
-      dos, Request({"BOX.ANS"}), Charset::Cp437(),
-      [&](std::string_view text) {
-        out += text;
-        return true;
-      },
-      failed);
+  out = Streamed({"BOX.ANS"}, Charset::Cp437());
   EXPECT_EQ(out, "\xc9\xcd\xbb \xdbo\n") << "the codes themselves, 1 as a stand-in";
-  std::string ascii;
-  ShowAsStream(
-      dos, Request({"BOX.ANS"}), Charset::Ascii(),
-      [&](std::string_view text) {
-        ascii += text;
-        return true;
-      },
-      failed);
+  const std::string ascii = Streamed({"BOX.ANS"}, Charset::Ascii());
   for (const char c : ascii) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << int(c);
   EXPECT_EQ(ascii.size(), 7u);
 }
@@ -573,15 +574,7 @@ TEST_F(ShowAsStreamTest, InfoShowsAUtf8NameAsItsCharacters) {
   dos.AddFile(name, "art");
   EXPECT_TRUE(Show({name}, ShowForm::Info).empty());
   EXPECT_TRUE(out.starts_with("Caf\xC3\xA9\\x1B.ANS\n")) << out;
-  std::string ascii;
-  bool asciiFailed = false;
-  ShowAsStream(
-      dos, Request({name}, ShowForm::Info), Charset::Ascii(),
-      [&](std::string_view text) {
-        ascii += text;
-        return true;
-      },
-      asciiFailed);
+  const std::string ascii = Streamed({name}, Charset::Ascii(), ShowForm::Info);
   EXPECT_TRUE(ascii.starts_with("Caf\\xC3\\xA9\\x1B.ANS\n")) << ascii;
 }
 
