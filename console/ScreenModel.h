@@ -58,6 +58,12 @@ class ScreenModel {
   // as far as the row holds them; the cursor stays where it is.
   void SetCells(int row, int column, std::string_view glyphs, std::uint8_t attribute);
   void SetCursor(int row, int column);
+  // The window's rows up one and its bottom row blank in `attribute`, the
+  // cursor where it is: a line feed on the bottom row, without the text.
+  void ScrollWindow(std::uint8_t attribute) {
+    Settle();
+    ScrollUp(attribute);
+  }
 
   // A row's glyphs with trailing blanks dropped, and the whole screen as such
   // rows joined by '\n' with trailing empty rows dropped.

@@ -1,6 +1,8 @@
 #include "screenfile/AnsiScreen.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -30,6 +32,52 @@ bool Final(std::uint8_t byte) {
   return byte >= 0x40 && byte <= 0x7E;
 }
 
+// The rendition's bits (see rendition_).
+constexpr std::uint16_t kForegroundBits = 0x07;
+constexpr std::uint16_t kBrightBit = 0x08;
+constexpr std::uint16_t kBackgroundBits = 0x70;
+constexpr std::uint16_t kBlinkBit = 0x80;
+constexpr std::uint16_t kReverseBit = 0x100;
+constexpr std::uint16_t kConcealedBit = 0x200;
+constexpr std::uint16_t kAllBits = 0x3FF;
+
+// What one SGR code does to the rendition: the bits it keeps and those it
+// sets, and whether it asks for more than that. A table, not a switch, as
+// art changes colour every few glyphs and the codes follow no pattern.
+enum class CodeKind : std::uint8_t { kBits, kBlink, kExtended, kOther };
+struct CodeEffect {
+  std::uint16_t Keep = kAllBits;
+  std::uint16_t Set = 0;
+  CodeKind Kind = CodeKind::kOther;
+};
+constexpr int kTabledCodes = 50;
+
+constexpr std::array<CodeEffect, kTabledCodes> BuildCodeEffects() {
+  std::array<CodeEffect, kTabledCodes> effects{};
+  const auto bits = [&](int code, std::uint16_t clear, std::uint16_t set) {
+    effects[code] = CodeEffect{static_cast<std::uint16_t>(kAllBits & ~clear), set, CodeKind::kBits};
+  };
+  bits(0, kAllBits, 7);
+  bits(1, kBrightBit, kBrightBit);
+  bits(7, kReverseBit, kReverseBit);
+  bits(8, kConcealedBit, kConcealedBit);
+  bits(22, kBrightBit, 0);
+  bits(25, kBlinkBit, 0);
+  bits(27, kReverseBit, 0);
+  bits(28, kConcealedBit, 0);
+  for (int colour = 0; colour < 8; ++colour) {
+    bits(30 + colour, kForegroundBits, kPcColour[colour]);
+    bits(40 + colour, kBackgroundBits, static_cast<std::uint16_t>(kPcColour[colour] << 4));
+  }
+  effects[5] =
+      CodeEffect{static_cast<std::uint16_t>(kAllBits & ~kBlinkBit), kBlinkBit, CodeKind::kBlink};
+  effects[38].Kind = CodeKind::kExtended;
+  effects[48].Kind = CodeKind::kExtended;
+  return effects;
+}
+
+constexpr std::array<CodeEffect, kTabledCodes> kCodeEffects = BuildCodeEffects();
+
 // Every byte but these is a glyph in the text state.
 constexpr std::uint32_t kActingControls = 1U << kBell | 1U << kBackspace | 1U << kTab |
                                           1U << kLineFeed | 1U << kCarriageReturn |
@@ -55,7 +103,10 @@ int LastShownRow(const ScreenModel& model) {
 }
 
 AnsiScreen::AnsiScreen(ScreenModel& model, RowSink* sink, ScreenNotes* notes)
-    : model_(model), sink_(sink), notes_(notes) {
+    : model_(model),
+      sink_(sink),
+      notes_(notes),
+      colours_(sink == nullptr || notes != nullptr || sink->ShowsColours()) {
   const int row = model_.CursorRow();
   const int column = model_.CursorColumn();
   model_.SetWindow(1, 1, ScreenModel::kColumns, ScreenModel::kRows);
@@ -63,17 +114,22 @@ AnsiScreen::AnsiScreen(ScreenModel& model, RowSink* sink, ScreenNotes* notes)
 }
 
 std::uint8_t AnsiScreen::Attribute() const {
-  const std::uint8_t shownForeground = reverse_ ? background_ : foreground_;
-  const std::uint8_t shownBackground = reverse_ ? foreground_ : background_;
-  const std::uint8_t blink = blink_ ? 0x80 : 0;
-  if (concealed_) {
+  const unsigned rendition = rendition_;
+  if ((rendition & (kReverseBit | kConcealedBit)) == 0) return static_cast<std::uint8_t>(rendition);
+  const unsigned foreground = rendition & kForegroundBits;
+  const unsigned background = (rendition & kBackgroundBits) >> 4;
+  const bool reverse = (rendition & kReverseBit) != 0;
+  const unsigned shownForeground = reverse ? background : foreground;
+  const unsigned shownBackground = reverse ? foreground : background;
+  const unsigned blink = rendition & kBlinkBit;
+  if ((rendition & kConcealedBit) != 0) {
     // The foreground drawn as the background, bright where that is.
-    const bool brightBackground = blink_ && model_.BrightBackgrounds();
-    return static_cast<std::uint8_t>(shownBackground | (brightBackground ? 0x08 : 0) |
+    const bool brightBackground = blink != 0 && model_.BrightBackgrounds();
+    return static_cast<std::uint8_t>(shownBackground | (brightBackground ? kBrightBit : 0) |
                                      shownBackground << 4 | blink);
   }
-  return static_cast<std::uint8_t>(shownForeground | (bright_ ? 0x08 : 0) | shownBackground << 4 |
-                                   blink);
+  return static_cast<std::uint8_t>(shownForeground | (rendition & kBrightBit) |
+                                   shownBackground << 4 | blink);
 }
 
 void AnsiScreen::Note(ScreenNote note, std::uint64_t row, int column) {
@@ -130,6 +186,10 @@ std::size_t AnsiScreen::Draw(std::string_view bytes) {
     }
     if (state_ == State::Csi && ((byte >= '0' && byte <= '9') || byte == ';')) {
       taken += TakeParameters(bytes.substr(taken));
+      continue;
+    }
+    if (state_ == State::Text && byte == kCarriageReturn) {
+      taken += TakeLineEnd(bytes.substr(taken));
       continue;
     }
     const Step step = Take(byte);
@@ -220,6 +280,25 @@ AnsiScreen::Step AnsiScreen::TakeText(std::uint8_t byte) {
   return Step::Taken;
 }
 
+// A carriage return, with the line feed after it in the same step: a line
+// that ends there leaves the cursor on the left edge, so the feed is no bare
+// one, and it follows the return before any scroll a feed owes is made.
+std::size_t AnsiScreen::TakeLineEnd(std::string_view bytes) {
+  AfterWrap(true);
+  const int row = model_.CursorRow();
+  if (bytes.size() < 2 || bytes[1] != kLineFeed) {
+    model_.SetCursor(row, 0);
+    return 1;
+  }
+  if (row < kLastRow) {
+    model_.SetCursor(row + 1, 0);
+  } else {
+    model_.SetCursor(row, 0);
+    scrollOwed_ = true;
+  }
+  return 2;
+}
+
 // After ESC, and after ESC and intermediates (ESC ( B and the like).
 AnsiScreen::Step AnsiScreen::TakeEscape(std::uint8_t byte) {
   const bool first = state_ == State::Escape;
@@ -258,17 +337,44 @@ void AnsiScreen::StartCsi() {
 // A whole colour change (ESC [ digits and separators m), the most of what a
 // screen file holds besides its glyphs, in one step; 0 for anything else,
 // or one cut short, which then goes through the states byte by byte.
+// The codes are read into locals and nothing changes before the "m": a
+// sequence that is not one, or has more codes than are kept, is left whole.
 std::size_t AnsiScreen::TakeRendition(std::string_view bytes) {
   if (bytes.size() < 3 || bytes[1] != '[') return 0;
-  StartCsi();
-  const std::size_t end = 2 + TakeParameters(bytes.substr(2));
-  if (end >= bytes.size() || bytes[end] != 'm') {
-    state_ = State::Text;  // as it was: the ESC is taken again
-    return 0;
+#if defined(__SSE2__)
+  // Where colours go nowhere, only the sequence's end is wanted: the first
+  // byte that is no digit and no separator, of sixteen looked at together
+  // (too few for more codes than are kept).
+  if (!colours_ && bytes.size() >= 18) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + 2));
+    const __m128i digit = _mm_sub_epi8(chunk, _mm_set1_epi8('0'));
+    const __m128i parameter =
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit),
+                     _mm_cmpeq_epi8(chunk, _mm_set1_epi8(';')));
+    const auto other = ~static_cast<unsigned>(_mm_movemask_epi8(parameter)) & 0xFFFFU;
+    if (other != 0) {
+      const auto end = 2 + static_cast<std::size_t>(std::countr_zero(other));
+      if (bytes[end] == 'm') return end + 1;
+    }
   }
-  SelectGraphicRendition();
-  state_ = State::Text;
-  return end + 1;
+#endif
+  std::uint16_t codes[kParameterCount];
+  int kept = 0;
+  std::size_t at = 2;
+  const std::size_t size = bytes.size();
+  for (;;) {
+    int value = 0;
+    for (; at < size && bytes[at] >= '0' && bytes[at] <= '9'; ++at) {
+      value = std::min(value * 10 + (bytes[at] - '0'), kParameterLimit);
+    }
+    if (at >= size || kept == kParameterCount) return 0;
+    codes[kept++] = static_cast<std::uint16_t>(value);
+    if (bytes[at] == 'm') break;
+    if (bytes[at] != ';') return 0;
+    ++at;
+  }
+  SelectGraphicRendition(codes, kept);
+  return at + 1;
 }
 
 // The digits and separators of a sequence's parameters, as many as come;
@@ -457,78 +563,36 @@ AnsiScreen::Step AnsiScreen::Execute(std::uint8_t final) {
   return Step::Taken;
 }
 
-void AnsiScreen::SelectGraphicRendition() {
-  const int kept = std::min(parameterCount_, kParameterCount);
+void AnsiScreen::SelectGraphicRendition(const std::uint16_t* codes, int kept) {
+  if (!colours_) return;
   const int count = std::max(kept, 1);
+  std::uint16_t rendition = rendition_;
   for (int i = 0; i < count; ++i) {
     // A missing first code (ESC [ m) is 0, as every missing code is.
-    const int code = i < kept ? parameters_[i] : 0;
-    switch (code) {
-      case 0:
-        foreground_ = 7;
-        background_ = 0;
-        bright_ = blink_ = reverse_ = concealed_ = false;
+    const int code = i < kept ? codes[i] : 0;
+    const CodeEffect effect = code < kTabledCodes ? kCodeEffects[code] : CodeEffect{};
+    rendition = static_cast<std::uint16_t>((rendition & effect.Keep) | effect.Set);
+    switch (effect.Kind) {
+      case CodeKind::kBits:
         break;
-      case 1:
-        bright_ = true;
-        break;
-      case 5:
-        blink_ = true;
+      case CodeKind::kBlink:
         Note(model_.BrightBackgrounds() ? ScreenNote::IceBackground : ScreenNote::BlinkNotIce);
         break;
-      case 7:
-        reverse_ = true;
-        break;
-      case 8:
-        concealed_ = true;
-        break;
-      case 22:
-        bright_ = false;
-        break;
-      case 25:
-        blink_ = false;
-        break;
-      case 27:
-        reverse_ = false;
-        break;
-      case 28:
-        concealed_ = false;
-        break;
-      case 30:
-      case 31:
-      case 32:
-      case 33:
-      case 34:
-      case 35:
-      case 36:
-      case 37:
-        foreground_ = kPcColour[code - 30];
-        break;
-      case 40:
-      case 41:
-      case 42:
-      case 43:
-      case 44:
-      case 45:
-      case 46:
-      case 47:
-        background_ = kPcColour[code - 40];
-        break;
-      case 38:
-      case 48: {
+      case CodeKind::kExtended: {
         // An extended colour: its numbers are not codes of their own ("5" is
         // not blink there). Skipped, since the PC has no such colours.
         Note(ScreenNote::XtermColour);
-        const int form = Parameter(i + 1, -1);
+        const int form = i + 1 < kept ? codes[i + 1] : -1;
         if (form == 5) i += 2;
         if (form == 2) i += 4;
         break;
       }
-      default:
+      case CodeKind::kOther:
         Note(ScreenNote::OtherRendition);
         break;
     }
   }
+  rendition_ = rendition;
 }
 
 // A run of glyphs into the cursor's row at once, as far as the row holds it;
@@ -541,12 +605,24 @@ std::size_t AnsiScreen::PutRun(std::string_view bytes) {
   const std::size_t most = std::min(bytes.size(), room);
   std::size_t run = 1;
 #if defined(__SSE2__)
-  // Sixteen at a time while none is below 32, the only bytes that may act.
+  // Sixteen at a time to the first byte below 32, the only bytes that may
+  // act: art's runs are short, so the end is found without a loop a byte.
   const __m128i last = _mm_set1_epi8(31);
-  while (run + 16 <= most) {
+  while (run < most && bytes.size() - run >= 16) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + run));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, last), chunk)) != 0) break;
-    run += 16;
+    const auto low =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, last), chunk)));
+    if (low == 0 && run + 16 <= most) {
+      run += 16;
+      continue;
+    }
+    const std::size_t limit = std::min<std::size_t>(most - run, 16);
+    const auto first = static_cast<std::size_t>(std::countr_zero(low | 1U << limit));
+    run += first;
+    if (first < limit) {
+      if (!GlyphByte(static_cast<std::uint8_t>(bytes[run]))) break;
+      ++run;
+    }
   }
 #endif
   while (run < most && GlyphByte(static_cast<std::uint8_t>(bytes[run]))) ++run;
@@ -611,7 +687,7 @@ void AnsiScreen::Scroll() {
   // bottom row, filling the new row in the colour given.
   const int column = model_.CursorColumn();
   model_.SetCursor(kLastRow, column);
-  model_.Write("\n", Attribute());
+  model_.ScrollWindow(Attribute());
   seen_ >>= 1;
   seen_.reset(kLastRow);
 }

@@ -22,6 +22,9 @@ class RowSink {
   virtual void RowOut(const ScreenModel& /*model*/) {}
   // The screen, just before a clear of the whole of it.
   virtual void Cleared(const ScreenModel& /*model*/) {}
+  // False for a sink that takes the glyphs alone: the interpreter then reads
+  // colour changes past and draws in the plain colour.
+  virtual bool ShowsColours() const { return true; }
 };
 
 // What the interpreter met that a DOS caller's terminal would not
@@ -88,7 +91,8 @@ class AnsiScreen {
   // bottom row shows something and its top row may go (was seen, or blank).
   void FreeBottomRow();
 
-  // The attribute that text is drawn in now.
+  // The attribute that text is drawn in now (plain throughout for a sink
+  // that shows no colours, when nothing takes notes).
   std::uint8_t Attribute() const;
   // Rows that have left the screen so far, by a scroll or a clear.
   std::uint64_t RowsOut() const { return rowsOut_; }
@@ -117,6 +121,7 @@ class AnsiScreen {
   Step TakeCsi(std::uint8_t byte);
   std::size_t TakeParameters(std::string_view bytes);
   std::size_t TakeRendition(std::string_view bytes);
+  std::size_t TakeLineEnd(std::string_view bytes);
   Step TakeString(std::uint8_t byte);
   Step Execute(std::uint8_t final);
   void StartCsi();
@@ -129,7 +134,10 @@ class AnsiScreen {
   }
   int Parameter(int index, int fallback) const;
   int Count() const;  // a cursor move's count: 1 when missing or 0
-  void SelectGraphicRendition();
+  void SelectGraphicRendition() {
+    SelectGraphicRendition(parameters_, std::min(parameterCount_, kParameterCount));
+  }
+  void SelectGraphicRendition(const std::uint16_t* codes, int kept);
   std::size_t PutRun(std::string_view bytes);
   void Put(std::uint8_t glyph);
   void Note(ScreenNote note, std::uint64_t row, int column);
@@ -156,13 +164,11 @@ class AnsiScreen {
   bool oscString_ = false;     // BEL ends an OSC string, not the others
   std::size_t stringLength_ = 0;
 
-  // Colours as SGR left them: PC colour numbers 0-7.
-  std::uint8_t foreground_ = 7;
-  std::uint8_t background_ = 0;
-  bool bright_ = false;
-  bool blink_ = false;
-  bool reverse_ = false;
-  bool concealed_ = false;
+  // Colours as SGR left them, laid out as a PC attribute (foreground 0-2,
+  // bright 3, background 4-6, blink 7) with reverse (8) and concealed (9)
+  // above it: a code is a mask and bits, and the attribute drawn in is
+  // the low byte unless one of the top two is set.
+  std::uint16_t rendition_ = 7;
 
   int savedRow_ = 0;
   int savedColumn_ = 0;
@@ -174,6 +180,7 @@ class AnsiScreen {
 
   RowSink* sink_;
   ScreenNotes* notes_;
+  bool colours_;  // what SGR does reaches an output or the notes
   std::uint64_t rowsOut_ = 0;
   // The right edge was written and the cursor wrapped: the next step that
   // depends on where the cursor is depends on the wrap (in the drawing's rows).

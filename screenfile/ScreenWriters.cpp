@@ -1,6 +1,7 @@
 #include "screenfile/ScreenWriters.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 
 #include "base/EscapedText.h"
@@ -13,9 +14,11 @@ namespace {
 
 constexpr std::uint8_t kPlain = 7;
 
+#if !defined(__SSE2__)
 bool BlankGlyph(const Cell& cell) {
   return cell.Glyph == ' ' || cell.Glyph == 0 || cell.Glyph == 255;
 }
+#endif
 
 // PC colour bits (blue 1, green 2, red 4) to ANSI's order, and back: the
 // same exchange of 1 with 4 and 3 with 6.
@@ -146,22 +149,33 @@ void AppendHexColour(std::uint32_t colour, std::string& out) {
 int ShownLength(CellRow row, ScreenFormat format, bool brightBackgrounds) {
   int length = ScreenModel::kColumns;
 #if defined(__SSE2__)
-  // In text, eight cells at a time from the end while every glyph is blank
-  // (a blank, code 0 or 255), whatever the colours.
-  if (format == ScreenFormat::Text) {
-    const auto* cells = reinterpret_cast<const unsigned char*>(row.data());
-    const __m128i glyphBytes = _mm_set1_epi16(0x00FF);
-    while (length >= 8) {
-      const __m128i glyphs = _mm_and_si128(
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 2 * (length - 8))), glyphBytes);
-      const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(glyphs, _mm_set1_epi16(' ')),
-                                                      _mm_cmpeq_epi16(glyphs, _mm_setzero_si128())),
-                                         _mm_cmpeq_epi16(glyphs, glyphBytes));
-      if (_mm_movemask_epi8(blank) != 0xFFFF) break;
-      length -= 8;
-    }
+  // Sixteen cells at a time from the end: a cell is blank where its glyph
+  // is (a blank, code 0 or 255) and, but in text, its background is black;
+  // the last cell that is not ends the row, found in the same step.
+  static_assert(sizeof(Cell) == 2, "a cell is its glyph byte, then its attribute byte");
+  const std::uint8_t shownBits =
+      format == ScreenFormat::Text ? 0 : (brightBackgrounds ? 0xF0 : 0x70);
+  const __m128i looked = _mm_set1_epi16(static_cast<short>(0x00FF | shownBits << 8));
+  const __m128i space = _mm_set1_epi16(' ');
+  const __m128i full = _mm_set1_epi16(0x00FF);
+  const auto blanks = [&](const unsigned char* cells) {
+    const __m128i masked =
+        _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells)), looked);
+    return _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi16(masked, space), _mm_cmpeq_epi16(masked, _mm_setzero_si128())),
+        _mm_cmpeq_epi16(masked, full));
+  };
+  const auto* cells = reinterpret_cast<const unsigned char*>(row.data());
+  static_assert(ScreenModel::kColumns % 16 == 0, "a row is whole steps of sixteen cells");
+  while (length > 0) {
+    const unsigned char* from = cells + 2 * (length - 16);
+    const auto blank =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(blanks(from), blanks(from + 16))));
+    if (blank != 0xFFFF) return length - 16 + (32 - std::countl_zero(~blank & 0xFFFF));
+    length -= 16;
   }
-#endif
+  return 0;
+#else
   while (length > 0) {
     const Cell& cell = row[static_cast<std::size_t>(length - 1)];
     if (format == ScreenFormat::Text ? !BlankGlyph(cell) : !BlankCell(cell, brightBackgrounds)) {
@@ -170,6 +184,7 @@ int ShownLength(CellRow row, ScreenFormat format, bool brightBackgrounds) {
     --length;
   }
   return length;
+#endif
 }
 
 GlyphBytes::GlyphBytes(const Charset& charset) {

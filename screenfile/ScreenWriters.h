@@ -96,6 +96,8 @@ class ScreenWriter : public RowSink {
 
   void RowOut(const ScreenModel& model) override { AppendRow(RowOf(model, 0), model); }
   void Cleared(const ScreenModel& model) override { AppendScreen(model); }
+  // A text row is its glyphs alone.
+  bool ShowsColours() const override { return format_ != ScreenFormat::Text; }
   // The file ended: the screen as it stands.
   void Finish(const ScreenModel& model) { AppendScreen(model); }
 

@@ -182,6 +182,24 @@ TEST(AnsiScreen, SelectGraphicRenditionGivesThePcAttribute) {
        1,
        {{0, 0, 'A', 0x91}}},
       {"38;5;n: neither 5 nor n is a code", "\x1b[38;5;1mA", {}, 0, 1, {{0, 0, 'A', 0x07}}},
+      {"the sixteenth code is kept, the seventeenth dropped",
+       "\x1b[" + Repeat("1;", 15) + "33;31mA",
+       {},
+       0,
+       1,
+       {{0, 0, 'A', 0x0E}}},
+      {"leading zeros, and a number past the limit is no code",
+       "\x1b[0031;99999;00044mA",
+       {},
+       0,
+       1,
+       {{0, 0, 'A', 0x14}}},
+      {"a sequence that is no colour change is no colour change",
+       "\x1b[5;5H\x1b[1;32nA",
+       {},
+       4,
+       5,
+       {{4, 4, 'A', 0x07}}},
       {"48;2;r;g;b: none of them is a code", "\x1b[48;2;1;5;7;32mA", {}, 0, 1, {{0, 0, 'A', 0x02}}},
       {"sub-parameters drop the whole sequence", "\x1b[38:5:1;31mA", {}, 0, 1, {{0, 0, 'A', 0x07}}},
       {"text keeps its colour after the sequence ends",
@@ -600,11 +618,14 @@ TEST(AnsiScreen, RunsAndOneByteAtATimeDrawTheSame) {
     seed = seed * 1103515245 + 12345;
     return (seed >> 16) & 0x7FFF;
   };
-  const char* const pieces[] = {"\x1b[1;31m",   "\x1b[0;5;44m", "\x1b[m",      "\x1b[38;5;9m",
-                                "\x1b[8m",      "\x1b[A",       "\x1b[12C",    "\x1b[2J",
-                                "\x1b[;7H",     "\r\n",         "\n",          "\t",
-                                "\x1b]0;t\x07", "\x1b[?25l",    "\x1b[1;2;3t", "\x1b[s",
-                                "\x1b[u",       "\x1b[K",       "\x08",        "\x1b[1;"};
+  const char* const pieces[] = {"\x1b[1;31m", "\x1b[0;5;44m", "\x1b[m", "\x1b[38;5;9m", "\x1b[8m",
+                                "\x1b[A", "\x1b[12C", "\x1b[2J", "\x1b[;7H", "\r\n", "\n", "\t",
+                                "\x1b]0;t\x07", "\x1b[?25l", "\x1b[1;2;3t", "\x1b[s", "\x1b[u",
+                                "\x1b[K", "\x08", "\x1b[1;",
+                                // Runs with glyphs below 32 in them, a line
+                                // end cut in two, more codes than are kept.
+                                "\x01\x02\x1f", "abcdefghijklmnopq\x1erstuvwxyz0123456789", "\r",
+                                "\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;32m", "\x1b[000031m"};
   for (int i = 0; i < 3000; ++i) {
     if (next() % 3 == 0) {
       mixed += pieces[next() % std::size(pieces)];

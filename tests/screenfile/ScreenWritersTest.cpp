@@ -7,6 +7,7 @@
 #include <array>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -93,6 +94,106 @@ TEST(ScreenWriters, ShownLengthOfARow) {
   EXPECT_EQ(ShownLength(row, ScreenFormat::Ansi, false), 11);
   EXPECT_EQ(ShownLength(row, ScreenFormat::Html, true), 13);
   EXPECT_EQ(ShownLength(Row{}, ScreenFormat::Html, true), 0);
+}
+
+// The row's end looked for sixteen cells at a time: wherever the last cell
+// that shows stands, in or at the edge of a step, and whatever makes a
+// blank show or not in each format.
+TEST(ScreenWriters, ShownLengthWhereverTheLastCellStands) {
+  struct Put {
+    int Column;
+    std::uint8_t Glyph;
+    std::uint8_t Attribute;
+  };
+  struct {
+    const char* What;
+    std::vector<Put> Cells;
+    int Text;
+    int Blink;  // ANSI and HTML, bit 7 blink
+    int Ice;    // ANSI and HTML, bit 7 a bright background
+  } const cases[] = {
+      {"nothing", {}, 0, 0, 0},
+      {"the first cell", {{0, 'a', 0x07}}, 1, 1, 1},
+      {"the last cell of the first step", {{15, 'a', 0x07}}, 16, 16, 16},
+      {"the first cell of a step", {{16, 'a', 0x07}}, 17, 17, 17},
+      {"the first cell of the last step", {{64, 'a', 0x07}}, 65, 65, 65},
+      {"the last cell", {{79, 'a', 0x07}}, 80, 80, 80},
+      {"a glyph in every step but blanks after it",
+       {{3, 'a', 0x07}, {20, 'b', 0x07}, {40, 'c', 0x07}, {50, ' ', 0x07}, {79, ' ', 0x0F}},
+       41,
+       41,
+       41},
+      {"codes 0 and 255 on black are blanks",
+       {{5, 'a', 0x07}, {33, '\0', 0x07}, {78, 0xFF, 0x0C}},
+       6,
+       6,
+       6},
+      {"a blank on blue shows but in text", {{5, 'a', 0x07}, {47, ' ', 0x10}}, 6, 48, 48},
+      {"code 0 on blue shows but in text", {{5, 'a', 0x07}, {63, '\0', 0x17}}, 6, 64, 64},
+      {"bit 7 shows only as a bright background", {{5, 'a', 0x07}, {31, ' ', 0x80}}, 6, 6, 32},
+      {"a glyph on black in a dark colour shows", {{70, 0xDB, 0x00}}, 71, 71, 71},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    Row row{};
+    for (const Put& put : c.Cells)
+      row[static_cast<std::size_t>(put.Column)] = {put.Glyph, put.Attribute};
+    EXPECT_EQ(ShownLength(row, ScreenFormat::Text, false), c.Text);
+    EXPECT_EQ(ShownLength(row, ScreenFormat::Text, true), c.Text);
+    EXPECT_EQ(ShownLength(row, ScreenFormat::Ansi, false), c.Blink);
+    EXPECT_EQ(ShownLength(row, ScreenFormat::Html, false), c.Blink);
+    EXPECT_EQ(ShownLength(row, ScreenFormat::Ansi, true), c.Ice);
+    EXPECT_EQ(ShownLength(row, ScreenFormat::Html, true), c.Ice);
+  }
+}
+
+// A text writer lets the interpreter pass colour changes by; its text is
+// still that of the same writer drawn with every colour kept.
+TEST(ScreenWriters, TextIsTheSameWithTheColoursPassedBy) {
+  struct ColouredText : ScreenWriter {
+    using ScreenWriter::ScreenWriter;
+    bool ShowsColours() const override { return true; }
+  };
+  std::string art;
+  for (int row = 0; row < 40; ++row) {
+    for (int run = 0; run < 9; ++run) {
+      art += "\x1b[" + std::to_string(row % 2) + ";3" + std::to_string(run % 8) + ";4" +
+             std::to_string((row + run) % 8) + "m\xdb\xb1" + std::string(1, 'a' + run % 26) + " ";
+    }
+    art += row % 7 == 0 ? "\x1b[3A\x1b[5Cup" : "";
+    art += "\x1b[0m\r\n";
+  }
+  const std::string cases[] = {
+      art,
+      "\x1b[44mabc\x1b[K\r\n\x1b[41mdef\x1b[2Jghi\x1b[1J\r\n\x1b[45;1mjkl\x1b[2K",
+      "\x1b[8mhidden\x1b[0m \x1b[7mreversed\x1b[27m \x1b[5;47mblink",
+      "\x1b[38;5;1mA\x1b[1;31mB\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;32mC\x1b[31",
+  };
+  // Whole, and in pieces that cut sequences too.
+  for (const std::size_t piece : {std::size_t{1} << 20, std::size_t{7}}) {
+    for (const std::string& input : cases) {
+      SCOPED_TRACE(input.substr(0, 40));
+      SCOPED_TRACE(piece);
+      std::string passed;
+      std::string kept;
+      ScreenModel passedModel;
+      ScreenModel keptModel;
+      ScreenWriter passedWriter(ScreenFormat::Text, Charset::Utf8(), passed);
+      ColouredText keptWriter(ScreenFormat::Text, Charset::Utf8(), kept);
+      AnsiScreen passedScreen(passedModel, &passedWriter);
+      AnsiScreen keptScreen(keptModel, &keptWriter);
+      for (std::size_t at = 0; at < input.size(); at += piece) {
+        passedScreen.Draw(std::string_view(input).substr(at, piece));
+        keptScreen.Draw(std::string_view(input).substr(at, piece));
+      }
+      passedScreen.EndOfFile();
+      keptScreen.EndOfFile();
+      passedWriter.Finish(passedModel);
+      keptWriter.Finish(keptModel);
+      EXPECT_EQ(passed, kept);
+      EXPECT_FALSE(passed.empty());
+    }
+  }
 }
 
 TEST(ScreenWriters, HtmlCellsAreRunsOfOneAttributeAndExactWidth) {
