@@ -202,35 +202,62 @@ GlyphBytes::GlyphBytes(const Charset& charset) {
 }
 
 void AppendTextRow(CellRow row, const GlyphBytes& glyphs, std::string& out) {
-  const int length = ShownLength(row, ScreenFormat::Text, false);
   // Gathered on the stack, then appended once: a row costs one append.
   char bytes[ScreenModel::kColumns * 4 + 4];
   char* at = bytes;
   int column = 0;
+  int length = 0;
 #if defined(__SSE2__)
-  // Sixteen cells at a time while their glyphs are printable ASCII that is
-  // its own byte: the glyphs picked out of the cells and stored as they are.
+  // In one pass over the row, sixteen cells at a time: every glyph picked
+  // out of its cell and stored as it is, where the blanks are, and which
+  // glyph is no printable ASCII. A row of such text then goes out as it
+  // was stored; from the first other glyph on, each goes out as its bytes.
   if (glyphs.AsciiAsItself()) {
     static_assert(sizeof(Cell) == 2, "a cell is its glyph byte, then its attribute byte");
+    static_assert(ScreenModel::kColumns == 80, "a row is five steps of sixteen cells");
     const auto* cells = reinterpret_cast<const unsigned char*>(row.data());
     const __m128i lowBytes = _mm_set1_epi16(0x00FF);
     const __m128i below = _mm_set1_epi8(0x20);
     const __m128i above = _mm_set1_epi8(0x7E);
-    for (; column + 16 <= length; column += 16) {
-      const unsigned char* from = cells + 2 * column;
-      const __m128i first =
-          _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), lowBytes);
-      const __m128i second =
-          _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16)), lowBytes);
-      const __m128i text = _mm_packus_epi16(first, second);
+    std::uint64_t shown = 0;  // of the first 64 cells, a bit each
+    unsigned shownLast = 0;   // of the last 16
+    std::uint64_t other = 0;
+    unsigned otherLast = 0;
+    for (int step = 0; step < 5; ++step) {
+      const unsigned char* from = cells + 32 * step;
+      const __m128i text = _mm_packus_epi16(
+          _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), lowBytes),
+          _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16)), lowBytes));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16 * step), text);
+      const __m128i blank =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(text, _mm_set1_epi8(' ')),
+                                    _mm_cmpeq_epi8(text, _mm_setzero_si128())),
+                       _mm_cmpeq_epi8(text, _mm_set1_epi8(static_cast<char>(0xFF))));
       // Signed compares: bytes from 0x80 up count as below 0x20.
       const __m128i outside =
           _mm_or_si128(_mm_cmplt_epi8(text, below), _mm_cmpgt_epi8(text, above));
-      if (_mm_movemask_epi8(outside) != 0) break;
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), text);
-      at += 16;
+      const auto shownBits = ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xFFFFU;
+      const auto otherBits = static_cast<unsigned>(_mm_movemask_epi8(outside));
+      if (step < 4) {
+        shown |= std::uint64_t{shownBits} << (16 * step);
+        other |= std::uint64_t{otherBits} << (16 * step);
+      } else {
+        shownLast = shownBits;
+        otherLast = otherBits;
+      }
     }
+    length = shownLast != 0 ? 96 - std::countl_zero(shownLast) : 64 - std::countl_zero(shown);
+    // The first glyph to spell, or the row's end.
+    const int first = other != 0       ? std::countr_zero(other)
+                      : otherLast != 0 ? 64 + std::countr_zero(otherLast)
+                                       : ScreenModel::kColumns;
+    column = std::min(first, length);
+    at = bytes + column;
+  } else {
+    length = ShownLength(row, ScreenFormat::Text, false);
   }
+#else
+  length = ShownLength(row, ScreenFormat::Text, false);
 #endif
   for (; column < length; ++column) {
     at = glyphs.Put(row[static_cast<std::size_t>(column)].Glyph, at);

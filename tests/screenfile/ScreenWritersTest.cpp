@@ -74,6 +74,14 @@ TEST(ScreenWriters, TextRowsSpellEveryGlyphWhereverItStands) {
          for (int i = 0; i < 16; ++i) expected += "\u00a0";
          return expected + std::string(56, ' ') + "z\n";
        }()},
+      {"a block in the last cell", std::string(79, 'a') + "\xdb", Charset::Utf8(),
+       std::string(79, 'a') + "\u2588\n"},
+      {"a row of the code page alone", std::string(80, '\xb1'), Charset::Utf8(),
+       [] {
+         std::string expected;
+         for (int i = 0; i < 80; ++i) expected += "\u2592";
+         return expected + "\n";
+       }()},
       {"stand-ins for a 7-bit set", letters.substr(0, 20) + "\xdb\xc4", Charset::Ascii(),
        letters.substr(0, 20) + "#-\n"},
   };
