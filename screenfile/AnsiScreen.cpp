@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -84,6 +85,61 @@ constexpr std::uint32_t kActingControls = 1U << kBell | 1U << kBackspace | 1U <<
                                           1U << kEndOfFile | 1U << kEscape;
 constexpr bool GlyphByte(std::uint8_t byte) {
   return byte >= 32 || ((kActingControls >> byte) & 1U) == 0;
+}
+
+bool ParameterByte(char byte) {
+  return (byte >= '0' && byte <= '9') || byte == ';';
+}
+
+// The length of the whole colour change (ESC [ digits and separators m) at
+// the front of `bytes`; 0 for anything else, or one cut short.
+std::size_t RenditionLength(std::string_view bytes) {
+  if (bytes.size() < 3 || bytes[0] != '\x1b' || bytes[1] != '[') return 0;
+  std::size_t at = 2;
+#if defined(__SSE2__)
+  // The first byte that is no digit and no separator, of sixteen looked at
+  // together.
+  if (bytes.size() >= 18) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + 2));
+    const __m128i digit = _mm_sub_epi8(chunk, _mm_set1_epi8('0'));
+    const __m128i parameter =
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit),
+                     _mm_cmpeq_epi8(chunk, _mm_set1_epi8(';')));
+    const auto other = ~static_cast<unsigned>(_mm_movemask_epi8(parameter)) & 0xFFFFU;
+    at = other != 0 ? 2 + static_cast<std::size_t>(std::countr_zero(other)) : 18;
+  }
+#endif
+  while (at < bytes.size() && ParameterByte(bytes[at])) ++at;
+  return at < bytes.size() && bytes[at] == 'm' ? at + 1 : 0;
+}
+
+// How many bytes from the front of `bytes` are glyphs, up to `most`; the
+// first is one.
+std::size_t GlyphRun(std::string_view bytes, std::size_t most) {
+  std::size_t run = 1;
+#if defined(__SSE2__)
+  // Sixteen at a time to the first byte below 32, the only bytes that may
+  // act: art's runs are short, so the end is found without a loop a byte.
+  const __m128i last = _mm_set1_epi8(31);
+  while (run < most && bytes.size() - run >= 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + run));
+    const auto low =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, last), chunk)));
+    if (low == 0 && run + 16 <= most) {
+      run += 16;
+      continue;
+    }
+    const std::size_t limit = std::min<std::size_t>(most - run, 16);
+    const auto first = static_cast<std::size_t>(std::countr_zero(low | 1U << limit));
+    run += first;
+    if (first < limit) {
+      if (!GlyphByte(static_cast<std::uint8_t>(bytes[run]))) break;
+      ++run;
+    }
+  }
+#endif
+  while (run < most && GlyphByte(static_cast<std::uint8_t>(bytes[run]))) ++run;
+  return run;
 }
 
 }  // namespace
@@ -340,24 +396,10 @@ void AnsiScreen::StartCsi() {
 // The codes are read into locals and nothing changes before the "m": a
 // sequence that is not one, or has more codes than are kept, is left whole.
 std::size_t AnsiScreen::TakeRendition(std::string_view bytes) {
+  // Where colours go nowhere, a colour change does nothing, however many
+  // codes it holds: only its end is wanted.
+  if (!colours_) return RenditionLength(bytes);
   if (bytes.size() < 3 || bytes[1] != '[') return 0;
-#if defined(__SSE2__)
-  // Where colours go nowhere, only the sequence's end is wanted: the first
-  // byte that is no digit and no separator, of sixteen looked at together
-  // (too few for more codes than are kept).
-  if (!colours_ && bytes.size() >= 18) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + 2));
-    const __m128i digit = _mm_sub_epi8(chunk, _mm_set1_epi8('0'));
-    const __m128i parameter =
-        _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit),
-                     _mm_cmpeq_epi8(chunk, _mm_set1_epi8(';')));
-    const auto other = ~static_cast<unsigned>(_mm_movemask_epi8(parameter)) & 0xFFFFU;
-    if (other != 0) {
-      const auto end = 2 + static_cast<std::size_t>(std::countr_zero(other));
-      if (bytes[end] == 'm') return end + 1;
-    }
-  }
-#endif
   std::uint16_t codes[kParameterCount];
   int kept = 0;
   std::size_t at = 2;
@@ -602,38 +644,38 @@ std::size_t AnsiScreen::PutRun(std::string_view bytes) {
   const int row = model_.CursorRow();
   const int column = model_.CursorColumn();
   const auto room = static_cast<std::size_t>(ScreenModel::kColumns - column);
-  const std::size_t most = std::min(bytes.size(), room);
-  std::size_t run = 1;
-#if defined(__SSE2__)
-  // Sixteen at a time to the first byte below 32, the only bytes that may
-  // act: art's runs are short, so the end is found without a loop a byte.
-  const __m128i last = _mm_set1_epi8(31);
-  while (run < most && bytes.size() - run >= 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + run));
-    const auto low =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, last), chunk)));
-    if (low == 0 && run + 16 <= most) {
-      run += 16;
-      continue;
+  // Where colours go nowhere, the colour changes between runs do nothing:
+  // the runs of a row are gathered across them and go in at once.
+  char gathered[ScreenModel::kColumns];
+  std::string_view glyphs;
+  std::size_t taken = 0;
+  if (colours_) {
+    taken = GlyphRun(bytes, std::min(bytes.size(), room));
+    glyphs = bytes.substr(0, taken);
+  } else {
+    std::size_t placed = 0;
+    for (;;) {
+      const std::string_view rest = bytes.substr(taken);
+      const std::size_t run = GlyphRun(rest, std::min(rest.size(), room - placed));
+      std::memcpy(gathered + placed, rest.data(), run);
+      placed += run;
+      taken += run;
+      if (placed == room) break;
+      const std::size_t change = RenditionLength(bytes.substr(taken));
+      if (change == 0) break;
+      taken += change;
+      if (taken == bytes.size() || !GlyphByte(static_cast<std::uint8_t>(bytes[taken]))) break;
     }
-    const std::size_t limit = std::min<std::size_t>(most - run, 16);
-    const auto first = static_cast<std::size_t>(std::countr_zero(low | 1U << limit));
-    run += first;
-    if (first < limit) {
-      if (!GlyphByte(static_cast<std::uint8_t>(bytes[run]))) break;
-      ++run;
-    }
+    glyphs = std::string_view(gathered, placed);
   }
-#endif
-  while (run < most && GlyphByte(static_cast<std::uint8_t>(bytes[run]))) ++run;
-  const std::size_t inRow = run == room ? run - 1 : run;
+  const std::size_t inRow = glyphs.size() == room ? glyphs.size() - 1 : glyphs.size();
   if (inRow > 0) {
-    model_.SetCells(row, column, bytes.substr(0, inRow), Attribute());
+    model_.SetCells(row, column, glyphs.substr(0, inRow), Attribute());
     model_.SetCursor(row, column + static_cast<int>(inRow));
     MarkChanged(row);
   }
-  if (run == room) Put(static_cast<std::uint8_t>(bytes[run - 1]));
-  return run;
+  if (glyphs.size() == room) Put(static_cast<std::uint8_t>(glyphs.back()));
+  return taken;
 }
 
 void AnsiScreen::Put(std::uint8_t glyph) {
