@@ -644,29 +644,25 @@ std::size_t AnsiScreen::PutRun(std::string_view bytes) {
   const int row = model_.CursorRow();
   const int column = model_.CursorColumn();
   const auto room = static_cast<std::size_t>(ScreenModel::kColumns - column);
+  std::size_t taken = GlyphRun(bytes, std::min(bytes.size(), room));
+  std::string_view glyphs = bytes.substr(0, taken);
   // Where colours go nowhere, the colour changes between runs do nothing:
   // the runs of a row are gathered across them and go in at once.
   char gathered[ScreenModel::kColumns];
-  std::string_view glyphs;
-  std::size_t taken = 0;
-  if (colours_) {
-    taken = GlyphRun(bytes, std::min(bytes.size(), room));
-    glyphs = bytes.substr(0, taken);
-  } else {
-    std::size_t placed = 0;
-    for (;;) {
-      const std::string_view rest = bytes.substr(taken);
-      const std::size_t run = GlyphRun(rest, std::min(rest.size(), room - placed));
-      std::memcpy(gathered + placed, rest.data(), run);
-      placed += run;
-      taken += run;
-      if (placed == room) break;
-      const std::size_t change = RenditionLength(bytes.substr(taken));
-      if (change == 0) break;
-      taken += change;
-      if (taken == bytes.size() || !GlyphByte(static_cast<std::uint8_t>(bytes[taken]))) break;
+  while (!colours_ && glyphs.size() < room) {
+    const std::size_t change = RenditionLength(bytes.substr(taken));
+    if (change == 0) break;
+    taken += change;
+    if (taken == bytes.size() || !GlyphByte(static_cast<std::uint8_t>(bytes[taken]))) break;
+    if (glyphs.data() != gathered) {
+      std::memcpy(gathered, glyphs.data(), glyphs.size());
+      glyphs = std::string_view(gathered, glyphs.size());
     }
-    glyphs = std::string_view(gathered, placed);
+    const std::string_view rest = bytes.substr(taken);
+    const std::size_t run = GlyphRun(rest, std::min(rest.size(), room - glyphs.size()));
+    std::memcpy(gathered + glyphs.size(), rest.data(), run);
+    glyphs = std::string_view(gathered, glyphs.size() + run);
+    taken += run;
   }
   const std::size_t inRow = glyphs.size() == room ? glyphs.size() - 1 : glyphs.size();
   if (inRow > 0) {
