@@ -4,7 +4,7 @@
 // the screen is seen whole the drawing always goes on. Drawn whole into an
 // HTML page, nothing of the file is markup: every "<" and quote is one of
 // our tags', every "&" one of our references; its SAUCE report holds no
-// control byte.
+// control byte. As text, the colours passed by change no glyph.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -100,6 +100,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     whole.EndOfFile();
     writer.Finish(canvas);
     CheckPage(page);
+  }
+
+  // As text the colours are passed by unread; the text is the same as with
+  // every colour kept, drawn whole and in the pieces above.
+  struct ColouredText : ScreenWriter {
+    using ScreenWriter::ScreenWriter;
+    bool ShowsColours() const override { return true; }
+  };
+  for (const std::size_t size : {bytes.size(), piece}) {
+    std::string passed;
+    std::string kept;
+    ScreenModel passedModel;
+    ScreenModel keptModel;
+    ScreenWriter passedWriter(ScreenFormat::Text, Charset::Utf8(), passed);
+    ColouredText keptWriter(ScreenFormat::Text, Charset::Utf8(), kept);
+    AnsiScreen passedScreen(passedModel, &passedWriter);
+    AnsiScreen keptScreen(keptModel, &keptWriter);
+    for (std::size_t from = 0; from < bytes.size(); from += size) {
+      const std::string_view part = bytes.substr(from, size);
+      if (passedScreen.Draw(part) != keptScreen.Draw(part)) std::abort();
+    }
+    passedScreen.EndOfFile();
+    keptScreen.EndOfFile();
+    passedWriter.Finish(passedModel);
+    keptWriter.Finish(keptModel);
+    if (passed != kept) std::abort();
   }
 
   // The file's end read as a SAUCE record and reported: no byte of it is a

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # --show of 1 MB screen files to a pipe, beside iconv (the transcoding
 # limit), aha (the ANSI-to-HTML converter, for --html) and cat of the same
-# files to the same kind of pipe: the median and fastest wall time of each
-# over a number of runs, on all cores and on two (taskset -c 0,1), each
-# table with its goals. Exit 3 when a goal is not met. The files are made
-# here: ANSI art (colour changes, cursor moves, blocks and shades of code
-# page 437, rows of 80 cells with CR LF, as drawing programs save them), and
-# lines of text with a colour each (a bulletin). less -R into a pipe only copies its input, as
+# files to the same kind of pipe: the median, fastest and slowest wall time
+# of each over a number of alternating runs, on all cores and on two
+# (taskset -c 0,1), each table with its goals and the load average. Exit 3
+# when a goal is not met. The files are made here: ANSI art (colour
+# changes, cursor moves, blocks and shades of code page 437, rows of 80
+# cells with CR LF, as drawing programs save them), and lines of text with
+# a colour each (a bulletin). less -R into a pipe only copies its input, as
 # cat does, so it is no peer here.
 #
 #   bench/show/run.sh [RUNS]
@@ -64,52 +65,59 @@ LC_ALL=C awk 'BEGIN {
 }' >"$text"
 : >"$work/empty.ans"
 
-time_of() {
+# One run of each command in turn, a round at a time (pipe_time alternates
+# them), so that the machine's load falls on all alike. Lines, in order:
+# --show, --show --ansi, --show --html, iconv, aha (where it is installed),
+# cat; each "median fastest slowest".
+have_aha=false
+command -v aha >/dev/null && have_aha=true
+measure() {
+  local file=$1
+  set -- "$orvantis" --show "$file" --next "$orvantis" --show --ansi "$file" \
+    --next "$orvantis" --show --html "$file" --next iconv -f CP437 -t UTF-8 "$file"
+  if $have_aha; then set -- "$@" --next aha -f "$file"; fi
+  set -- "$@" --next cat "$file"
+  # shellcheck disable=SC2086 # the pinning splits at blanks
   $pin build/release/bench/show/pipe_time "$runs" "$@"
+}
+cell() { # "median fastest slowest" -> "median [fastest-slowest]"
+  # shellcheck disable=SC2086 # the three figures split at blanks
+  set -- $1
+  printf '%s [%s-%s]' "$1" "$2" "$3"
 }
 
 status=0
+printf 'load average before: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
 for cores in all 2; do
   pin=""
   [ "$cores" = all ] || pin="taskset -c 0,1"
-  printf '\n1 MB screen files to a pipe, %s cores: ms, median and fastest of %s runs\n' "$cores" "$runs"
-  printf '%-30s %17s %17s\n' "" "ANSI art" "lines of text" "" "median fastest" "median fastest"
-  declare -A art=()
-  for row in "orvantis --show:--show" "orvantis --show --ansi:--show --ansi" \
-    "orvantis --show --html:--show --html"; do
-    # shellcheck disable=SC2086 # the options split at blanks
-    set -- $(time_of "$orvantis" ${row#*:} "$file") $(time_of "$orvantis" ${row#*:} "$text")
-    art[${row%%:*}]="$1 $3"
-    printf '%-30s %8s %8s %8s %8s\n' "${row%%:*}" "$@"
+  mapfile -t a < <(measure "$file")
+  mapfile -t t < <(measure "$text")
+  mapfile -t e < <($pin build/release/bench/show/pipe_time "$runs" "$orvantis" --show "$work/empty.ans" \
+    --next iconv -f CP437 -t UTF-8 "$work/empty.ans")
+  printf '\n1 MB screen files to a pipe, %s cores: ms, median [fastest-slowest] of %s alternating runs\n' \
+    "$cores" "$runs"
+  printf '%-30s %26s %26s\n' "" "ANSI art" "lines of text"
+  names=("orvantis --show" "orvantis --show --ansi" "orvantis --show --html" "iconv -f CP437 -t UTF-8")
+  $have_aha && names+=("aha (peer)")
+  names+=("cat")
+  for i in "${!names[@]}"; do
+    printf '%-30s %26s %26s\n' "${names[$i]}" "$(cell "${a[$i]}")" "$(cell "${t[$i]}")"
   done
-  # The transcoding limit: the text form does what iconv does, and the ANSI
-  # codes on top. The converter a user would pick for HTML: aha.
-  set -- $(time_of iconv -f CP437 -t UTF-8 "$file") $(time_of iconv -f CP437 -t UTF-8 "$text")
-  iconv_ms="$1 $3"
-  printf '%-30s %8s %8s %8s %8s\n' "iconv -f CP437 -t UTF-8" "$@"
-  aha_ms=""
-  if command -v aha >/dev/null; then
-    set -- $(time_of aha -f "$file") $(time_of aha -f "$text")
-    aha_ms="$1 $3"
-    printf '%-30s %8s %8s %8s %8s\n' "aha (peer)" "$@"
-  fi
-  printf '%-30s %8s %8s %8s %8s\n' "cat" $(time_of cat "$file") $(time_of cat "$text")
-  printf '%-30s %8s %8s\n' "orvantis --show, empty file" $(time_of "$orvantis" --show "$work/empty.ans")
+  printf '%-30s %26s\n' "orvantis --show, empty file" "$(cell "${e[0]}")"
+  printf '%-30s %26s\n' "iconv, empty file" "$(cell "${e[1]}")"
   # Goals on the medians, each file: --show at most 1.0 x iconv; --html at
   # least twice as fast as aha.
-  read -r show_art show_text <<<"${art[orvantis --show]}"
-  read -r html_art html_text <<<"${art[orvantis --show --html]}"
-  read -r iconv_art iconv_text <<<"$iconv_ms"
-  verdict="$(awk -v a="$show_art" -v b="$show_text" -v c="$iconv_art" -v d="$iconv_text" 'BEGIN {
+  verdict="$(awk -v a="${a[0]%% *}" -v b="${t[0]%% *}" -v c="${a[3]%% *}" -v d="${t[3]%% *}" 'BEGIN {
     printf "%.2f x, %.2f x iconv: %s", a / c, b / d, (a <= c && b <= d) ? "met" : "NOT met" }')"
   echo "goal: --show at most 1.0 x iconv: $verdict"
   [[ "$verdict" == *": met" ]] || status=3
-  if [ -n "$aha_ms" ]; then
-    read -r aha_art aha_text <<<"$aha_ms"
-    verdict="$(awk -v a="$html_art" -v b="$html_text" -v c="$aha_art" -v d="$aha_text" 'BEGIN {
+  if $have_aha; then
+    verdict="$(awk -v a="${a[2]%% *}" -v b="${t[2]%% *}" -v c="${a[4]%% *}" -v d="${t[4]%% *}" 'BEGIN {
       printf "%.2f x, %.2f x faster than aha: %s", c / a, d / b, (2 * a <= c && 2 * b <= d) ? "met" : "NOT met" }')"
     echo "goal: --show --html at least 2 x faster than aha: $verdict"
     [[ "$verdict" == *": met" ]] || status=3
   fi
 done
+printf '\nload average after: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
 exit "$status"
