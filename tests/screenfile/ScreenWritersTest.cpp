@@ -144,8 +144,9 @@ TEST(ScreenWriters, ShownLengthWhereverTheLastCellStands) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
     Row row{};
-    for (const Put& put : c.Cells)
+    for (const Put& put : c.Cells) {
       row[static_cast<std::size_t>(put.Column)] = {put.Glyph, put.Attribute};
+    }
     EXPECT_EQ(ShownLength(row, ScreenFormat::Text, false), c.Text);
     EXPECT_EQ(ShownLength(row, ScreenFormat::Text, true), c.Text);
     EXPECT_EQ(ShownLength(row, ScreenFormat::Ansi, false), c.Blink);
@@ -166,7 +167,7 @@ TEST(ScreenWriters, TextIsTheSameWithTheColoursPassedBy) {
   for (int row = 0; row < 40; ++row) {
     for (int run = 0; run < 9; ++run) {
       art += "\x1b[" + std::to_string(row % 2) + ";3" + std::to_string(run % 8) + ";4" +
-             std::to_string((row + run) % 8) + "m\xdb\xb1" + std::string(1, 'a' + run % 26) + " ";
+             std::to_string((row + run) % 8) + "m\xdb\xb1" + std::string(1, "abcdefghi"[run]) + " ";
     }
     art += row % 7 == 0 ? "\x1b[3A\x1b[5Cup" : "";
     art += "\x1b[0m\r\n";
