@@ -81,6 +81,16 @@ void PutGlyphs(Cell* cells, const char* glyphs, std::size_t count, std::uint8_t 
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16),
                      _mm_unpackhi_epi8(text, attributes));
   }
+  // The rest of a run of sixteen or more as its last sixteen, over cells
+  // just written with the same values: no loop a cell for the tail.
+  if (i < count && count >= 16) {
+    i = count - 16;
+    const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(glyphs + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi8(text, attributes));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16),
+                     _mm_unpackhi_epi8(text, attributes));
+    i = count;
+  }
 #endif
   for (; i < count; ++i) {
     out[2 * i] = static_cast<unsigned char>(glyphs[i]);

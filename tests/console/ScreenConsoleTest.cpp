@@ -558,6 +558,13 @@ TEST(ScreenModelRuns, AScrollBlanksTheFreedRowInTheTextColour) {
 // Cells set a run at a time: each glyph whatever its code (controls too),
 // cut at the row's end, written text put in first, the cursor left alone.
 TEST(ScreenModelRuns, SetCellsPutsARunIntoOneRow) {
+  // Glyphs that differ one from the next, so that one put in the wrong cell
+  // shows.
+  const auto distinct = [](int count) {
+    std::string glyphs;
+    for (int i = 0; i < count; ++i) glyphs += static_cast<char>(0x21 + i);
+    return glyphs;
+  };
   struct {
     const char* What;
     int Column;
@@ -568,6 +575,10 @@ TEST(ScreenModelRuns, SetCellsPutsARunIntoOneRow) {
       {"controls are glyphs", 0, std::string("\a\b\n\r\x1b", 5), 4},
       {"thirty-three, past the sixteen done at once", 10, std::string(33, 'z'), 42},
       {"cut at the row's end", 75, "0123456789", 79},
+      {"sixteen exactly", 0, distinct(16), 15},
+      {"seventeen: the last sixteen over the first", 20, distinct(17), 36},
+      {"forty-seven", 30, distinct(47), 76},
+      {"a whole row", 0, distinct(80), 79},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
