@@ -11,6 +11,9 @@
 # cat does, so it is no peer here.
 #
 #   bench/show/run.sh [RUNS]
+#
+# ORVANTIS_BENCH_BEFORE=PROGRAM times another build of the program (the one
+# before a change) in the same rounds, its rows below the others.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
@@ -68,15 +71,21 @@ LC_ALL=C awk 'BEGIN {
 # One run of each command in turn, a round at a time (pipe_time alternates
 # them), so that the machine's load falls on all alike. Lines, in order:
 # --show, --show --ansi, --show --html, iconv, aha (where it is installed),
-# cat; each "median fastest slowest".
+# cat, then the build before in the three forms (where one is given); each
+# "median fastest slowest".
 have_aha=false
 command -v aha >/dev/null && have_aha=true
+before=${ORVANTIS_BENCH_BEFORE:-}
 measure() {
   local file=$1
   set -- "$orvantis" --show "$file" --next "$orvantis" --show --ansi "$file" \
     --next "$orvantis" --show --html "$file" --next iconv -f CP437 -t UTF-8 "$file"
   if $have_aha; then set -- "$@" --next aha -f "$file"; fi
   set -- "$@" --next cat "$file"
+  if [ -n "$before" ]; then
+    set -- "$@" --next "$before" --show "$file" --next "$before" --show --ansi "$file" \
+      --next "$before" --show --html "$file"
+  fi
   # shellcheck disable=SC2086 # the pinning splits at blanks
   $pin build/release/bench/show/pipe_time "$runs" "$@"
 }
@@ -93,19 +102,23 @@ for cores in all 2; do
   [ "$cores" = all ] || pin="taskset -c 0,1"
   mapfile -t a < <(measure "$file")
   mapfile -t t < <(measure "$text")
-  mapfile -t e < <($pin build/release/bench/show/pipe_time "$runs" "$orvantis" --show "$work/empty.ans" \
-    --next iconv -f CP437 -t UTF-8 "$work/empty.ans")
+  set -- "$orvantis" --show "$work/empty.ans" --next iconv -f CP437 -t UTF-8 "$work/empty.ans"
+  [ -z "$before" ] || set -- "$@" --next "$before" --show "$work/empty.ans"
+  # shellcheck disable=SC2086 # the pinning splits at blanks
+  mapfile -t e < <($pin build/release/bench/show/pipe_time "$runs" "$@")
   printf '\n1 MB screen files to a pipe, %s cores: ms, median [fastest-slowest] of %s alternating runs\n' \
     "$cores" "$runs"
   printf '%-30s %26s %26s\n' "" "ANSI art" "lines of text"
   names=("orvantis --show" "orvantis --show --ansi" "orvantis --show --html" "iconv -f CP437 -t UTF-8")
   $have_aha && names+=("aha (peer)")
   names+=("cat")
+  [ -z "$before" ] || names+=("before: --show" "before: --show --ansi" "before: --show --html")
   for i in "${!names[@]}"; do
     printf '%-30s %26s %26s\n' "${names[$i]}" "$(cell "${a[$i]}")" "$(cell "${t[$i]}")"
   done
   printf '%-30s %26s\n' "orvantis --show, empty file" "$(cell "${e[0]}")"
   printf '%-30s %26s\n' "iconv, empty file" "$(cell "${e[1]}")"
+  [ -z "$before" ] || printf '%-30s %26s\n' "before: --show, empty file" "$(cell "${e[2]}")"
   # Goals on the medians, each file: --show at most 1.0 x iconv; --html at
   # least twice as fast as aha.
   verdict="$(awk -v a="${a[0]%% *}" -v b="${t[0]%% *}" -v c="${a[3]%% *}" -v d="${t[3]%% *}" 'BEGIN {
