@@ -43,7 +43,7 @@ FollowConsole::FollowConsole(HostConsole& console, const std::vector<std::string
 
 int FollowConsole::UsableRows() const {
   // Rows beyond what the capabilities were expanded for stay unused.
-  return std::min(windowRows_, static_cast<int>(caps_.RowStart.size()));
+  return std::min(windowRows_, caps_.RowStarts.Rows());
 }
 
 int FollowConsole::UsableColumns() const {
@@ -141,7 +141,7 @@ void FollowConsole::Update(std::uint64_t nowMs) {
       // More new rows than the window holds, or no region to scroll: the
       // window whole costs less than the rows.
       if (rows.Rows.size() >= static_cast<std::size_t>(view_.Rows()) ||
-          caps_.ScrollRegion.empty() || caps_.Index.empty()) {
+          caps_.ScrollRegions.Empty() || caps_.Index.empty()) {
         whole_ = !rows.Rows.empty() || rows.Replaced > 0;
       } else {
         AddRows(rows);
@@ -166,7 +166,7 @@ int FollowConsole::TimeoutMs(std::uint64_t nowMs) const {
 }
 
 void FollowConsole::PutRow(int row, const ViewRow& glyphs) {
-  if (cursorRow_ != row) out_ += caps_.RowStart[static_cast<std::size_t>(row)];
+  if (cursorRow_ != row) out_ += caps_.RowStart(row);
   std::size_t width = 0;
   for (const RowRun& run : glyphs) {
     console_.OwnAttribute(run.Attribute, out_);
@@ -186,9 +186,7 @@ void FollowConsole::DrawWhole() {
   const int lines = view_.Rows();
   console_.OwnPlainAttributes(out_);
   out_ += caps_.Clear;
-  if (!caps_.ScrollRegion.empty()) {
-    out_ += caps_.ScrollRegion[static_cast<std::size_t>(lines - 1)];
-  }
+  if (!caps_.ScrollRegions.Empty()) out_ += caps_.ScrollRegion(lines - 1);
   cursorRow_ = -1;
   const std::vector<ViewRow> rows = view_.WindowRows();
   for (std::size_t row = 0; row < rows.size(); ++row) PutRow(static_cast<int>(row), rows[row]);
@@ -214,7 +212,7 @@ void FollowConsole::AddRows(const FollowView::NewRows& rows) {
       continue;
     }
     // The region scrolls up one row: its top row leaves for the scrollback.
-    if (cursorRow_ != lines - 1) out_ += caps_.RowStart[static_cast<std::size_t>(lines - 1)];
+    if (cursorRow_ != lines - 1) out_ += caps_.RowStart(lines - 1);
     console_.OwnPlainAttributes(out_);
     out_ += caps_.Index;
     out_ += '\r';
@@ -232,13 +230,12 @@ void FollowConsole::DrawStatus() {
 std::string FollowConsole::LeaveBytes() const {
   // The lines stay; the shell goes on below the last of them.
   std::string leave;
-  const auto last = static_cast<std::size_t>(UsableRows() - 1);
-  if (!caps_.ScrollRegion.empty()) leave += caps_.ScrollRegion[last];
+  const int last = UsableRows() - 1;
+  if (!caps_.ScrollRegions.Empty()) leave += caps_.ScrollRegion(last);
   leave += caps_.Normal;
-  leave += caps_.RowStart[last];
+  leave += caps_.RowStart(last);
   leave += caps_.ClearLineEnd;
-  const auto below = static_cast<std::size_t>(shownRows_);
-  if (below < last) leave += caps_.RowStart[below];
+  if (shownRows_ < last) leave += caps_.RowStart(shownRows_);
   return leave;
 }
 

@@ -120,24 +120,12 @@ std::optional<TerminalCapabilities> LoadTerminalCapabilities(const char* termTyp
     }
   }
   if (const char* cup = Raw("cup")) {
-    caps.CursorTo.reserve(TerminalCapabilities::kCursorRows * TerminalCapabilities::kCursorColumns);
-    for (int row = 0; row < TerminalCapabilities::kCursorRows; ++row) {
-      for (int column = 0; column < TerminalCapabilities::kCursorColumns; ++column) {
-        caps.CursorTo.push_back(Expand(tiparm(cup, row, column)));
-      }
-    }
-  }
-  if (const char* cup = Raw("cup")) {
-    caps.RowStart.reserve(TerminalCapabilities::kWindowRows);
-    for (int row = 0; row < TerminalCapabilities::kWindowRows; ++row) {
-      caps.RowStart.push_back(Expand(tiparm(cup, row, 0)));
-    }
+    caps.CursorTo = CapabilityGrid(cup, TerminalCapabilities::kCursorRows,
+                                   TerminalCapabilities::kCursorColumns);
+    caps.RowStarts = CapabilityGrid(cup, TerminalCapabilities::kWindowRows, 1);
   }
   if (const char* csr = Raw("csr")) {
-    caps.ScrollRegion.reserve(TerminalCapabilities::kWindowRows);
-    for (int row = 0; row < TerminalCapabilities::kWindowRows; ++row) {
-      caps.ScrollRegion.push_back(Expand(tiparm(csr, 0, row)));
-    }
+    caps.ScrollRegions = CapabilityGrid(csr, 1, TerminalCapabilities::kWindowRows);
   }
   caps.Index = String("ind");
   for (const KeyName& key : kKeyNames) {
@@ -154,6 +142,42 @@ std::optional<TerminalCapabilities> LoadTerminalCapabilities(const char* termTyp
   // Everything is copied out; the description itself is not needed again.
   del_curterm(cur_term);
   return caps;
+}
+
+bool ExpandsFromArgumentsAlone(const char* format) {
+  for (const char* mark : {"$<", "%P", "%g", "%c", "%s"}) {
+    if (std::strstr(format, mark) != nullptr) return false;
+  }
+  return true;
+}
+
+CapabilityGrid::CapabilityGrid(const char* format, int rowCount, int columnCount)
+    : rows_(rowCount), columns_(columnCount) {
+  if (ExpandsFromArgumentsAlone(format)) {
+    format_ = format;
+    return;
+  }
+  // Only now is the description there for tputs to pad by.
+  strings_.reserve(static_cast<std::size_t>(rowCount) * static_cast<std::size_t>(columnCount));
+  for (int row = 0; row < rowCount; ++row) {
+    for (int column = 0; column < columnCount; ++column) {
+      strings_.push_back(Expand(tiparm(format, row, column)));
+    }
+  }
+}
+
+const std::string& CapabilityGrid::At(int row, int column) const {
+  const std::size_t index = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
+                            static_cast<std::size_t>(column);
+  if (format_.empty()) return strings_[index];
+  if (strings_.empty())
+    strings_.resize(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(columns_));
+  std::string& bytes = strings_[index];
+  // Nothing to pad: tiparm's bytes are the terminal's.
+  if (bytes.empty()) {
+    if (const char* expanded = tiparm(format_.c_str(), row, column)) bytes = expanded;
+  }
+  return bytes;
 }
 
 void AddOtherCursorKeyForms(std::vector<KeySequence>& keys) {

@@ -8,9 +8,43 @@
 
 #include "terminal/KeyDecoder.h"
 
+// A capability with two arguments over a grid of them (a cursor move by row
+// and column, a scroll region by its last row): the string for each pair is
+// expanded the first time it is asked for and then kept, since a run uses
+// few of them and expanding them all was most of the start-up. One whose
+// bytes depend on more than the pair (see ExpandsFromArgumentsAlone) was
+// expanded whole while its description was loaded.
+class CapabilityGrid {
+ public:
+  CapabilityGrid() = default;  // the terminal has no such capability
+  // `format` as terminfo gives it; rowCount x columnCount pairs from (0, 0),
+  // made while the description is loaded.
+  CapabilityGrid(const char* format, int rowCount, int columnCount);
+
+  bool Empty() const { return rows_ == 0; }
+  int Rows() const { return rows_; }
+  int Columns() const { return columns_; }
+  // tiparm(format, row, column), padded as the terminal should get it.
+  // Not for a signal handler, nor for two threads at once.
+  const std::string& At(int row, int column) const;
+
+ private:
+  std::string format_;  // empty: every pair was expanded at the load
+  int rows_ = 0;
+  int columns_ = 0;
+  mutable std::vector<std::string> strings_;  // row by row; empty: not yet expanded
+};
+
+// Whether tiparm alone gives a capability's bytes, whenever it is called:
+// no padding ("$<"), which tputs works out from the loaded description; no
+// variables (%P, %g) kept from one expansion to the next; no %c or %s,
+// whose byte next to the text around it could read as the start of padding.
+bool ExpandsFromArgumentsAlone(const char* format);
+
 // What a terminal type can do, read from terminfo once, with every string
-// already expanded (parameters and padding), so that drawing never goes back
-// to the database and a signal handler can use them too.
+// expanded (parameters and padding) or, for the grids, expandable without
+// the description, so that drawing never goes back to the database; the
+// bytes a signal handler writes are put together from them beforehand.
 struct TerminalCapabilities {
   static constexpr int kCursorRows = 26;  // the picture's rows, and the line below it
   static constexpr int kCursorColumns = 80;
@@ -34,26 +68,26 @@ struct TerminalCapabilities {
   // only where it has 16 colours (for bit 7 as iCE colours use it).
   std::array<std::string, 16> Foreground;
   std::array<std::string, 16> Background;
-  std::vector<std::string> CursorTo;  // kCursorRows x kCursorColumns
+  CapabilityGrid CursorTo;  // kCursorRows x kCursorColumns
 
   // For a view that uses the whole window (--follow's console), up to
-  // kWindowRows rows: the start of each row, the terminal's index (a line
-  // feed that scrolls at the bottom), and the scroll region from the top
-  // row down to each row (empty where the terminal has none).
+  // kWindowRows rows: the start of each row (kWindowRows x 1), the
+  // terminal's index (a line feed that scrolls at the bottom), and the
+  // scroll region from the top row down to each row (1 x kWindowRows; empty
+  // where the terminal has none).
   static constexpr int kWindowRows = 512;
-  std::vector<std::string> RowStart;
-  std::vector<std::string> ScrollRegion;
+  CapabilityGrid RowStarts;
+  CapabilityGrid ScrollRegions;
   std::string Index;
 
   // Function and cursor keys with their scan codes, and the keypad's keys
   // with their characters.
   std::vector<KeySequence> Keys;
 
-  const std::string& Cup(int row, int column) const {
-    return CursorTo[static_cast<std::size_t>(row) * kCursorColumns +
-                    static_cast<std::size_t>(column)];
-  }
-  bool CanDraw() const { return !Clear.empty() && !CursorTo.empty(); }
+  const std::string& Cup(int row, int column) const { return CursorTo.At(row, column); }
+  const std::string& RowStart(int row) const { return RowStarts.At(row, 0); }
+  const std::string& ScrollRegion(int lastRow) const { return ScrollRegions.At(0, lastRow); }
+  bool CanDraw() const { return !Clear.empty() && !CursorTo.Empty(); }
 };
 
 // nullopt when the terminal type is unknown. termType null: $TERM.
