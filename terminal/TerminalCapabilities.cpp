@@ -3,6 +3,7 @@
 #include <curses.h>
 #include <term.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -145,15 +146,15 @@ std::optional<TerminalCapabilities> LoadTerminalCapabilities(const char* termTyp
 }
 
 bool ExpandsFromArgumentsAlone(const char* format) {
-  for (const char* mark : {"$<", "%P", "%g", "%c", "%s"}) {
-    if (std::strstr(format, mark) != nullptr) return false;
-  }
-  return true;
+  constexpr const char* kMarks[] = {"$<", "%P", "%g", "%c", "%s"};
+  return std::ranges::none_of(kMarks,
+                              [format](const char* mark) { return std::strstr(format, mark); });
 }
 
 CapabilityGrid::CapabilityGrid(const char* format, int rowCount, int columnCount)
     : rows_(rowCount), columns_(columnCount) {
   if (ExpandsFromArgumentsAlone(format)) {
+    onDemand_ = true;
     format_ = format;
     return;
   }
@@ -167,11 +168,11 @@ CapabilityGrid::CapabilityGrid(const char* format, int rowCount, int columnCount
 }
 
 const std::string& CapabilityGrid::At(int row, int column) const {
-  const std::size_t index = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
-                            static_cast<std::size_t>(column);
-  if (format_.empty()) return strings_[index];
-  if (strings_.empty())
-    strings_.resize(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(columns_));
+  const auto width = static_cast<std::size_t>(columns_);
+  const std::size_t index =
+      static_cast<std::size_t>(row) * width + static_cast<std::size_t>(column);
+  if (!onDemand_) return strings_[index];
+  if (strings_.empty()) strings_.resize(static_cast<std::size_t>(rows_) * width);
   std::string& bytes = strings_[index];
   // Nothing to pad: tiparm's bytes are the terminal's.
   if (bytes.empty()) {

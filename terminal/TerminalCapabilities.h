@@ -29,7 +29,8 @@ class CapabilityGrid {
   const std::string& At(int row, int column) const;
 
  private:
-  std::string format_;  // empty: every pair was expanded at the load
+  bool onDemand_ = false;  // false: every pair was expanded at the load
+  std::string format_;
   int rows_ = 0;
   int columns_ = 0;
   mutable std::vector<std::string> strings_;  // row by row; empty: not yet expanded
