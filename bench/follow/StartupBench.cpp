@@ -1,6 +1,7 @@
 // Start-up to the first frame: each program started on a fresh 80 x 25 pty
 // with a short log, timed from the fork to the moment the log's last line
-// reaches the pty, against tail -F of the same log on the same kind of pty.
+// reaches the pty, against tail -F of the same log on the same kind of pty;
+// and --show of a one-screen bulletin, to the moment its last line shows.
 // The programs take turns run by run (an older build of ours first, when
 // given, then ours, then tail -F), so that the load other work puts on the
 // machine falls on all of them alike.
@@ -8,7 +9,7 @@
 //   startup_bench [RUNS]                      (default 60)
 //
 // Ours is $ORVANTIS_BINARY; $ORVANTIS_OLD_BINARY, if set, is timed beside
-// it (the build before a change). The log goes under $ORVANTIS_BENCH_DIR
+// it (the build before a change). The files go under $ORVANTIS_BENCH_DIR
 // (default /tmp) and is removed at the end. Exit 3 when ours is more than
 // 1 ms behind tail -F.
 #include <fcntl.h>
@@ -90,7 +91,7 @@ double TimeToFirstFrame(const std::vector<std::string>& command) {
   waitpid(pid, nullptr, 0);
   close(master);
   if (ms < 0) {
-    std::fprintf(stderr, "%s: the log's last line never showed\n", command[0].c_str());
+    std::fprintf(stderr, "%s: the last line never showed\n", command[0].c_str());
     std::exit(1);
   }
   return ms;
@@ -133,16 +134,28 @@ int main(int argc, char** argv) {
     }
     out << "+ 14:59:59 " << kLastLine << "\r\n";
   }
+  // A bulletin of one screen, in colour, its last line the same text: the
+  // start-up of every mode that draws on the terminal, which has no peer.
+  const std::string screen = pattern + "/NEWS.ANS";
+  {
+    std::ofstream out(screen, std::ios::binary);
+    out << "\x1b[0m\x1b[2J\x1b[1;33;44m  Marsh Creek BBS  \x1b[0m\r\n";
+    for (int i = 0; i < 20; ++i) out << "\x1b[" << 31 + i % 7 << "mNews item " << i << "\r\n";
+    out << "\x1b[0m" << kLastLine << "\r\n";
+  }
   // Ours with its usual environment; tail -F on the same pty with its
   // default ten lines.
   setenv("TERM", "xterm-256color", 1);
   setenv("LC_ALL", "C.UTF-8", 1);
+  const char* old = std::getenv("ORVANTIS_OLD_BINARY");
   std::vector<Row> rows;
-  if (const char* old = std::getenv("ORVANTIS_OLD_BINARY")) {
-    rows.push_back({"orvantis --follow, before", {old, "--follow", log}, {}});
-  }
+  if (old != nullptr) rows.push_back({"orvantis --follow, before", {old, "--follow", log}, {}});
   rows.push_back({"orvantis --follow", {ours, "--follow", log}, {}});
+  const std::size_t oursRow = rows.size() - 1;
   rows.push_back({"tail -F (peer)", {"tail", "-F", log}, {}});
+  const std::size_t tailRow = rows.size() - 1;
+  if (old != nullptr) rows.push_back({"orvantis --show, before", {old, "--show", screen}, {}});
+  rows.push_back({"orvantis --show", {ours, "--show", screen}, {}});
   // One unrecorded round: the first start of each pays for the page cache.
   for (Row& row : rows) TimeToFirstFrame(row.Command);
   const std::string loadBefore = LoadAverage();
@@ -154,19 +167,21 @@ int main(int argc, char** argv) {
 
   std::printf("start-up to the first frame, 80 x 25 pty, N=%d alternating (ms); load %s -> %s\n\n",
               runs, loadBefore.c_str(), loadAfter.c_str());
-  std::printf("| %-28s | %7s | %7s | %7s | %7s | %7s |\n", "", "median", "q1", "q3", "min", "max");
-  std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(30, '-').c_str(), std::string(9, '-').c_str(),
+  std::printf("| %-30s | %7s | %7s | %7s | %7s | %7s |\n", "", "median", "q1", "q3", "min", "max");
+  std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(32, '-').c_str(), std::string(9, '-').c_str(),
               std::string(9, '-').c_str(), std::string(9, '-').c_str(), std::string(9, '-').c_str(),
               std::string(9, '-').c_str());
   for (const Row& row : rows) {
-    std::printf("| %-28s | %7.2f | %7.2f | %7.2f | %7.2f | %7.2f |\n", row.Name.c_str(),
+    std::printf("| %-30s | %7.2f | %7.2f | %7.2f | %7.2f | %7.2f |\n", row.Name.c_str(),
                 Quantile(row.Ms, 0.5), Quantile(row.Ms, 0.25), Quantile(row.Ms, 0.75),
                 Quantile(row.Ms, 0), Quantile(row.Ms, 1));
   }
-  const double tail = Quantile(rows.back().Ms, 0.5);
-  const double mine = Quantile(rows[rows.size() - 2].Ms, 0.5);
-  if (rows.size() == 3) {
-    std::printf("\nours against before: %+.2f ms\n", mine - Quantile(rows[0].Ms, 0.5));
+  const double tail = Quantile(rows[tailRow].Ms, 0.5);
+  const double mine = Quantile(rows[oursRow].Ms, 0.5);
+  if (old != nullptr) {
+    std::printf("\nours against before: --follow %+.2f ms, --show %+.2f ms\n",
+                mine - Quantile(rows[0].Ms, 0.5),
+                Quantile(rows.back().Ms, 0.5) - Quantile(rows[rows.size() - 2].Ms, 0.5));
   }
   std::printf("ours against tail -F: %+.2f ms (goal: at most +1.00): %s\n", mine - tail,
               mine - tail <= 1.0 ? "met" : "NOT met");
