@@ -50,14 +50,19 @@ bool HostNames::IsExactHostFileName(std::string_view dosName) {
 }
 
 NameTrace HostNames::ExplainName(std::string_view dosName) {
+  const auto asHostFile = [dosName] {
+    NameTrace trace;
+    trace.HostPath = HostFileName(dosName);
+    trace.Kind = EntryKind::kRegularFile;
+    return trace;
+  };
+  // In the order an open takes them: an exact host name before any folder
+  // is listed for the DOS name (the largest part of --follow's own start-up
+  // was listing the folders above a log it then took as it stood).
+  if (IsExactHostFileName(dosName)) return asHostFile();
   char buffer[PATH_MAX];
   const std::string_view working = HostWorkingDirectory(buffer);
   NameTrace trace = ExplainDosName(Drives(), working, CurrentDrive(working), dosName);
-  if ((trace.Problem != NameProblem::kNone || IsExactHostFileName(dosName)) &&
-      IsHostFileName(dosName)) {
-    trace = NameTrace{};
-    trace.HostPath = HostFileName(dosName);
-    trace.Kind = EntryKind::kRegularFile;
-  }
+  if (trace.Problem != NameProblem::kNone && IsHostFileName(dosName)) return asHostFile();
   return trace;
 }
