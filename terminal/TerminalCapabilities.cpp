@@ -172,13 +172,12 @@ const std::string& CapabilityGrid::At(int row, int column) const {
   const std::size_t index =
       static_cast<std::size_t>(row) * width + static_cast<std::size_t>(column);
   if (!onDemand_) return strings_[index];
-  if (strings_.empty()) strings_.resize(static_cast<std::size_t>(rows_) * width);
-  std::string& bytes = strings_[index];
+  const auto [at, added] = expanded_.try_emplace(index);
   // Nothing to pad: tiparm's bytes are the terminal's.
-  if (bytes.empty()) {
-    if (const char* expanded = tiparm(format_.c_str(), row, column)) bytes = expanded;
+  if (added) {
+    if (const char* bytes = tiparm(format_.c_str(), row, column)) at->second = bytes;
   }
-  return bytes;
+  return at->second;
 }
 
 void AddOtherCursorKeyForms(std::vector<KeySequence>& keys) {

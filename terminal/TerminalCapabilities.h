@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "terminal/KeyDecoder.h"
@@ -33,7 +34,10 @@ class CapabilityGrid {
   std::string format_;
   int rows_ = 0;
   int columns_ = 0;
-  mutable std::vector<std::string> strings_;  // row by row; empty: not yet expanded
+  std::vector<std::string> strings_;  // expanded at the load: row by row
+  // Expanded on demand, by row * columns + column: the few a run uses, not a
+  // table of all, whose first touch cost more than the strings a frame asks for.
+  mutable std::unordered_map<std::size_t, std::string> expanded_;
 };
 
 // Whether tiparm alone gives a capability's bytes, whenever it is called:
