@@ -2,15 +2,16 @@
 // with a short log, timed from the fork to the moment the log's last line
 // reaches the pty, against tail -F of the same log on the same kind of pty;
 // and --show of a one-screen bulletin, to the moment its last line shows.
-// The programs take turns run by run (an older build of ours first, when
-// given, then ours, then tail -F), so that the load other work puts on the
-// machine falls on all of them alike.
+// The programs take turns run by run (an older build of ours, when given,
+// ours, tail -F, and the same for --show), in a shuffled order each round,
+// so that the load other work puts on the machine falls on all of them
+// alike.
 //
 //   startup_bench [RUNS]                      (default 60)
 //
 // Ours is $ORVANTIS_BINARY; $ORVANTIS_OLD_BINARY, if set, is timed beside
 // it (the build before a change). The files go under $ORVANTIS_BENCH_DIR
-// (default /tmp) and is removed at the end. Exit 3 when ours is more than
+// (default /tmp) and are removed at the end. Exit 3 when ours is more than
 // 1 ms behind tail -F.
 #include <fcntl.h>
 #include <poll.h>
@@ -28,6 +29,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -159,8 +162,15 @@ int main(int argc, char** argv) {
   // One unrecorded round: the first start of each pays for the page cache.
   for (Row& row : rows) TimeToFirstFrame(row.Command);
   const std::string loadBefore = LoadAverage();
+  // Each round in an order of its own: in one fixed order a program timed
+  // right after another (or after itself) measured up to 0.1 ms apart from
+  // the same program in another place.
+  std::vector<std::size_t> order(rows.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::mt19937 shuffled(1992);
   for (int run = 0; run < runs; ++run) {
-    for (Row& row : rows) row.Ms.push_back(TimeToFirstFrame(row.Command));
+    std::shuffle(order.begin(), order.end(), shuffled);
+    for (const std::size_t i : order) rows[i].Ms.push_back(TimeToFirstFrame(rows[i].Command));
   }
   const std::string loadAfter = LoadAverage();
   std::filesystem::remove_all(pattern);
