@@ -1,0 +1,214 @@
+#include "logview/PlainLines.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "logview/LineScan.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define ORVANTIS_X86 1
+#endif
+
+namespace {
+
+constexpr std::size_t kStretch = 64;
+
+// What the look needs of a stretch of 64 bytes and the two after it (all of
+// them readable).
+struct Stretch {
+  std::uint64_t CarriageReturns = 0;  // one bit a byte
+  // A carriage return not followed by a line feed, or a Ctrl-Z among the
+  // bytes from the stretch's third on to the second after it.
+  bool Fails = false;
+};
+
+// Where the lines are counted.
+struct PlainCount {
+  std::size_t Base = 0;       // the next stretch
+  std::size_t LineStart = 0;  // where the line after those counted begins
+  std::size_t Lines = 0;
+};
+
+// Counts the lines of the stretches from `count.Base` on in which every
+// carriage return closes a plain line, with its line feed and one more byte
+// in the block and no Ctrl-Z up to there, without visiting the lines; stops
+// at the first stretch that is not such a one, or that has fewer than two
+// bytes after it, or whose lines could reach `maxLines`. Lines average some
+// fifty bytes, so nearly every stretch is such a one.
+template <Stretch (*Classify)(const char*)>
+[[gnu::always_inline]] inline void CountPlainStretches(const char* from, std::size_t available,
+                                                       std::size_t maxLines, PlainCount& count) {
+  std::size_t base = count.Base;
+  std::size_t lineStart = count.LineStart;
+  std::size_t lines = count.Lines;
+  // Each stretch looks for the Ctrl-Z from its third byte on: the first two
+  // are the two after the stretch before it.
+  if (available - base < kStretch + 2 || from[base] == kEndOfFile || from[base + 1] == kEndOfFile) {
+    return;
+  }
+  // A stretch holds at most 32 lines: nearer than that to the most, the
+  // lines are visited one by one.
+  while (available - base >= kStretch + 2 && maxLines - lines > kStretch) {
+    const Stretch stretch = Classify(from + base);
+    const std::uint64_t ends = stretch.CarriageReturns;
+    // Without a carriage return in the stretch, the line so far must fit.
+    const std::size_t firstEnd = base + static_cast<std::size_t>(std::countr_zero(ends));
+    // One branch for all the ways a stretch can fail: they are rare, and
+    // whether a stretch holds a line end at all is not.
+    if (stretch.Fails | (firstEnd > lineStart + kKeptCharacters)) break;
+    const std::size_t lastEnd =
+        base + kStretch - 1 - static_cast<std::size_t>(std::countl_zero(ends));
+    lineStart = ends != 0 ? lastEnd + 2 : lineStart;
+    lines += static_cast<std::size_t>(std::popcount(ends));
+    base += kStretch;
+  }
+  count = {base, lineStart, lines};
+}
+
+template <Stretch (*Classify)(const char*)>
+[[gnu::always_inline]] inline PlainRun FindPlainLines(const char* from, std::size_t available,
+                                                      std::size_t maxLines) {
+  PlainCount count;
+  while (count.Base < available) {
+    CountPlainStretches<Classify>(from, available, maxLines, count);
+    if (count.Base >= available) break;
+    // The stretch where that stops, line by line, as far as its lines stay
+    // plain. The file ends at a Ctrl-Z: the lines stop short of it, and of
+    // the line before it, whose end the reader's end test must see; only
+    // the bytes this stretch's lines reach matter, those before it holding
+    // none.
+    const std::size_t base = count.Base;
+    const std::size_t reach = std::min(available, base + kStretch + 2);
+    const void* endOfFile = std::memchr(from + base, kEndOfFile, reach - base);
+    const std::size_t limit =
+        endOfFile == nullptr ? available
+                             : static_cast<std::size_t>(static_cast<const char*>(endOfFile) - from);
+    std::uint64_t ends = 0;
+    for (std::size_t i = base; i < std::min(limit, base + kStretch); ++i) {
+      ends |= static_cast<std::uint64_t>(from[i] == kCarriageReturn) << (i - base);
+    }
+    for (; ends != 0; ends &= ends - 1) {
+      const std::size_t end = base + static_cast<std::size_t>(std::countr_zero(ends));
+      if (end - count.LineStart > kKeptCharacters || end + 2 >= limit ||
+          from[end + 1] != kLineFeed) {
+        return {count.LineStart, count.Lines};
+      }
+      count.LineStart = end + 2;
+      if (++count.Lines == maxLines) return {count.LineStart, count.Lines};
+    }
+    // A longer line (its line end's line feed may lie past the stretch):
+    // the reader cuts it.
+    if (count.LineStart + kKeptCharacters < base + kStretch || limit <= base + kStretch) break;
+    count.Base = base + kStretch;
+  }
+  return {count.LineStart, count.Lines};
+}
+
+Stretch ClassifyScalar(const char* at) {
+  Stretch stretch;
+  for (std::size_t i = 0; i < kStretch; ++i) {
+    const bool end = at[i] == kCarriageReturn;
+    stretch.CarriageReturns |= std::uint64_t{end} << i;
+    stretch.Fails = stretch.Fails || (end && at[i + 1] != kLineFeed) || at[i + 2] == kEndOfFile;
+  }
+  return stretch;
+}
+
+PlainRun FindPlainLinesScalar(const char* from, std::size_t available, std::size_t maxLines) {
+  return FindPlainLines<ClassifyScalar>(from, available, maxLines);
+}
+
+#ifdef ORVANTIS_X86
+
+Stretch ClassifySse2(const char* at) {
+  Stretch stretch;
+  const __m128i cr = _mm_set1_epi8(kCarriageReturn);
+  const __m128i lf = _mm_set1_epi8(kLineFeed);
+  const __m128i eof = _mm_set1_epi8(kEndOfFile);
+  __m128i fails = _mm_setzero_si128();
+  for (int i = 0; i < 4; ++i) {
+    const char* const sixteen = at + 16 * i;
+    const __m128i ends =
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sixteen)), cr);
+    const __m128i feeds =
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sixteen + 1)), lf);
+    const __m128i endsOfFile =
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sixteen + 2)), eof);
+    stretch.CarriageReturns |=
+        static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(ends))) << (16 * i);
+    fails = _mm_or_si128(fails, _mm_or_si128(_mm_andnot_si128(feeds, ends), endsOfFile));
+  }
+  stretch.Fails = _mm_movemask_epi8(fails) != 0;
+  return stretch;
+}
+
+PlainRun FindPlainLinesSse2(const char* from, std::size_t available, std::size_t maxLines) {
+  return FindPlainLines<ClassifySse2>(from, available, maxLines);
+}
+
+// The counts of a stretch's bits want their own instructions as much as the
+// compares want the wide registers.
+#define ORVANTIS_AVX2 __attribute__((target("avx2,bmi,lzcnt,popcnt")))
+
+ORVANTIS_AVX2 inline __m256i Load256(const char* at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+ORVANTIS_AVX2 inline Stretch ClassifyAvx2(const char* at) {
+  const __m256i cr = _mm256_set1_epi8(kCarriageReturn);
+  const __m256i lf = _mm256_set1_epi8(kLineFeed);
+  const __m256i eof = _mm256_set1_epi8(kEndOfFile);
+  const __m256i lowEnds = _mm256_cmpeq_epi8(Load256(at), cr);
+  const __m256i highEnds = _mm256_cmpeq_epi8(Load256(at + 32), cr);
+  const __m256i fails = _mm256_or_si256(
+      _mm256_or_si256(_mm256_andnot_si256(_mm256_cmpeq_epi8(Load256(at + 1), lf), lowEnds),
+                      _mm256_andnot_si256(_mm256_cmpeq_epi8(Load256(at + 33), lf), highEnds)),
+      _mm256_or_si256(_mm256_cmpeq_epi8(Load256(at + 2), eof),
+                      _mm256_cmpeq_epi8(Load256(at + 34), eof)));
+  const std::uint64_t ends =
+      static_cast<std::uint32_t>(_mm256_movemask_epi8(lowEnds)) |
+      static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(highEnds))) << 32;
+  return {ends, _mm256_testz_si256(fails, fails) == 0};
+}
+
+ORVANTIS_AVX2 PlainRun FindPlainLinesAvx2(const char* from, std::size_t available,
+                                          std::size_t maxLines) {
+  return FindPlainLines<ClassifyAvx2>(from, available, maxLines);
+}
+
+#endif  // ORVANTIS_X86
+
+}  // namespace
+
+PlainLinesFunction PlainLinesOfKind(ScanKind kind) {
+  switch (kind) {
+    case ScanKind::Scalar:
+      return FindPlainLinesScalar;
+#ifdef ORVANTIS_X86
+    case ScanKind::Sse2:
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("sse2") ? FindPlainLinesSse2 : nullptr;
+    case ScanKind::Avx2:
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                     __builtin_cpu_supports("lzcnt") && __builtin_cpu_supports("popcnt")
+                 ? FindPlainLinesAvx2
+                 : nullptr;
+#else
+    case ScanKind::Sse2:
+    case ScanKind::Avx2:
+      return nullptr;
+#endif
+  }
+  return nullptr;
+}
+
+PlainLinesFunction FastestPlainLines() {
+  for (const ScanKind kind : {ScanKind::Avx2, ScanKind::Sse2}) {
+    if (const PlainLinesFunction find = PlainLinesOfKind(kind)) return find;
+  }
+  return PlainLinesOfKind(ScanKind::Scalar);
+}
