@@ -34,10 +34,12 @@ void ScreenConsole::WriteText(std::string_view text) {
 
 Console::LinesWritten ScreenConsole::WriteLinesUntilKey(std::string_view lines) {
   // While the back-end vouches that a look would be quiet, the lines of a
-  // short stretch go out in one write, and the next look is at the stretch's
-  // end: a stretch takes microseconds, far less than the clock tick at which
-  // a quiet terminal is looked at again.
-  constexpr std::size_t kQuietStretch = 16 * 1024;
+  // stretch go out in one write, and the next look is at the stretch's end:
+  // a stretch takes some ten microseconds, far less than the clock tick at
+  // which a quiet terminal is looked at again. A log's block of lines fits
+  // in one, so that the screen looks for the lines that still show once a
+  // block, not eight times.
+  constexpr std::size_t kQuietStretch = 128 * 1024;
   LinesWritten written;
   while (written.Bytes < lines.size()) {
     const std::string_view rest = lines.substr(written.Bytes);
