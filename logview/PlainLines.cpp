@@ -151,7 +151,7 @@ PlainRun FindPlainLinesSse2(const char* from, std::size_t available, std::size_t
 
 // The counts of a stretch's bits want their own instructions as much as the
 // compares want the wide registers.
-#define ORVANTIS_AVX2 __attribute__((target("avx2,bmi,lzcnt,popcnt")))
+#define ORVANTIS_AVX2 __attribute__((target("avx2,bmi,popcnt")))
 
 ORVANTIS_AVX2 inline __m256i Load256(const char* at) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
@@ -194,7 +194,7 @@ PlainLinesFunction PlainLinesOfKind(ScanKind kind) {
     case ScanKind::Avx2:
       __builtin_cpu_init();
       return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                     __builtin_cpu_supports("lzcnt") && __builtin_cpu_supports("popcnt")
+                     __builtin_cpu_supports("popcnt")
                  ? FindPlainLinesAvx2
                  : nullptr;
 #else
