@@ -27,12 +27,16 @@ void ScreenConsole::EchoGlyph(char key) {
 }
 
 void ScreenConsole::WriteText(std::string_view text) {
+  Write(text, true);
+}
+
+void ScreenConsole::Write(std::string_view text, bool bells) {
   CheckBreak();
-  model_.Write(text, colour_);
+  model_.Write(text, colour_, bells);
   OnOutput(text);
 }
 
-Console::LinesWritten ScreenConsole::WriteLinesUntilKey(std::string_view lines) {
+Console::LinesWritten ScreenConsole::WriteLinesUntilKey(std::string_view lines, bool bells) {
   // While the back-end vouches that a look would be quiet, the lines of a
   // stretch go out in one write, and the next look is at the stretch's end:
   // a stretch takes some ten microseconds, far less than the clock tick at
@@ -50,7 +54,7 @@ Console::LinesWritten ScreenConsole::WriteLinesUntilKey(std::string_view lines) 
     const std::size_t length =
         lineEnd == std::string_view::npos ? rest.size() : std::min(lineEnd + 2, rest.size());
     const bool key = !quiet && KeyWaiting();
-    WriteText(rest.substr(0, length));
+    Write(rest.substr(0, length), bells);
     written.Bytes += length;
     if (key) return {written.Bytes, true};
   }

@@ -122,7 +122,7 @@ void PutGlyphs(Cell* cells, const char* glyphs, std::size_t count, std::uint8_t 
 
 }  // namespace
 
-void ScreenModel::Write(std::string_view bytes, std::uint8_t attribute) {
+void ScreenModel::Write(std::string_view bytes, std::uint8_t attribute, bool bells) {
   if (!pending_.empty() && attribute != pendingAttribute_) PutPending();
   pendingAttribute_ = attribute;
   // A write that by itself scrolls what came before it out of the window
@@ -130,7 +130,7 @@ void ScreenModel::Write(std::string_view bytes, std::uint8_t attribute) {
   // cost their bells only, and are never copied.
   if (bytes.size() >= kPendingLimit / 16) {
     if (const std::size_t unseen = UnseenLength(bytes); unseen > 0) {
-      bells_ += CountBells(pending_) + CountBells(bytes.substr(0, unseen));
+      bells_ += CountBells(pending_) + (bells ? CountBells(bytes.substr(0, unseen)) : 0);
       pending_.clear();
       cursorRow_ = window_.Bottom - 1;
       cursorColumn_ = window_.Left - 1;

@@ -157,6 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const PlainRun expected = PlainLinesOneByOne(after, most);
         const PlainRun found = find(after.data(), after.size(), most);
         Check(found.Lines == expected.Lines && found.Bytes == expected.Bytes);
+        // No bell said to be among the lines where one is.
+        Check(found.Bells || after.substr(0, found.Bytes).find('\a') == std::string_view::npos);
       }
     }
   }

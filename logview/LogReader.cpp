@@ -92,7 +92,7 @@ LogReader::PlainLines LogReader::PeekPlainLines(std::size_t maxLines) const {
   const char* const from = data_ + position_;
   static const PlainLinesFunction find = FastestPlainLines();
   const PlainRun run = find(from, end_ - position_, maxLines);
-  return {std::string_view(from, run.Bytes), run.Lines};
+  return {std::string_view(from, run.Bytes), run.Lines, run.Bells};
 }
 
 LogReader::SearchResult LogReader::EndOfSearch(std::size_t at, std::ptrdiff_t floor,

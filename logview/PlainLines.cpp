@@ -23,6 +23,7 @@ struct Stretch {
   // A carriage return not followed by a line feed, or a Ctrl-Z among the
   // bytes from the stretch's third on to the second after it.
   bool Fails = false;
+  bool Bells = false;  // a bell among the 64 bytes
 };
 
 // Where the lines are counted.
@@ -30,6 +31,7 @@ struct PlainCount {
   std::size_t Base = 0;       // the next stretch
   std::size_t LineStart = 0;  // where the line after those counted begins
   std::size_t Lines = 0;
+  bool Bells = false;  // a bell may be among the stretches counted
 };
 
 // Counts the lines of the stretches from `count.Base` on in which every
@@ -44,6 +46,7 @@ template <Stretch (*Classify)(const char*)>
   std::size_t base = count.Base;
   std::size_t lineStart = count.LineStart;
   std::size_t lines = count.Lines;
+  bool bells = count.Bells;
   // Each stretch looks for the Ctrl-Z from its third byte on: the first two
   // are the two after the stretch before it.
   if (available - base < kStretch + 2 || from[base] == kEndOfFile || from[base + 1] == kEndOfFile) {
@@ -63,9 +66,10 @@ template <Stretch (*Classify)(const char*)>
         base + kStretch - 1 - static_cast<std::size_t>(std::countl_zero(ends));
     lineStart = ends != 0 ? lastEnd + 2 : lineStart;
     lines += static_cast<std::size_t>(std::popcount(ends));
+    bells = bells || stretch.Bells;
     base += kStretch;
   }
-  count = {base, lineStart, lines};
+  count = {base, lineStart, lines, bells};
 }
 
 template <Stretch (*Classify)(const char*)>
@@ -86,25 +90,27 @@ template <Stretch (*Classify)(const char*)>
     const std::size_t limit =
         endOfFile == nullptr ? available
                              : static_cast<std::size_t>(static_cast<const char*>(endOfFile) - from);
+    const std::size_t stop = std::min(limit, base + kStretch);
     std::uint64_t ends = 0;
-    for (std::size_t i = base; i < std::min(limit, base + kStretch); ++i) {
+    for (std::size_t i = base; i < stop; ++i) {
       ends |= static_cast<std::uint64_t>(from[i] == kCarriageReturn) << (i - base);
     }
+    count.Bells = count.Bells || std::memchr(from + base, '\a', stop - base) != nullptr;
     for (; ends != 0; ends &= ends - 1) {
       const std::size_t end = base + static_cast<std::size_t>(std::countr_zero(ends));
       if (end - count.LineStart > kKeptCharacters || end + 2 >= limit ||
           from[end + 1] != kLineFeed) {
-        return {count.LineStart, count.Lines};
+        return {count.LineStart, count.Lines, count.Bells};
       }
       count.LineStart = end + 2;
-      if (++count.Lines == maxLines) return {count.LineStart, count.Lines};
+      if (++count.Lines == maxLines) return {count.LineStart, count.Lines, count.Bells};
     }
     // A longer line (its line end's line feed may lie past the stretch):
     // the reader cuts it.
     if (count.LineStart + kKeptCharacters < base + kStretch || limit <= base + kStretch) break;
     count.Base = base + kStretch;
   }
-  return {count.LineStart, count.Lines};
+  return {count.LineStart, count.Lines, count.Bells};
 }
 
 Stretch ClassifyScalar(const char* at) {
@@ -112,6 +118,7 @@ Stretch ClassifyScalar(const char* at) {
   for (std::size_t i = 0; i < kStretch; ++i) {
     const bool end = at[i] == kCarriageReturn;
     stretch.CarriageReturns |= std::uint64_t{end} << i;
+    stretch.Bells = stretch.Bells || at[i] == '\a';
     stretch.Fails = stretch.Fails || (end && at[i + 1] != kLineFeed) || at[i + 2] == kEndOfFile;
   }
   return stretch;
@@ -128,11 +135,14 @@ Stretch ClassifySse2(const char* at) {
   const __m128i cr = _mm_set1_epi8(kCarriageReturn);
   const __m128i lf = _mm_set1_epi8(kLineFeed);
   const __m128i eof = _mm_set1_epi8(kEndOfFile);
+  const __m128i bell = _mm_set1_epi8('\a');
   __m128i fails = _mm_setzero_si128();
+  __m128i bells = _mm_setzero_si128();
   for (int i = 0; i < 4; ++i) {
     const char* const sixteen = at + 16 * i;
-    const __m128i ends =
-        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sixteen)), cr);
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sixteen));
+    const __m128i ends = _mm_cmpeq_epi8(bytes, cr);
+    bells = _mm_or_si128(bells, _mm_cmpeq_epi8(bytes, bell));
     const __m128i feeds =
         _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sixteen + 1)), lf);
     const __m128i endsOfFile =
@@ -142,6 +152,7 @@ Stretch ClassifySse2(const char* at) {
     fails = _mm_or_si128(fails, _mm_or_si128(_mm_andnot_si128(feeds, ends), endsOfFile));
   }
   stretch.Fails = _mm_movemask_epi8(fails) != 0;
+  stretch.Bells = _mm_movemask_epi8(bells) != 0;
   return stretch;
 }
 
@@ -161,8 +172,13 @@ ORVANTIS_AVX2 inline Stretch ClassifyAvx2(const char* at) {
   const __m256i cr = _mm256_set1_epi8(kCarriageReturn);
   const __m256i lf = _mm256_set1_epi8(kLineFeed);
   const __m256i eof = _mm256_set1_epi8(kEndOfFile);
-  const __m256i lowEnds = _mm256_cmpeq_epi8(Load256(at), cr);
-  const __m256i highEnds = _mm256_cmpeq_epi8(Load256(at + 32), cr);
+  const __m256i bell = _mm256_set1_epi8('\a');
+  const __m256i low = Load256(at);
+  const __m256i high = Load256(at + 32);
+  const __m256i lowEnds = _mm256_cmpeq_epi8(low, cr);
+  const __m256i highEnds = _mm256_cmpeq_epi8(high, cr);
+  const __m256i bells =
+      _mm256_or_si256(_mm256_cmpeq_epi8(low, bell), _mm256_cmpeq_epi8(high, bell));
   const __m256i fails = _mm256_or_si256(
       _mm256_or_si256(_mm256_andnot_si256(_mm256_cmpeq_epi8(Load256(at + 1), lf), lowEnds),
                       _mm256_andnot_si256(_mm256_cmpeq_epi8(Load256(at + 33), lf), highEnds)),
@@ -171,7 +187,7 @@ ORVANTIS_AVX2 inline Stretch ClassifyAvx2(const char* at) {
   const std::uint64_t ends =
       static_cast<std::uint32_t>(_mm256_movemask_epi8(lowEnds)) |
       static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(highEnds))) << 32;
-  return {ends, _mm256_testz_si256(fails, fails) == 0};
+  return {ends, _mm256_testz_si256(fails, fails) == 0, _mm256_testz_si256(bells, bells) == 0};
 }
 
 ORVANTIS_AVX2 PlainRun FindPlainLinesAvx2(const char* from, std::size_t available,

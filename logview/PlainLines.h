@@ -11,6 +11,9 @@
 struct PlainRun {
   std::size_t Bytes = 0;
   std::size_t Lines = 0;
+  // False only where no bell is among the bytes: the screen then need not
+  // look for the bells of the lines that scroll out unseen.
+  bool Bells = false;
 };
 
 // The lines at the start of bytes[0, available) that are shown as they

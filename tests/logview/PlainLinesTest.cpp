@@ -52,7 +52,7 @@ std::string Lengthened(std::string bytes, std::size_t at, std::size_t length) {
 // Each look there is finds the lines that taking them one by one finds,
 // whatever stops them (a Ctrl-Z, a carriage return alone, a line too long,
 // the end of the bytes) and wherever that falls: in a stretch, on its edges,
-// in the two bytes after it.
+// in the two bytes after it; and a bell anywhere among them is told.
 TEST(PlainLines, EveryLookFindsTheLinesThatTakingThemOneByOneFinds) {
   const std::string base = Lines(640);
   using Change = std::function<std::string(const std::string&, std::size_t)>;
@@ -99,6 +99,15 @@ TEST(PlainLines, EveryLookFindsTheLinesThatTakingThemOneByOneFinds) {
                                                  << ", kind " << static_cast<int>(kind);
           ASSERT_EQ(found.Bytes, expected.Bytes) << what << " at " << at << ", at most " << maxLines
                                                  << ", kind " << static_cast<int>(kind);
+          // The lines are said to hold no bell only where none is among
+          // them, and of bytes without one that is said.
+          if (bytes.substr(0, found.Bytes).find('\a') != std::string::npos) {
+            ASSERT_TRUE(found.Bells) << what << " at " << at << ", kind " << static_cast<int>(kind);
+          }
+          if (bytes.find('\a') == std::string::npos) {
+            ASSERT_FALSE(found.Bells)
+                << what << " at " << at << ", kind " << static_cast<int>(kind);
+          }
         }
       }
     }
