@@ -87,6 +87,25 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
+// Every kind of look for the lines shown as they stand, from the start and
+// from `from`, at most 1, `most` and any number of them.
+void CheckPlainLooks(std::string_view bytes, std::size_t from, std::size_t most) {
+  for (const ScanKind kind : {ScanKind::Scalar, ScanKind::Sse2, ScanKind::Avx2}) {
+    const PlainLinesFunction find = PlainLinesOfKind(kind);
+    if (find == nullptr) continue;
+    for (const std::size_t start : {std::size_t{0}, from}) {
+      const std::string_view after = bytes.substr(start);
+      for (const std::size_t maxLines : {std::size_t{1}, most, SIZE_MAX}) {
+        const PlainRun expected = PlainLinesOneByOne(after, maxLines);
+        const PlainRun found = find(after.data(), after.size(), maxLines);
+        Check(found.Lines == expected.Lines && found.Bytes == expected.Bytes);
+        // No bell said to be among the lines where one is.
+        Check(found.Bells || after.substr(0, found.Bytes).find('\a') == std::string_view::npos);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -148,20 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dos.Close(file);
   }
 
-  for (const ScanKind kind : {ScanKind::Scalar, ScanKind::Sse2, ScanKind::Avx2}) {
-    const PlainLinesFunction find = PlainLinesOfKind(kind);
-    if (find == nullptr) continue;
-    for (const std::size_t from : {std::size_t{0}, data[0] % (bytes.size() + 1)}) {
-      const std::string_view after = std::string_view(bytes).substr(from);
-      for (const std::size_t most : {std::size_t{1}, 1 + std::size_t{data[1]}, SIZE_MAX}) {
-        const PlainRun expected = PlainLinesOneByOne(after, most);
-        const PlainRun found = find(after.data(), after.size(), most);
-        Check(found.Lines == expected.Lines && found.Bytes == expected.Bytes);
-        // No bell said to be among the lines where one is.
-        Check(found.Bells || after.substr(0, found.Bytes).find('\a') == std::string_view::npos);
-      }
-    }
-  }
+  CheckPlainLooks(bytes, data[0] % (bytes.size() + 1), 1 + std::size_t{data[1]});
 
   // Windows from the least on, so that a file of a few kilobytes is mapped
   // in several; 0: read only.

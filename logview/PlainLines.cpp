@@ -117,7 +117,7 @@ Stretch ClassifyScalar(const char* at) {
   Stretch stretch;
   for (std::size_t i = 0; i < kStretch; ++i) {
     const bool end = at[i] == kCarriageReturn;
-    stretch.CarriageReturns |= std::uint64_t{end} << i;
+    stretch.CarriageReturns |= static_cast<std::uint64_t>(end) << i;
     stretch.Bells = stretch.Bells || at[i] == '\a';
     stretch.Fails = stretch.Fails || (end && at[i + 1] != kLineFeed) || at[i + 2] == kEndOfFile;
   }

@@ -83,7 +83,8 @@ TEST(PlainLines, EveryLookFindsTheLinesThatTakingThemOneByOneFinds) {
        [](const std::string& b, std::size_t at) { return Lengthened(b, at, kKeptCharacters + 1); }},
       {"a line of 300 characters",
        [](const std::string& b, std::size_t at) { return Lengthened(b, at, 300); }},
-      {"the end of the bytes", [](std::string b, std::size_t at) { return b.substr(0, at); }},
+      {"the end of the bytes",
+       [](const std::string& b, std::size_t at) { return b.substr(0, at); }},
   };
   for (const ScanKind kind : {ScanKind::Scalar, ScanKind::Sse2, ScanKind::Avx2}) {
     const PlainLinesFunction find = PlainLinesOfKind(kind);
