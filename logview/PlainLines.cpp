@@ -113,15 +113,41 @@ template <Stretch (*Classify)(const char*)>
   return {count.LineStart, count.Lines, count.Bells};
 }
 
-Stretch ClassifyScalar(const char* at) {
-  Stretch stretch;
-  for (std::size_t i = 0; i < kStretch; ++i) {
-    const bool end = at[i] == kCarriageReturn;
-    stretch.CarriageReturns |= static_cast<std::uint64_t>(end) << i;
-    stretch.Bells = stretch.Bells || at[i] == '\a';
-    stretch.Fails = stretch.Fails || (end && at[i + 1] != kLineFeed) || at[i + 2] == kEndOfFile;
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kHighs = 0x8080808080808080;
+
+// The high bit of each byte of `word` that is `byte`, and no other bit.
+constexpr std::uint64_t BytesOf(std::uint64_t word, char byte) {
+  const std::uint64_t differs = word ^ (kOnes * static_cast<unsigned char>(byte));
+  return ~(((differs & ~kHighs) + ~kHighs) | differs) & kHighs;
+}
+
+// Eight bytes from `at`, the first in the lowest byte.
+std::uint64_t Word(const char* at) {
+  std::uint64_t word = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, at, sizeof word);
+  } else {
+    for (int i = 7; i >= 0; --i) word = word << 8 | static_cast<unsigned char>(at[i]);
   }
-  return stretch;
+  return word;
+}
+
+// Eight bytes at a time, with no branch.
+Stretch ClassifyScalar(const char* at) {
+  std::uint64_t ends = 0;
+  std::uint64_t bells = 0;
+  std::uint64_t fails = 0;
+  for (std::size_t i = 0; i < kStretch; i += 8) {
+    const std::uint64_t word = Word(at + i);
+    const std::uint64_t wordEnds = BytesOf(word, kCarriageReturn);
+    bells |= BytesOf(word, '\a');
+    fails |=
+        (wordEnds & ~BytesOf(Word(at + i + 1), kLineFeed)) | BytesOf(Word(at + i + 2), kEndOfFile);
+    // The high bits gathered into one byte, a bit a byte.
+    ends |= ((wordEnds >> 7) * 0x0102040810204080 >> 56) << i;
+  }
+  return {ends, fails != 0, bells != 0};
 }
 
 PlainRun FindPlainLinesScalar(const char* from, std::size_t available, std::size_t maxLines) {
@@ -130,7 +156,11 @@ PlainRun FindPlainLinesScalar(const char* from, std::size_t available, std::size
 
 #ifdef ORVANTIS_X86
 
-Stretch ClassifySse2(const char* at) {
+// The counts of a stretch's bits want an instruction of their own: a call a
+// stretch would cost more than the compares.
+#define ORVANTIS_SSE2 __attribute__((target("popcnt")))
+
+ORVANTIS_SSE2 inline Stretch ClassifySse2(const char* at) {
   Stretch stretch;
   const __m128i cr = _mm_set1_epi8(kCarriageReturn);
   const __m128i lf = _mm_set1_epi8(kLineFeed);
@@ -156,12 +186,11 @@ Stretch ClassifySse2(const char* at) {
   return stretch;
 }
 
-PlainRun FindPlainLinesSse2(const char* from, std::size_t available, std::size_t maxLines) {
+ORVANTIS_SSE2 PlainRun FindPlainLinesSse2(const char* from, std::size_t available,
+                                          std::size_t maxLines) {
   return FindPlainLines<ClassifySse2>(from, available, maxLines);
 }
 
-// The counts of a stretch's bits want their own instructions as much as the
-// compares want the wide registers.
 #define ORVANTIS_AVX2 __attribute__((target("avx2,bmi,popcnt")))
 
 ORVANTIS_AVX2 inline __m256i Load256(const char* at) {
@@ -206,7 +235,8 @@ PlainLinesFunction PlainLinesOfKind(ScanKind kind) {
 #ifdef ORVANTIS_X86
     case ScanKind::Sse2:
       __builtin_cpu_init();
-      return __builtin_cpu_supports("sse2") ? FindPlainLinesSse2 : nullptr;
+      return __builtin_cpu_supports("sse2") && __builtin_cpu_supports("popcnt") ? FindPlainLinesSse2
+                                                                                : nullptr;
     case ScanKind::Avx2:
       __builtin_cpu_init();
       return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
