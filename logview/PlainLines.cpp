@@ -52,9 +52,14 @@ template <Stretch (*Classify)(const char*)>
   if (available - base < kStretch + 2 || from[base] == kEndOfFile || from[base + 1] == kEndOfFile) {
     return;
   }
-  // A stretch holds at most 32 lines: nearer than that to the most, the
-  // lines are visited one by one.
-  while (available - base >= kStretch + 2 && maxLines - lines > kStretch) {
+  // The stretches that have two bytes after them, and that cannot bring the
+  // lines to the most: one that passes holds at most 32 lines (each carriage
+  // return has its line feed), and nearer the most the lines are visited
+  // one by one.
+  constexpr std::size_t kMostLines = kStretch / 2;
+  const std::size_t end = base + kStretch * std::min((available - base - 2) / kStretch,
+                                                     (maxLines - lines - 1) / kMostLines);
+  while (base < end) {
     const Stretch stretch = Classify(from + base);
     const std::uint64_t ends = stretch.CarriageReturns;
     // Without a carriage return in the stretch, the line so far must fit.

@@ -29,15 +29,21 @@ PlainRun PlainLinesOneByOne(std::string_view bytes, std::size_t maxLines) {
   return run;
 }
 
-// Lines of many lengths, so that their ends fall on every place of the
-// 64-byte stretches the look takes at a time.
-std::string Lines(std::size_t bytes) {
+// Lines of many lengths up to `longest`, so that their ends fall on every
+// place of the 64-byte stretches the look takes at a time.
+std::string Lines(std::size_t bytes, int longest) {
   std::string lines;
   for (int i = 0; lines.size() < bytes; ++i) {
-    lines +=
-        std::string(static_cast<std::size_t>(i * 29 % 71 + 3), static_cast<char>('a' + i % 26));
+    lines += std::string(static_cast<std::size_t>(i * 29 % (longest - 2) + 3),
+                         static_cast<char>('a' + i % 26));
     lines += "\r\n";
   }
+  return lines;
+}
+
+std::string EmptyLines(std::size_t count) {
+  std::string lines;
+  for (std::size_t i = 0; i < count; ++i) lines += "\r\n";
   return lines;
 }
 
@@ -54,7 +60,6 @@ std::string Lengthened(std::string bytes, std::size_t at, std::size_t length) {
 // the end of the bytes) and wherever that falls: in a stretch, on its edges,
 // in the two bytes after it; and a bell anywhere among them is told.
 TEST(PlainLines, EveryLookFindsTheLinesThatTakingThemOneByOneFinds) {
-  const std::string base = Lines(640);
   using Change = std::function<std::string(const std::string&, std::size_t)>;
   const std::vector<std::pair<const char*, Change>> kChanges = {
       {"nothing", [](const std::string& b, std::size_t) { return b; }},
@@ -90,10 +95,15 @@ TEST(PlainLines, EveryLookFindsTheLinesThatTakingThemOneByOneFinds) {
     const PlainLinesFunction find = PlainLinesOfKind(kind);
     if (find == nullptr) continue;
     for (const auto& [what, change] : kChanges) {
-      for (std::size_t at = 0; at < 300; ++at) {
-        const std::string bytes = change(base, at);
-        for (const std::size_t maxLines :
-             {std::size_t{1}, std::size_t{2}, std::size_t{22}, std::size_t{100}, SIZE_MAX}) {
+      // Lines of some forty bytes, short ones, and empty ones, 32 to a
+      // stretch, which reach the most lines within a few stretches.
+      for (std::size_t at = 0; at < 900; ++at) {
+        const std::string bytes = change(at < 300   ? Lines(640, 73)
+                                         : at < 600 ? Lines(900, 7)
+                                                    : EmptyLines(450),
+                                         at % 300);
+        for (const std::size_t maxLines : {std::size_t{1}, std::size_t{2}, std::size_t{22},
+                                           std::size_t{64}, std::size_t{100}, SIZE_MAX}) {
           const PlainRun expected = PlainLinesOneByOne(bytes, maxLines);
           const PlainRun found = find(bytes.data(), bytes.size(), maxLines);
           ASSERT_EQ(found.Lines, expected.Lines) << what << " at " << at << ", at most " << maxLines
