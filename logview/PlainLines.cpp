@@ -20,10 +20,11 @@ constexpr std::size_t kStretch = 64;
 // them readable).
 struct Stretch {
   std::uint64_t CarriageReturns = 0;  // one bit a byte
-  // A carriage return not followed by a line feed, or a Ctrl-Z among the
-  // bytes from the stretch's third on to the second after it.
+  // A carriage return not followed by a line feed, a Ctrl-Z among the
+  // bytes from the stretch's third on to the second after it, or a bell
+  // among its own: a stretch with a bell is looked at line by line, so that
+  // the stretches counted whole hold none.
   bool Fails = false;
-  bool Bells = false;  // a bell among the 64 bytes
 };
 
 // Where the lines are counted.
@@ -31,7 +32,7 @@ struct PlainCount {
   std::size_t Base = 0;       // the next stretch
   std::size_t LineStart = 0;  // where the line after those counted begins
   std::size_t Lines = 0;
-  bool Bells = false;  // a bell may be among the stretches counted
+  bool Bells = false;  // a bell may be among the lines counted
 };
 
 // Counts the lines of the stretches from `count.Base` on in which every
@@ -46,7 +47,6 @@ template <Stretch (*Classify)(const char*)>
   std::size_t base = count.Base;
   std::size_t lineStart = count.LineStart;
   std::size_t lines = count.Lines;
-  bool bells = count.Bells;
   // Each stretch looks for the Ctrl-Z from its third byte on: the first two
   // are the two after the stretch before it.
   if (available - base < kStretch + 2 || from[base] == kEndOfFile || from[base + 1] == kEndOfFile) {
@@ -71,10 +71,9 @@ template <Stretch (*Classify)(const char*)>
         base + kStretch - 1 - static_cast<std::size_t>(std::countl_zero(ends));
     lineStart = ends != 0 ? lastEnd + 2 : lineStart;
     lines += static_cast<std::size_t>(std::popcount(ends));
-    bells = bells || stretch.Bells;
     base += kStretch;
   }
-  count = {base, lineStart, lines, bells};
+  count = {base, lineStart, lines, count.Bells};
 }
 
 template <Stretch (*Classify)(const char*)>
@@ -152,7 +151,7 @@ Stretch ClassifyScalar(const char* at) {
     // The high bits gathered into one byte, a bit a byte.
     ends |= ((wordEnds >> 7) * 0x0102040810204080 >> 56) << i;
   }
-  return {ends, fails != 0, bells != 0};
+  return {ends, (fails | bells) != 0};
 }
 
 PlainRun FindPlainLinesScalar(const char* from, std::size_t available, std::size_t maxLines) {
@@ -186,8 +185,7 @@ ORVANTIS_SSE2 inline Stretch ClassifySse2(const char* at) {
         static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(ends))) << (16 * i);
     fails = _mm_or_si128(fails, _mm_or_si128(_mm_andnot_si128(feeds, ends), endsOfFile));
   }
-  stretch.Fails = _mm_movemask_epi8(fails) != 0;
-  stretch.Bells = _mm_movemask_epi8(bells) != 0;
+  stretch.Fails = _mm_movemask_epi8(_mm_or_si128(fails, bells)) != 0;
   return stretch;
 }
 
@@ -216,12 +214,13 @@ ORVANTIS_AVX2 inline Stretch ClassifyAvx2(const char* at) {
   const __m256i fails = _mm256_or_si256(
       _mm256_or_si256(_mm256_andnot_si256(_mm256_cmpeq_epi8(Load256(at + 1), lf), lowEnds),
                       _mm256_andnot_si256(_mm256_cmpeq_epi8(Load256(at + 33), lf), highEnds)),
-      _mm256_or_si256(_mm256_cmpeq_epi8(Load256(at + 2), eof),
-                      _mm256_cmpeq_epi8(Load256(at + 34), eof)));
+      _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(Load256(at + 2), eof),
+                                      _mm256_cmpeq_epi8(Load256(at + 34), eof)),
+                      bells));
   const std::uint64_t ends =
       static_cast<std::uint32_t>(_mm256_movemask_epi8(lowEnds)) |
       static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(highEnds))) << 32;
-  return {ends, _mm256_testz_si256(fails, fails) == 0, _mm256_testz_si256(bells, bells) == 0};
+  return {ends, _mm256_testz_si256(fails, fails) == 0};
 }
 
 ORVANTIS_AVX2 PlainRun FindPlainLinesAvx2(const char* from, std::size_t available,
