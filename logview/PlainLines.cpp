@@ -59,6 +59,28 @@ template <Stretch (*Classify)(const char*)>
   constexpr std::size_t kMostLines = kStretch / 2;
   const std::size_t end = base + kStretch * std::min((available - base - 2) / kStretch,
                                                      (maxLines - lines - 1) / kMostLines);
+  // Two stretches a round, their failures looked at together; where one of
+  // them fails, the stretch loop below takes them one by one.
+  while (end - base >= 2 * kStretch) {
+    const Stretch first = Classify(from + base);
+    const Stretch second = Classify(from + base + kStretch);
+    const std::uint64_t firstEnds = first.CarriageReturns;
+    const std::uint64_t secondEnds = second.CarriageReturns;
+    const std::size_t firstLast =
+        base + kStretch - 1 - static_cast<std::size_t>(std::countl_zero(firstEnds));
+    const std::size_t secondStart = firstEnds != 0 ? firstLast + 2 : lineStart;
+    const std::size_t firstFirst = base + static_cast<std::size_t>(std::countr_zero(firstEnds));
+    const std::size_t secondFirst =
+        base + kStretch + static_cast<std::size_t>(std::countr_zero(secondEnds));
+    const bool tooLong =
+        (firstFirst > lineStart + kKeptCharacters) | (secondFirst > secondStart + kKeptCharacters);
+    if (first.Fails | second.Fails | tooLong) break;
+    const std::size_t secondLast =
+        base + 2 * kStretch - 1 - static_cast<std::size_t>(std::countl_zero(secondEnds));
+    lineStart = secondEnds != 0 ? secondLast + 2 : secondStart;
+    lines += static_cast<std::size_t>(std::popcount(firstEnds) + std::popcount(secondEnds));
+    base += 2 * kStretch;
+  }
   while (base < end) {
     const Stretch stretch = Classify(from + base);
     const std::uint64_t ends = stretch.CarriageReturns;
