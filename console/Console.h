@@ -52,12 +52,13 @@ class Console {
   // Whole lines, each its text and then a carriage return and a line feed
   // (its only carriage return), written one by one as WriteText writes them,
   // with a look for a key (KeyWaiting) before each: the lines stop after the
-  // one at whose look a key was waiting.
+  // one at whose look a key was waiting. `bells` false says that no bell is
+  // among them, which the writer found as it read them.
   struct LinesWritten {
     std::size_t Bytes = 0;    // of the lines written, from the start
     bool KeyWaiting = false;  // the last line written found a key waiting
   };
-  virtual LinesWritten WriteLinesUntilKey(std::string_view lines) = 0;
+  virtual LinesWritten WriteLinesUntilKey(std::string_view lines, bool bells) = 0;
 
   // Echoed line editing; at most kReadLineLimit characters are taken, and the
   // variable keeps the first ones that fit its capacity.

@@ -27,17 +27,23 @@ void ScreenConsole::EchoGlyph(char key) {
 }
 
 void ScreenConsole::WriteText(std::string_view text) {
+  Write(text, true);
+}
+
+void ScreenConsole::Write(std::string_view text, bool bells) {
   CheckBreak();
-  model_.Write(text, colour_);
+  model_.Write(text, colour_, bells);
   OnOutput(text);
 }
 
-Console::LinesWritten ScreenConsole::WriteLinesUntilKey(std::string_view lines) {
+Console::LinesWritten ScreenConsole::WriteLinesUntilKey(std::string_view lines, bool bells) {
   // While the back-end vouches that a look would be quiet, the lines of a
-  // short stretch go out in one write, and the next look is at the stretch's
-  // end: a stretch takes microseconds, far less than the clock tick at which
-  // a quiet terminal is looked at again.
-  constexpr std::size_t kQuietStretch = 16 * 1024;
+  // stretch go out in one write, and the next look is at the stretch's end:
+  // a stretch takes some ten microseconds, far less than the clock tick at
+  // which a quiet terminal is looked at again. A log's block of lines fits
+  // in one, so that the screen looks for the lines that still show once a
+  // block, not eight times.
+  constexpr std::size_t kQuietStretch = 128 * 1024;
   LinesWritten written;
   while (written.Bytes < lines.size()) {
     const std::string_view rest = lines.substr(written.Bytes);
@@ -48,7 +54,7 @@ Console::LinesWritten ScreenConsole::WriteLinesUntilKey(std::string_view lines) 
     const std::size_t length =
         lineEnd == std::string_view::npos ? rest.size() : std::min(lineEnd + 2, rest.size());
     const bool key = !quiet && KeyWaiting();
-    WriteText(rest.substr(0, length));
+    Write(rest.substr(0, length), bells);
     written.Bytes += length;
     if (key) return {written.Bytes, true};
   }

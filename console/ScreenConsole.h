@@ -14,7 +14,7 @@ class ScreenConsole : public Console {
  public:
   using Console::WriteText;
   void WriteText(std::string_view text) override;
-  LinesWritten WriteLinesUntilKey(std::string_view lines) override;
+  LinesWritten WriteLinesUntilKey(std::string_view lines, bool bells) override;
   std::size_t ReadLineInto(char* buffer, std::size_t limit) override;
   char GetKey() override;
   bool KeyWaiting() override;
@@ -78,6 +78,7 @@ class ScreenConsole : public Console {
   bool scanCodeNext_ = false;  // the last key read was an extended key's 0
 
   void EchoGlyph(char key);
+  void Write(std::string_view text, bool bells);
   // Ends the program as Ctrl-Break does when the next key is Ctrl-C.
   void BreakAtCtrlC();
 };

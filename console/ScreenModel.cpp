@@ -1,6 +1,7 @@
 #include "console/ScreenModel.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -43,6 +44,27 @@ std::size_t PlainRun(std::string_view bytes, std::size_t from) {
   }
   while (at < bytes.size() && !MovesCursorOrRings(static_cast<std::uint8_t>(bytes[at]))) ++at;
   return at - from;
+}
+
+// The line feeds among the 64 bytes at `at`, one bit each.
+std::uint64_t LineFeeds64(const char* at) {
+  std::uint64_t mask = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (int i = 0; i < 4; ++i) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
+    mask |= static_cast<std::uint64_t>(
+                static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf))))
+            << (16 * i);
+  }
+#else
+  for (int i = 0; i < 64; ++i) mask |= std::uint64_t{at[i] == '\n'} << i;
+#endif
+  return mask;
+}
+
+std::size_t LineFeedsIn64(const char* at) {
+  return static_cast<std::size_t>(std::popcount(LineFeeds64(at)));
 }
 
 std::uint64_t CountBells(std::string_view text) {
@@ -100,7 +122,7 @@ void PutGlyphs(Cell* cells, const char* glyphs, std::size_t count, std::uint8_t 
 
 }  // namespace
 
-void ScreenModel::Write(std::string_view bytes, std::uint8_t attribute) {
+void ScreenModel::Write(std::string_view bytes, std::uint8_t attribute, bool bells) {
   if (!pending_.empty() && attribute != pendingAttribute_) PutPending();
   pendingAttribute_ = attribute;
   // A write that by itself scrolls what came before it out of the window
@@ -108,7 +130,7 @@ void ScreenModel::Write(std::string_view bytes, std::uint8_t attribute) {
   // cost their bells only, and are never copied.
   if (bytes.size() >= kPendingLimit / 16) {
     if (const std::size_t unseen = UnseenLength(bytes); unseen > 0) {
-      bells_ += CountBells(pending_) + CountBells(bytes.substr(0, unseen));
+      bells_ += CountBells(pending_) + (bells ? CountBells(bytes.substr(0, unseen)) : 0);
       pending_.clear();
       cursorRow_ = window_.Bottom - 1;
       cursorColumn_ = window_.Left - 1;
@@ -144,9 +166,16 @@ std::size_t ScreenModel::UnseenLength(std::string_view text) const {
                               cursorColumn_ <= window_.Right - 1;
   if (!cursorInWindow || text.size() < 4 * height) return 0;
   // Back from the end past `height` line feeds, to the first line end
-  // before them that is a carriage return and line feed.
+  // before them that is a carriage return and line feed; 64 bytes at a time
+  // while they hold too few line feeds to reach that far.
   std::size_t feeds = 0;
   std::size_t at = text.size();
+  while (at >= 64) {
+    const std::size_t count = LineFeedsIn64(text.data() + at - 64);
+    if (feeds + count > height) break;
+    feeds += count;
+    at -= 64;
+  }
   std::size_t split = 0;
   while (at > 0) {
     const void* found = memrchr(text.data(), '\n', at);
@@ -161,7 +190,14 @@ std::size_t ScreenModel::UnseenLength(std::string_view text) const {
   if (split == 0) return 0;
   // At least a window's height of line feeds before the split.
   std::size_t before = 0;
-  for (std::size_t from = 0; before < height;) {
+  std::size_t from = 0;
+  while (split - from >= 64) {
+    const std::size_t count = LineFeedsIn64(text.data() + from);
+    if (before + count >= height) break;
+    before += count;
+    from += 64;
+  }
+  while (before < height) {
     const std::size_t feed = text.find('\n', from);
     if (feed == std::string_view::npos || feed >= split) return 0;
     ++before;

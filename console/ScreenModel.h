@@ -25,8 +25,10 @@ class ScreenModel {
 
   // Text is put into the cells when they are next looked at or changed
   // otherwise, and then only as far as it can still show: the lines of a
-  // long run that scroll out of the window before that cost their bells only.
-  void Write(std::string_view bytes, std::uint8_t attribute);
+  // long run that scroll out of the window before that cost their bells only,
+  // and nothing where the writer says (`bells` false) that none is among
+  // them.
+  void Write(std::string_view bytes, std::uint8_t attribute, bool bells = true);
   // One cell's glyph, whatever its code: the echo of a typed control key.
   void WriteGlyph(std::uint8_t glyph, std::uint8_t attribute) {
     Settle();

@@ -4,6 +4,7 @@ orvantis_fuzz(LogReaderFuzz
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/LogReaderFuzz.cpp
           ${PROJECT_SOURCE_DIR}/logview/LogReader.cpp
           ${PROJECT_SOURCE_DIR}/logview/LineScan.cpp
+          ${PROJECT_SOURCE_DIR}/logview/PlainLines.cpp
           ${PROJECT_SOURCE_DIR}/logview/WindowedSearch.cpp
           ${PROJECT_SOURCE_DIR}/logview/Search.cpp
   LIBS dos_testing console_testing)

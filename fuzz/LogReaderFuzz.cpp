@@ -1,8 +1,8 @@
 // Any bytes as a log file and any needle: the line reader gives the lines of a
-// plain byte-by-byte reading, and the search, with every scan and any block
-// size, read or over mapped windows of any size, finds the same line after
-// the same count of lines (and so the same dots) as a substring test on each
-// kept line.
+// plain byte-by-byte reading, every kind of look for the lines shown as they
+// stand finds those that taking them one by one finds, and the search, with every scan and any
+// block size, read or over mapped windows of any size, finds the same line after the same count of
+// lines (and so the same dots) as a substring test on each kept line.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +15,7 @@
 #include "dos/FakeDos.h"
 #include "dos/FakeWindows.h"
 #include "logview/LogReader.h"
+#include "logview/PlainLines.h"
 
 namespace {
 
@@ -32,6 +33,22 @@ std::vector<std::string> PlainLines(std::string_view bytes) {
     lines.push_back(line);
     if (p >= end) return lines;
   }
+}
+
+// The lines at the start of `bytes` shown as they stand, taken one by one.
+PlainRun PlainLinesOneByOne(std::string_view bytes, std::size_t maxLines) {
+  PlainRun run;
+  while (run.Lines < maxLines) {
+    const std::size_t end = bytes.find(kCarriageReturn, run.Bytes);
+    if (end == std::string_view::npos) break;
+    const std::string_view text = bytes.substr(run.Bytes, end - run.Bytes);
+    if (text.size() > kKeptCharacters || text.find(kEndOfFile) != std::string_view::npos ||
+        end + 2 >= bytes.size() || bytes[end + 1] != kLineFeed || bytes[end + 2] == kEndOfFile) {
+      break;
+    }
+    run = {end + 2, run.Lines + 1};
+  }
+  return run;
 }
 
 bool Holds(const std::string& line, std::string_view needle) {
@@ -68,6 +85,25 @@ struct Quiet final : LogReader::Progress {
 
 void Check(bool condition) {
   if (!condition) std::abort();
+}
+
+// Every kind of look for the lines shown as they stand, from the start and
+// from `from`, at most 1, `most` and any number of them.
+void CheckPlainLooks(std::string_view bytes, std::size_t from, std::size_t most) {
+  for (const ScanKind kind : {ScanKind::Scalar, ScanKind::Sse2, ScanKind::Avx2}) {
+    const PlainLinesFunction find = PlainLinesOfKind(kind);
+    if (find == nullptr) continue;
+    for (const std::size_t start : {std::size_t{0}, from}) {
+      const std::string_view after = bytes.substr(start);
+      for (const std::size_t maxLines : {std::size_t{1}, most, SIZE_MAX}) {
+        const PlainRun expected = PlainLinesOneByOne(after, maxLines);
+        const PlainRun found = find(after.data(), after.size(), maxLines);
+        Check(found.Lines == expected.Lines && found.Bytes == expected.Bytes);
+        // No bell said to be among the lines where one is.
+        Check(found.Bells || after.substr(0, found.Bytes).find('\a') == std::string_view::npos);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -130,6 +166,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     dos.Close(file);
   }
+
+  CheckPlainLooks(bytes, data[0] % (bytes.size() + 1), 1 + std::size_t{data[1]});
 
   // Windows from the least on, so that a file of a few kilobytes is mapped
   // in several; 0: read only.

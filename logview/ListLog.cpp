@@ -81,7 +81,7 @@ void ListLog(Program& program) {
     const LogReader::PlainLines plain = reader.PeekPlainLines(
         listing.NonStop ? SIZE_MAX : std::size_t{kPageLines} - program.LineCount);
     if (plain.Lines > 0) {
-      const Console::LinesWritten written = console.WriteLinesUntilKey(plain.Bytes);
+      const Console::LinesWritten written = console.WriteLinesUntilKey(plain.Bytes, plain.Bells);
       reader.SkipPlainLines(written.Bytes);
       if (listing.NonStop) {
         program.LineCount = 0;

@@ -1,12 +1,9 @@
 #include "logview/LogReader.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "logview/PlainLines.h"
 
 LogReader::LogReader(Dos& dos, FileHandle file, std::size_t blockSize, ScanFunction scan,
                      WindowSource* windows, std::size_t windowSize)
@@ -90,64 +87,12 @@ DosResult<bool> LogReader::AtEnd() {
   }
 }
 
-namespace {
-
-// The carriage returns among the 64 bytes at `at` (all of them readable),
-// one bit each.
-std::uint64_t CarriageReturns64(const char* at) {
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8(kCarriageReturn);
-  std::uint64_t mask = 0;
-  for (int i = 0; i < 4; ++i) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
-    mask |= static_cast<std::uint64_t>(
-                static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr))))
-            << (16 * i);
-  }
-  return mask;
-#else
-  std::uint64_t mask = 0;
-  for (int i = 0; i < 64; ++i) mask |= std::uint64_t{at[i] == kCarriageReturn} << i;
-  return mask;
-#endif
-}
-
-}  // namespace
-
 LogReader::PlainLines LogReader::PeekPlainLines(std::size_t maxLines) const {
   if (afterCarriageReturn_ || position_ >= end_ || maxLines == 0) return {};
   const char* const from = data_ + position_;
-  const std::size_t available = end_ - position_;
-  // The file ends at a Ctrl-Z: the lines stop short of it, and of the line
-  // before it, whose end AtEnd must see.
-  const void* endOfFile = std::memchr(from, kEndOfFile, available);
-  const std::size_t limit =
-      endOfFile == nullptr ? available
-                           : static_cast<std::size_t>(static_cast<const char*>(endOfFile) - from);
-  std::size_t lineStart = 0;
-  std::size_t lines = 0;
-  for (std::size_t base = 0; base < limit; base += 64) {
-    std::uint64_t ends = 0;
-    if (limit - base >= 64) {
-      ends = CarriageReturns64(from + base);
-    } else {
-      for (std::size_t i = base; i < limit; ++i) {
-        ends |= static_cast<std::uint64_t>(from[i] == kCarriageReturn) << (i - base);
-      }
-    }
-    for (; ends != 0; ends &= ends - 1) {
-      const std::size_t end = base + static_cast<std::size_t>(std::countr_zero(ends));
-      if (end - lineStart > kKeptCharacters || end + 2 >= limit || from[end + 1] != kLineFeed) {
-        return {std::string_view(from, lineStart), lines};
-      }
-      lineStart = end + 2;
-      if (++lines == maxLines) return {std::string_view(from, lineStart), lines};
-    }
-    // A longer line (its line end's line feed may lie past the stretch):
-    // ReadLine cuts it.
-    if (lineStart + kKeptCharacters < base + 64) break;
-  }
-  return {std::string_view(from, lineStart), lines};
+  static const PlainLinesFunction find = FastestPlainLines();
+  const PlainRun run = find(from, end_ - position_, maxLines);
+  return {std::string_view(from, run.Bytes), run.Lines, run.Bells};
 }
 
 LogReader::SearchResult LogReader::EndOfSearch(std::size_t at, std::ptrdiff_t floor,

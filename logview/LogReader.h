@@ -54,6 +54,7 @@ class LogReader {
   struct PlainLines {
     std::string_view Bytes;  // the lines with their line ends, as in the file
     std::size_t Lines = 0;
+    bool Bells = false;  // false only where no bell is among the bytes
   };
   PlainLines PeekPlainLines(std::size_t maxLines) const;
   // Goes past the first `bytes` of what PeekPlainLines gave: whole lines.

@@ -497,6 +497,47 @@ TEST(ScreenModelRuns, LongWritesOneAfterAnotherLeaveTheScreenOfOneByteAtATime) {
   }
 }
 
+// A long write is put in only from where its last rows begin, found 64
+// bytes at a time back from its end, and only once the rows before them
+// are enough to scroll out what the window showed, counted 64 bytes at a
+// time from its start: wherever the line feeds fall among those stretches,
+// with a carriage return before them or alone, the screen and the bells are
+// those of the bytes put in one at a time.
+TEST(ScreenModelRuns, ALongWriteShowsItsLastRowsWhereverTheirLineFeedsFall) {
+  for (const auto& [left, top, right, bottom] :
+       {std::array{1, 1, 80, 25}, std::array{30, 10, 41, 14}, std::array{1, 25, 80, 25}}) {
+    // Many rows, or short ones too few for the rows before the last ones to
+    // fill the window.
+    const int height = bottom - top + 1;
+    for (std::size_t shift = 0; shift < 128; ++shift) {
+      const bool fewRows = shift >= 64;
+      std::string text(shift * 7 % 64, 'p');
+      for (int i = 0;
+           fewRows ? i < 2 * height - 3 + static_cast<int>(shift % 3) : text.size() < 5000; ++i) {
+        text += "row " + std::to_string(i) +
+                std::string(fewRows ? 0 : static_cast<std::size_t>(i * 13 % 40), '.');
+        if (i % 17 == 0) text += '\a';
+        text += i % 7 == 3 ? "\n" : "\r\n";  // now and then a line feed alone
+      }
+      text += std::string(shift, 't');
+      // The screen full of older text, which rows that are not scrolled out
+      // still show, and the cursor at the window's top.
+      ScreenModel whole;
+      ScreenModel bytes;
+      for (ScreenModel* model : {&whole, &bytes}) {
+        model->Write(std::string(ScreenModel::kColumns * ScreenModel::kRows - 1, 'o'), 0x1e);
+        model->SetWindow(left, top, right, bottom);
+      }
+      whole.Write(text, 0x4f);
+      PutByteByByte(bytes, text, 0x4f);
+      SCOPED_TRACE("window " + std::to_string(left) + "," + std::to_string(top) + " to " +
+                   std::to_string(right) + "," + std::to_string(bottom) + ", shift " +
+                   std::to_string(shift));
+      ExpectSameScreens(whole, bytes);
+    }
+  }
+}
+
 // Text waits to be put in until the screen is looked at or changed
 // otherwise: whatever comes between (a colour change, a cleared line, a
 // window, an echoed glyph, a cursor put elsewhere) finds it put in, and the

@@ -173,7 +173,7 @@ TEST_F(HostConsoleTest, ManyLinesAtATimeStopAfterTheLineAtWhoseLookAKeyWaits) {
   Console::LinesWritten written;
   int batches = 0;
   for (; batches < 100000 && !written.KeyWaiting; ++batches) {
-    written = console.WriteLinesUntilKey(lines);
+    written = console.WriteLinesUntilKey(lines, false);
     Shown();  // the terminal drained, so that drawing never waits
   }
   ASSERT_TRUE(written.KeyWaiting) << "the key typed is never seen";
@@ -188,7 +188,7 @@ TEST_F(HostConsoleTest, ManyLinesAtATimeStopAfterTheLineAtWhoseLookAKeyWaits) {
 
   WriteAll(master, "m");
   for (int wait = 0; wait < 200 && !console.KeyWaiting(); ++wait) usleep(1000);
-  written = console.WriteLinesUntilKey(lines);
+  written = console.WriteLinesUntilKey(lines, false);
   EXPECT_TRUE(written.KeyWaiting);
   EXPECT_EQ(written.Bytes, lines.find("\r\n") + 2);
   EXPECT_EQ(console.GetKey(), 'm');
