@@ -24,10 +24,10 @@ class FakeWindows final : public WindowSource {
                            void (*scan)(void*, std::size_t), void (*watch)(void*),
                            void* context) override;
   std::size_t ScanLanes() const override { return Lanes; }
-  bool InMemory(FileHandle /*file*/, std::uint64_t /*offset*/) override { return !OnADevice; }
+  bool ReadAsOneStream(FileHandle /*file*/, std::uint64_t /*offset*/) override { return OnADevice; }
 
   std::size_t Lanes = 1;
-  // The files' bytes are to come from a device: InMemory says no.
+  // The files' bytes are to come from a device: ReadAsOneStream says yes.
   bool OnADevice = false;
   // Acts, as another program would, between a window's mapping and its scan.
   std::function<void(const FileWindow&)> BeforeScanWindow;

@@ -83,11 +83,13 @@ class WindowSource {
   // How many windows are worth scanning at the same time; with one, each
   // scan runs on the caller's own thread.
   virtual std::size_t ScanLanes() const = 0;
-  // Whether the file's bytes from `offset` on are in memory, as far as a
-  // few samples tell. Bytes that must come from a device come fastest read
-  // front to back in one stream, not in several windows at once; where the
-  // answer is no, the source has the system read the file ahead for that.
-  virtual bool InMemory(FileHandle file, std::uint64_t offset) = 0;
+  // Whether the file's bytes from `offset` on come fastest read front to
+  // back in one stream, not in several windows at once: bytes that must come
+  // from a device (not in memory, as far as a few samples tell), or by
+  // request over a network or from a file system's own process, where
+  // windows at once only multiply the seeks or the requests. Where the
+  // answer is yes, the source has the system read the file ahead for that.
+  virtual bool ReadAsOneStream(FileHandle file, std::uint64_t offset) = 0;
 
  protected:
   friend class MappedWindow;

@@ -191,7 +191,7 @@ DosResult<LogReader::SearchResult> LogReader::ReadUntil(std::string_view needle,
         const WindowedSearch::Place reached =
             windowed.Run({origin_ + static_cast<std::int64_t>(scanned.From),
                           origin_ + scanned.Floor, scanned.LineEnds},
-                         sought, progress, windows_->InMemory(file_, read));
+                         sought, progress, windows_->ReadAsOneStream(file_, read));
         if (const DosError error = ResumeReading(scanned, reached); error != DosErrors::kNone) {
           return {{}, error};
         }

@@ -151,15 +151,15 @@ void WindowedSearch::WatchRound(void* context) {
 }
 
 WindowedSearch::Place WindowedSearch::Run(Place from, const Sought& sought,
-                                          SearchProgress& progress, bool inMemory) {
+                                          SearchProgress& progress, bool oneStream) {
   std::int64_t scanAt = from.ScanAt;
   const std::int64_t floorAt = from.FloorAt;
   std::uint64_t lineEnds = from.LineEnds;
   const DosResult<std::uint64_t> sizeAtStart = dos_.FileSize(file_);
   const bool small =
-      sizeAtStart.Ok() && sizeAtStart.Value < static_cast<std::uint64_t>(scanAt) + windowSize_ / 2;
+      sizeAtStart.Ok() && sizeAtStart.Value < static_cast<std::uint64_t>(scanAt) + windowSize_;
   const std::size_t lanes =
-      small || !inMemory ? 1 : std::clamp<std::size_t>(windows_.ScanLanes(), 1, kMostLanes);
+      small || oneStream ? 1 : std::clamp<std::size_t>(windows_.ScanLanes(), 1, kMostLanes);
   // One lane scans one window after another, as it always did.
   const std::size_t perRound = lanes == 1 ? 1 : lanes * kWindowsPerLane;
   Round round;

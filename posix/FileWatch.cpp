@@ -84,20 +84,7 @@ FileWatch::Changes FileWatch::Take() {
 bool ChangesNotifiedHere(const std::string& directory) {
   struct statfs system {};
   if (statfs(directory.c_str(), &system) != 0) return false;
-  // Network file systems: another client's writes reach this kernel, if at
-  // all, only when it looks.
-  constexpr std::array<unsigned long, 9> kRemote = {
-      0x6969,      // NFS
-      0x517B,      // SMB
-      0xFF534D42,  // CIFS
-      0xFE534D42,  // SMB2
-      0x01021997,  // 9P (shared folders of virtual machines)
-      0x65735546,  // FUSE (sshfs and others)
-      0x5346414F,  // AFS
-      0x73757245,  // Coda
-      0x00C36400,  // Ceph
-  };
-  return std::ranges::find(kRemote, static_cast<unsigned long>(system.f_type)) == kRemote.end();
+  return !ServedFromAfar(static_cast<unsigned long>(system.f_type));
 }
 
 std::string WatchedDirectoryOf(const std::string& path) {

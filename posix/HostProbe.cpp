@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -61,4 +63,19 @@ std::string HostGroupName(const std::string& path) {
 bool HostUserMay(const std::string& path, HostAccess access) {
   const int mode = access == HostAccess::kRead ? R_OK : access == HostAccess::kWrite ? W_OK : X_OK;
   return faccessat(AT_FDCWD, path.empty() ? "/" : path.c_str(), mode, AT_EACCESS) == 0;
+}
+
+bool ServedFromAfar(unsigned long fileSystemType) {
+  constexpr std::array<unsigned long, 9> kFromAfar = {
+      0x6969,      // NFS
+      0x517B,      // SMB
+      0xFF534D42,  // CIFS
+      0xFE534D42,  // SMB2
+      0x01021997,  // 9P (shared folders of virtual machines)
+      0x65735546,  // FUSE (sshfs and others)
+      0x5346414F,  // AFS
+      0x73757245,  // Coda
+      0x00C36400,  // Ceph
+  };
+  return std::ranges::find(kFromAfar, fileSystemType) != kFromAfar.end();
 }

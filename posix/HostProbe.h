@@ -35,3 +35,9 @@ enum class HostAccess { kRead, kWrite, kRun };
 // Whether this user, with the program's effective ids, may read, write or
 // run the entry at `path`.
 bool HostUserMay(const std::string& path, HostAccess access);
+
+// Whether a file system of this statfs type serves its files over a network
+// or from a process of its own (NFS, SMB, 9P, FUSE, ...): each read is a
+// request, and what another client writes reaches this kernel only when it
+// looks.
+bool ServedFromAfar(unsigned long fileSystemType);

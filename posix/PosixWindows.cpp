@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <mutex>
 
 #include "posix/FaultGuard.h"
+#include "posix/HostProbe.h"
 
 namespace {
 
@@ -164,13 +166,16 @@ std::size_t PosixWindows::ScanLanes() const {
   return lanes;
 }
 
-bool PosixWindows::InMemory(FileHandle file, std::uint64_t offset) {
+namespace {
+
+// Whether the file's bytes from `offset` on are mostly in the page cache, by
+// pages spread over what is left, looked up through a mapping that is never
+// touched (mincore reads no page in).
+bool MostlyInMemory(int file, std::uint64_t offset) {
   struct stat status;
   if (fstat(file, &status) != 0) return true;
   const auto size = static_cast<std::uint64_t>(status.st_size);
   if (offset >= size) return true;
-  // Pages spread over what is left, looked up in the page cache through a
-  // mapping that is never touched (mincore reads no page in).
   constexpr std::uint64_t kSamples = 16;
   const std::uint64_t start = offset / PageSize() * PageSize();
   const auto length = static_cast<std::size_t>(size - start);
@@ -185,8 +190,20 @@ bool PosixWindows::InMemory(FileHandle file, std::uint64_t offset) {
   }
   munmap(mapping, length);
   // A few pages gone from a file read before (the system's choice under
-  // load) still leave it in memory; a file mostly gone is read.
-  if (resident * 4 >= kSamples * 3) return true;
+  // load) still leave it in memory.
+  return resident * 4 >= kSamples * 3;
+}
+
+}  // namespace
+
+bool PosixWindows::ReadAsOneStream(FileHandle file, std::uint64_t offset) {
+  // A file served from afar is read as one stream even where the kernel
+  // holds its pages now: it may drop them at any request, and the file is
+  // then read in as many streams as there are windows.
+  struct statfs system {};
+  const bool fromAfar =
+      fstatfs(file, &system) == 0 && ServedFromAfar(static_cast<unsigned long>(system.f_type));
+  if (!fromAfar && MostlyInMemory(file, offset)) return false;
   posix_fadvise(file, static_cast<off_t>(offset), 0, POSIX_FADV_SEQUENTIAL);
-  return false;
+  return true;
 }

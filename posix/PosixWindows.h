@@ -17,9 +17,10 @@ class PosixWindows final : public WindowSource {
                            void (*scan)(void*, std::size_t), void (*watch)(void*),
                            void* context) override;
   std::size_t ScanLanes() const override;
-  // By mincore over a few pages; a file mostly not in memory is advised to
-  // be read sequentially (a larger read-ahead).
-  bool InMemory(FileHandle file, std::uint64_t offset) override;
+  // By the file system's type (statfs) and mincore over a few pages; a file
+  // read as one stream is advised to be read sequentially (a larger
+  // read-ahead).
+  bool ReadAsOneStream(FileHandle file, std::uint64_t offset) override;
 
  protected:
   void Unmap(const FileWindow& window) override;

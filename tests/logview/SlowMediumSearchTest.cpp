@@ -5,6 +5,9 @@
 // past what the lines reported could account for waits for them: a search
 // that reported only at the end of a stretch read on other threads would
 // stall it.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,6 +19,7 @@
 #include "posix/PosixDos.h"
 #include "posix/PosixWindows.h"
 #include "tests/logview/SlowLogFs.h"
+#include "tests/posix/HeldPages.h"
 
 namespace {
 
@@ -93,6 +97,33 @@ TEST(SlowMediumSearch, TheLinesReportedKeepUpWithTheBytesServedAndTheFirstMatchW
   }
   EXPECT_EQ(medium.Stalls.load(), 0u)
       << "a read to byte " << medium.StalledAt << " waited on the lines reported";
+}
+
+// A file served from afar is read as one stream even where the kernel holds
+// its pages, as a local file so held is not: the server is asked again at
+// its own pace whenever the kernel drops them, and windows at once multiply
+// the requests.
+TEST(SlowMediumSearch, AFileServedFromAfarIsReadAsOneStreamEvenWhileItsPagesAreHeld) {
+  const std::string log = Lines(4 * 1024 * 1024 / kLineBytes);
+  SlowLogFs fs(log);
+  if (!fs.Mount()) GTEST_SKIP() << "FUSE cannot be mounted here";
+  const std::string path = fs.Directory() + "/LOG";
+  const int file = open(path.c_str(), O_RDONLY);
+  ASSERT_GE(file, 0);
+  std::string buffer(1 << 16, '\0');
+  std::size_t got = 0;
+  for (ssize_t n; (n = read(file, buffer.data(), buffer.size())) > 0;) {
+    got += static_cast<std::size_t>(n);
+  }
+  EXPECT_EQ(got, log.size());
+  const double held = HeldShare(file);
+  if (held < 0.75) {
+    close(file);
+    GTEST_SKIP() << "the kernel holds " << held << " of the file read through";
+  }
+  PosixWindows windows;
+  EXPECT_TRUE(windows.ReadAsOneStream(file, 0));
+  close(file);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // several with the caller watching.
 #include "posix/PosixWindows.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "base/Calendar.h"
 #include "dos/FakeDos.h"
 #include "dos/FakeWindows.h"
+#include "tests/posix/HeldPages.h"
 
 namespace {
 
@@ -119,6 +121,35 @@ TEST(WindowSource, OnlyAnOpenRegularFileIsMapped) {
   const FileHandle file = dos.OpenRead("C:\\LOG").Value;
   dos.Close(file);
   EXPECT_FALSE(fakeWindows.MapWindow(file, 0, 5).Mapped()) << "a handle closed";
+}
+
+// A local file that the page cache holds is scanned in several windows at
+// once; one that must come from the disk is read as one stream. (A file
+// served from afar is the slow medium's test.)
+TEST(WindowSource, AFileIsReadAsOneStreamWhereItsPagesMustComeFromTheDisk) {
+  const struct {
+    const char* What;
+    bool Dropped;  // written back and dropped from the page cache
+    bool OneStream;
+  } kCases[] = {
+      {"held in memory", false, false},
+      {"dropped from memory", true, true},
+  };
+  const std::string bytes = FileBytes(4 << 20);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.What);
+    HostFile host(bytes);
+    if (c.Dropped) {
+      ASSERT_EQ(fdatasync(host.Fd()), 0);
+      ASSERT_EQ(posix_fadvise(host.Fd(), 0, 0, POSIX_FADV_DONTNEED), 0);
+    }
+    const double held = HeldShare(host.Fd());
+    if (c.Dropped ? held > 0.25 : held < 0.75) {
+      GTEST_SKIP() << "the page cache holds " << held << " of the file, not what the case needs";
+    }
+    PosixWindows windows;
+    EXPECT_EQ(windows.ReadAsOneStream(host.Fd(), 0), c.OneStream);
+  }
 }
 
 // A window goes back when its owner goes, once, wherever it was moved; and
