@@ -15,22 +15,30 @@
 #    Beside it: the two bare single-thread passes over the same file, a
 #    128 KiB read() loop and a whole-file mmap + memchr; the limit is the
 #    faster of the two (cold: the read() loop, one sequential stream); and
-#    the peer, rg -m1 -F. Each state on all cores and on two (taskset -c
-#    0,1, the program and the peers alike). Goals: at most 0.6 x the limit on
-#    all cores (4 or more), 0.75 x on two, within 1.1 x the read() loop
-#    cold, and faster than rg in every row.
+#    the peer, rg -m1 -F. Each state on all cores, on two (taskset -c 0,1)
+#    and on one (taskset -c 0), the program and the peers alike. Goals: at
+#    most 0.6 x the limit on all cores (4 or more), 0.75 x on two, within
+#    1.1 x the read() loop cold, and faster than rg in every row. Cold, each
+#    command's run is preceded by an eviction that is checked (fincore: not
+#    a page of the file left in memory) and by sync, so that no dirty page
+#    of anyone's is written back under the figure.
 # 2. A non-stop listing into an 80 x 25 pty (default 100 MB and 1 GB),
 #    beside a read() loop of the same file on the same kind of pty (the
 #    limit) and cat and less +G as peers (logview_list_bench). Goal: at most
 #    2 x the read() loop.
 #
 # Every search figure is a whole process's time, the median of RUNS (default
-# 5) after one warm-up round, the commands of a table's rows run in turn so
-# that a shared machine's drifting load weighs on each alike; the listing's
+# 5) after one warm-up round, with the spread [lowest-highest], the commands
+# of a table's rows run in turn so that a shared machine's drifting load
+# weighs on each alike. The ratios are the medians of each round's own
+# ratio (the search against the limit and the peer run just before it),
+# which a drift between rounds leaves alone: cold, the disk of a shared
+# machine swings by half from one run to the next. BEFORE=path of another
+# build's logview_search_bench adds its figure (ours before) to each row; the listing's
 # are medians from fork to drained end, its sides run in turn too. anon_KB is the search's private memory (RssAnon) at the
 # matching line.
 #
-#   bench/logview/run_search_bench.sh [SEARCH_MB...] [-- LIST_MB...]
+#   [RUNS=N] [BEFORE=bench] bench/logview/run_search_bench.sh [SEARCH_MB...] [-- LIST_MB...]
 #
 # The logs go to $ORVANTIS_BENCH_DIR (default /tmp/orvantis-bench), never into
 # the repository, and are deleted at the end; each is made afresh for the
@@ -56,7 +64,7 @@ needles=("Jex Qwyzk" "Qzx Absent")  # the first as bench/logview/BenchNeedles.h 
 needle_names=(last absent)
 
 # Each tool and the Debian package it comes in.
-for pair in rg:ripgrep dd:coreutils less:less taskset:util-linux; do
+for pair in rg:ripgrep dd:coreutils less:less taskset:util-linux fincore:util-linux; do
   tool="${pair%%:*}"
   command -v "$tool" >/dev/null ||
     { echo "missing: $tool (apt-get install ${pair#*:})" >&2; exit 1; }
@@ -68,14 +76,16 @@ cmake --build build/release --target logview_bench_logs logview_search_bench log
 bin=build/release/bench/logview
 
 mkdir -p "$dir"
-made=()
+timed="$dir/round-times"
+made=("$timed")
 trap 'rm -f "${made[@]}"' EXIT
 
 # Runs the commands given (each one shell command line, as eval reads it)
 # round-robin, one warm-up round and then $runs timed rounds, so that a
 # machine whose load drifts weighs on each alike; prints each command's
-# median in ms, in order. A command that finds nothing exits 1, which is
-# its answer, not a failure.
+# median, lowest and highest in ms, in order, and leaves each round's times
+# in $timed ("round command ms" lines) for ratio_of. A command that finds
+# nothing exits 1, which is its answer, not a failure.
 medians_ms() {
   local -a times=()
   local round i start end
@@ -85,21 +95,41 @@ medians_ms() {
       start=$EPOCHREALTIME
       eval "$pin${!i}" >/dev/null 2>&1 || true
       end=$EPOCHREALTIME
-      [ "$round" -eq 0 ] || times+=("$i $start $end")
+      [ "$round" -eq 0 ] || times+=("$round $i $(awk -v s="$start" -v e="$end" 'BEGIN { print (e - s) * 1000 }')")
     done
   done
+  printf '%s\n' "${times[@]}" >"$timed"
   for ((i = 1; i <= $#; i++)); do
-    printf '%s\n' "${times[@]}" | awk -v i="$i" '$1 == i { print ($3 - $2) * 1000 }' | sort -g |
-      awk '{ v[NR] = $1 } END { printf "%.1f ", v[int((NR + 1) / 2)] }'
+    awk -v i="$i" '$2 == i { print $3 }' "$timed" | sort -g |
+      awk '{ v[NR] = $1 } END { printf "%.1f %.1f %.1f ", v[int((NR + 1) / 2)], v[1], v[NR] }'
   done
   echo
+}
+# The median over the rounds of command A's time over the least of the
+# times of the commands after it in that round: ratio_of A B [C].
+ratio_of() {
+  awk -v a="$1" -v b="$2" -v c="${3:-$2}" '
+    $2 == a { o[$1] = $3 } $2 == b { l[$1] = $3 } $2 == c && (!($1 in m) || $3 < m[$1]) { m[$1] = $3 }
+    END { for (r in o) { x = l[r] < m[r] ? l[r] : m[r]; print o[r] / x } }' "$timed" | sort -g |
+    awk '{ v[NR] = $1 } END { printf "%.2f", v[int((NR + 1) / 2)] }'
 }
 field() {  # key=value from the bench's line
   tr ' ' '\n' <<<"$1" | sed -n "s/^$2=//p"
 }
+# Out of the page cache, checked: the dirty pages of the machine written
+# back first (no one's write-back runs under the figure, and a dirty page
+# would stay), then the file dropped until fincore finds none of it left.
 evict() {
-  dd if="$1" iflag=nocache count=0 status=none
+  local tries
+  sync
+  for tries in 1 2 3; do
+    dd if="$1" iflag=nocache count=0 status=none
+    [ "$(fincore -nb -o PAGES "$1")" -ne 0 ] || return 0
+  done
+  echo "eviction incomplete: $(fincore -nb -o PAGES "$1") pages of $1 still in memory" >&2
+  evictions_failed=1
 }
+evictions_failed=0
 make_log() {  # MB path: made afresh and written back, so the flush runs under no figure
   rm -f "$2"
   made+=("$2")
@@ -108,72 +138,87 @@ make_log() {  # MB path: made afresh and written back, so the flush runs under n
 }
 
 failed=0
+pin_of() {  # the cores a row's commands run on
+  case "$1" in
+    all) ;;
+    2) echo "taskset -c 0,1 " ;;
+    1) echo "taskset -c 0 " ;;
+  esac
+}
 prepare=""  # run before each timed command, outside its time
 pin=""      # put before each timed command: the cores it may run on
 search_rows() {  # file size_label state cores
-  local file="$1" bytes i needle read_ms map_ms ours_last ours_absent rg_last rg_absent limit
-  local ours rg anon verdict quoted
+  local file="$1" bytes i needle quoted most verdict anon row
+  local -a m before=()
   bytes="$(stat -c %s "$file")"
   quoted="$(printf %q "$file")"
-  read -r read_ms map_ms ours_last ours_absent rg_last rg_absent <<<"$(medians_ms \
+  [ -z "${BEFORE:-}" ] ||
+    before=("$BEFORE $quoted '${needles[0]}' 1" "$BEFORE $quoted '${needles[1]}' 1")
+  # Commands 1-6: read(), mmap, ours last and absent, rg last and absent; 7-8 ours before.
+  read -r -a m <<<"$(medians_ms \
     "$bin/logview_search_bench --read-only $quoted 1" \
     "$bin/logview_search_bench --mmap-only $quoted 1" \
     "$bin/logview_search_bench $quoted '${needles[0]}' 1" \
     "$bin/logview_search_bench $quoted '${needles[1]}' 1" \
     "rg -m1 -F '${needles[0]}' $quoted" \
-    "rg -m1 -F '${needles[1]}' $quoted")"
-  limit="$(awk -v a="$read_ms" -v b="$map_ms" 'BEGIN { print (a < b ? a : b) }')"
+    "rg -m1 -F '${needles[1]}' $quoted" "${before[@]}")"
   # The goal of the row: cold, the one sequential stream; else the limit's share.
-  local most=0.6
+  most=0.6
   [ "$4" = all ] || most=0.75
-  if [ "$3" = C ]; then limit="$read_ms" most=1.1; fi
+  [ "$3" != C ] || most=1.1
   for i in "${!needles[@]}"; do
     needle="${needles[$i]}"
-    if [ "$i" -eq 0 ]; then ours="$ours_last" rg="$rg_last"; else ours="$ours_absent" rg="$rg_absent"; fi
+    local ours=$((3 + i)) rg=$((5 + i)) x_limit x_rg old=-
+    if [ "$3" = C ]; then x_limit="$(ratio_of "$ours" 1)"; else x_limit="$(ratio_of "$ours" 1 2)"; fi
+    x_rg="$(ratio_of "$ours" "$rg")"
+    [ -z "${BEFORE:-}" ] || old="${m[$(((6 + i) * 3))]}"
     anon="$(field "$($pin "$bin/logview_search_bench" "$file" "$needle" 1)" rss_anon_kb)"
-    verdict="$(awk -v o="$ours" -v l="$limit" -v r="$rg" -v m="$most" \
-      'BEGIN { print (o <= m * l && o < r) ? "met" : "NOT met" }')"
+    # One core, in memory: the goal is rg alone.
+    [ "$4" != 1 ] || [ "$3" = C ] || most=inf
+    verdict="$(awk -v x="$x_limit" -v r="$x_rg" -v m="$most" \
+      'BEGIN { print ((m == "inf" || x <= m + 0) && r < 1) ? "met" : "NOT met" }')"
     [ "$verdict" = met ] || failed=1
-    awk -v size="$2" -v state="$3" -v cores="$4" -v needle="${needle_names[$i]}" -v o="$ours" -v b="$bytes" \
-        -v rd="$read_ms" -v mp="$map_ms" -v l="$limit" -v r="$rg" -v anon="$anon" \
-        -v verdict="$verdict" 'BEGIN {
-      printf "%-6s %-5s %-5s %-7s %9.1f %6.2f %9.1f %9.1f %6.2f %9.1f %6.2f %8s  %s\n", size,
-        state, cores, needle, o, b / o / 1e6, rd, mp, o / l, r, o / r, anon, verdict }'
+    row="$(printf '%-4s %-2s %-3s %-6s %8s %8.1f %-15s %5.2f %8.1f %8.1f %7s %8.1f %6s %7s  %5s  %s' \
+      "$2" "$3" "$4" "${needle_names[$i]}" "$old" "${m[$((ours * 3 - 3))]}" \
+      "[${m[$((ours * 3 - 2))]}-${m[$((ours * 3 - 1))]}]" \
+      "$(awk -v b="$bytes" -v o="${m[$((ours * 3 - 3))]}" 'BEGIN { print b / o / 1e6 }')" \
+      "${m[0]}" "${m[3]}" "$x_limit" "${m[$((rg * 3 - 3))]}" "$x_rg" "$anon" \
+      "$(cut -d' ' -f1 /proc/loadavg)" "$verdict")"
+    echo "$row"
   done
 }
 
-echo "Search phase, medians of $runs runs (ms; GB/s of orvantis; x_limit = orvantis / the"
-echo "faster of read() and mmap+memchr, cold: / read(); x_rg = orvantis / rg -m1 -F). Goals:"
-echo "x_limit <= 0.60 on all cores, <= 0.75 on two (taskset -c 0,1), <= 1.10 cold; x_rg < 1.00."
-echo "Load at the start: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores."
-printf '%-6s %-5s %-5s %-7s %9s %6s %9s %9s %6s %9s %6s %8s  %s\n' size state cores needle \
-  orvantis GB/s "read()" mmap x_limit rg x_rg anon_KB goal
+echo "Search phase, medians of $runs runs and their spread (ms; GB/s of orvantis; x_limit ="
+echo "orvantis / the faster of read() and mmap+memchr, cold: / read(); x_rg = orvantis / rg -m1 -F;"
+echo "each the median of the rounds' own ratios). Goals: x_limit <= 0.60 on all cores, <= 0.75 on"
+echo "two (taskset -c 0,1), <= 1.10 cold; x_rg < 1.00 on every row, one core (taskset -c 0) too."
+echo "Load at the start: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; load = at the row's end."
+printf '%-4s %-2s %-3s %-6s %8s %8s %-15s %5s %8s %8s %7s %8s %6s %7s  %5s  %s\n' size st \
+  cor needle before orvantis spread GB/s "read()" mmap x_limit rg x_rg anon_KB load goal
 for size in "${sizes[@]}"; do
   file="$dir/callers-${size}m.log"
   make_log "$size" "$file"
   label="$((size / 1024))G"
   [ "$size" -ge 1024 ] || label="${size}M"
-  for cores in all 2; do
-    pin=""
-    [ "$cores" = all ] || pin="taskset -c 0,1 "
+  for cores in all 2 1; do
+    pin="$(pin_of "$cores")"
     search_rows "$file" "$label" W "$cores"
   done
   evict "$file"
   cat "$file" >/dev/null
-  for cores in all 2; do
-    pin=""
-    [ "$cores" = all ] || pin="taskset -c 0,1 "
+  for cores in all 2 1; do
+    pin="$(pin_of "$cores")"
     search_rows "$file" "$label" R "$cores"
   done
   prepare="evict $(printf %q "$file")"
-  for cores in all 2; do
-    pin=""
-    [ "$cores" = all ] || pin="taskset -c 0,1 "
+  for cores in all 2 1; do
+    pin="$(pin_of "$cores")"
     search_rows "$file" "$label" C "$cores"
   done
   prepare="" pin=""
   rm -f "$file"
 done
+[ "$evictions_failed" -eq 0 ] || { echo "a cold row ran with pages of its file in memory" >&2; failed=1; }
 
 echo
 echo "Non-stop listing into an 80 x 25 pty (read back; peers once at 1 GB and more)."
