@@ -38,7 +38,14 @@
 # are medians from fork to drained end, its sides run in turn too. anon_KB is the search's private memory (RssAnon) at the
 # matching line.
 #
-#   [RUNS=N] [BEFORE=bench] bench/logview/run_search_bench.sh [SEARCH_MB...] [-- LIST_MB...]
+# Other engineers' benchmarks pin their commands to processors 0 and 1 as
+# well; PIN=idle runs each round of a two-core or one-core row on the
+# processors that were idlest over the half second before it, in place of
+# 0,1 and 0. LOAD=N keeps N busy loops running through the search table (a
+# loaded host).
+#
+#   [RUNS=N] [BEFORE=bench] [PIN=idle] [LOAD=N] bench/logview/run_search_bench.sh \
+#     [SEARCH_MB...] [-- LIST_MB...]
 #
 # The logs go to $ORVANTIS_BENCH_DIR (default /tmp/orvantis-bench), never into
 # the repository, and are deleted at the end; each is made afresh for the
@@ -78,7 +85,8 @@ bin=build/release/bench/logview
 mkdir -p "$dir"
 timed="$dir/round-times"
 made=("$timed")
-trap 'rm -f "${made[@]}"' EXIT
+spinners=()
+trap 'kill "${spinners[@]}" 2>/dev/null; rm -f "${made[@]}"' EXIT
 
 # Runs the commands given (each one shell command line, as eval reads it)
 # round-robin, one warm-up round and then $runs timed rounds, so that a
@@ -90,6 +98,7 @@ medians_ms() {
   local -a times=()
   local round i start end
   for ((round = 0; round <= runs; round++)); do
+    [ -z "$repin" ] || pin="taskset -c $(idlest_cpus "$repin") "
     for ((i = 1; i <= $#; i++)); do
       [ -z "$prepare" ] || eval "$prepare"
       start=$EPOCHREALTIME
@@ -138,13 +147,28 @@ make_log() {  # MB path: made afresh and written back, so the flush runs under n
 }
 
 failed=0
-pin_of() {  # the cores a row's commands run on
-  case "$1" in
-    all) ;;
-    2) echo "taskset -c 0,1 " ;;
-    1) echo "taskset -c 0 " ;;
-  esac
+# The N processors idlest over the last half second, as taskset lists them.
+idlest_cpus() {
+  local before after
+  before="$(grep '^cpu[0-9]' /proc/stat)"
+  sleep 0.5
+  after="$(grep '^cpu[0-9]' /proc/stat)"
+  paste <(echo "$before") <(echo "$after") |
+    awk '{ print ($13 + $14 + $15 + $18 + $19) - ($2 + $3 + $4 + $7 + $8), substr($1, 4) }' |
+    sort -n | head -n "$1" | awk '{ print $2 }' | paste -sd,
 }
+pin_of() {  # the cores a row's commands run on (pin); with PIN=idle, chosen at each round (repin)
+  pin="" repin=""
+  [ "$1" != all ] || return 0
+  if [ "${PIN:-}" = idle ]; then
+    repin="$1"
+  elif [ "$1" = 2 ]; then
+    pin="taskset -c 0,1 "
+  else
+    pin="taskset -c 0 "
+  fi
+}
+repin=""
 prepare=""  # run before each timed command, outside its time
 pin=""      # put before each timed command: the cores it may run on
 search_rows() {  # file size_label state cores
@@ -172,6 +196,7 @@ search_rows() {  # file size_label state cores
     if [ "$3" = C ]; then x_limit="$(ratio_of "$ours" 1)"; else x_limit="$(ratio_of "$ours" 1 2)"; fi
     x_rg="$(ratio_of "$ours" "$rg")"
     [ -z "${BEFORE:-}" ] || old="${m[$(((6 + i) * 3))]}"
+    [ -z "$repin" ] || pin="taskset -c $(idlest_cpus "$repin") "
     anon="$(field "$($pin "$bin/logview_search_bench" "$file" "$needle" 1)" rss_anon_kb)"
     # One core, in memory: the goal is rg alone.
     [ "$4" != 1 ] || [ "$3" = C ] || most=inf
@@ -188,11 +213,16 @@ search_rows() {  # file size_label state cores
   done
 }
 
+for ((i = 0; i < ${LOAD:-0}; i++)); do
+  (while :; do :; done) &
+  spinners+=($!)
+done
 echo "Search phase, medians of $runs runs and their spread (ms; GB/s of orvantis; x_limit ="
 echo "orvantis / the faster of read() and mmap+memchr, cold: / read(); x_rg = orvantis / rg -m1 -F;"
 echo "each the median of the rounds' own ratios). Goals: x_limit <= 0.60 on all cores, <= 0.75 on"
 echo "two (taskset -c 0,1), <= 1.10 cold; x_rg < 1.00 on every row, one core (taskset -c 0) too."
-echo "Load at the start: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; load = at the row's end."
+echo "Load at the start: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; load = at the row's end;"
+echo "busy loops beside: ${LOAD:-0}; two and one core: ${PIN:-0,1 and 0}."
 printf '%-4s %-2s %-3s %-6s %8s %8s %-15s %5s %8s %8s %7s %8s %6s %7s  %5s  %s\n' size st \
   cor needle before orvantis spread GB/s "read()" mmap x_limit rg x_rg anon_KB load goal
 for size in "${sizes[@]}"; do
@@ -201,23 +231,28 @@ for size in "${sizes[@]}"; do
   label="$((size / 1024))G"
   [ "$size" -ge 1024 ] || label="${size}M"
   for cores in all 2 1; do
-    pin="$(pin_of "$cores")"
+    pin_of "$cores"
     search_rows "$file" "$label" W "$cores"
   done
   evict "$file"
   cat "$file" >/dev/null
   for cores in all 2 1; do
-    pin="$(pin_of "$cores")"
+    pin_of "$cores"
     search_rows "$file" "$label" R "$cores"
   done
   prepare="evict $(printf %q "$file")"
   for cores in all 2 1; do
-    pin="$(pin_of "$cores")"
+    pin_of "$cores"
     search_rows "$file" "$label" C "$cores"
   done
-  prepare="" pin=""
+  prepare="" pin="" repin=""
   rm -f "$file"
 done
+if [ ${#spinners[@]} -gt 0 ]; then
+  kill "${spinners[@]}"
+  wait "${spinners[@]}" 2>/dev/null || true
+  spinners=()
+fi
 [ "$evictions_failed" -eq 0 ] || { echo "a cold row ran with pages of its file in memory" >&2; failed=1; }
 
 echo
