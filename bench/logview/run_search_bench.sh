@@ -42,9 +42,10 @@
 # well; PIN=idle runs each round of a two-core or one-core row on the
 # processors that were idlest over the half second before it, in place of
 # 0,1 and 0. LOAD=N keeps N busy loops running through the search table (a
-# loaded host).
+# loaded host). STATES=C (or W,R, ...) runs those states' rows alone.
 #
-#   [RUNS=N] [BEFORE=bench] [PIN=idle] [LOAD=N] bench/logview/run_search_bench.sh \
+#   [RUNS=N] [BEFORE=bench] [PIN=idle] [LOAD=N] [STATES=W,R,C] \
+#     bench/logview/run_search_bench.sh \
 #     [SEARCH_MB...] [-- LIST_MB...]
 #
 # The logs go to $ORVANTIS_BENCH_DIR (default /tmp/orvantis-bench), never into
@@ -67,6 +68,7 @@ fi
 [ ${#listed_sizes[@]} -gt 0 ] || listed_sizes=(100 1024)
 dir="${ORVANTIS_BENCH_DIR:-/tmp/orvantis-bench}"
 runs="${RUNS:-5}"
+states="${STATES:-W,R,C}"
 needles=("Jex Qwyzk" "Qzx Absent")  # the first as bench/logview/BenchNeedles.h has it
 needle_names=(last absent)
 
@@ -230,20 +232,16 @@ for size in "${sizes[@]}"; do
   make_log "$size" "$file"
   label="$((size / 1024))G"
   [ "$size" -ge 1024 ] || label="${size}M"
-  for cores in all 2 1; do
-    pin_of "$cores"
-    search_rows "$file" "$label" W "$cores"
-  done
-  evict "$file"
-  cat "$file" >/dev/null
-  for cores in all 2 1; do
-    pin_of "$cores"
-    search_rows "$file" "$label" R "$cores"
-  done
-  prepare="evict $(printf %q "$file")"
-  for cores in all 2 1; do
-    pin_of "$cores"
-    search_rows "$file" "$label" C "$cores"
+  for state in W R C; do
+    case "$state" in
+      R) evict "$file" && cat "$file" >/dev/null ;;
+      C) prepare="evict $(printf %q "$file")" ;;
+    esac
+    [[ ",$states," == *",$state,"* ]] || continue
+    for cores in all 2 1; do
+      pin_of "$cores"
+      search_rows "$file" "$label" "$state" "$cores"
+    done
   done
   prepare="" pin="" repin=""
   rm -f "$file"
