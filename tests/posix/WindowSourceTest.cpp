@@ -5,7 +5,9 @@
 #include "posix/PosixWindows.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -149,6 +151,39 @@ TEST(WindowSource, AFileIsReadAsOneStreamWhereItsPagesMustComeFromTheDisk) {
     }
     PosixWindows windows;
     EXPECT_EQ(windows.ReadAsOneStream(host.Fd(), 0), c.OneStream);
+  }
+}
+
+// The lanes are the processors this process may run on, not the machine's:
+// two threads held to one processor only take turns on it. Each count is
+// asked of a child held to that many processors, since the source decides
+// once in a process.
+TEST(WindowSource, TheLanesAreTheProcessorsThisProcessMayRunOn) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  const int most = CPU_COUNT(&allowed);
+  for (const int processors : {1, 2, 3}) {
+    if (processors > most) break;
+    SCOPED_TRACE(processors);
+    cpu_set_t held;
+    CPU_ZERO(&held);
+    for (int cpu = 0, taken = 0; taken < processors; ++cpu) {
+      if (CPU_ISSET(cpu, &allowed)) {
+        CPU_SET(cpu, &held);
+        ++taken;
+      }
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (sched_setaffinity(0, sizeof held, &held) != 0) _exit(100);
+      _exit(static_cast<int>(PosixWindows().ScanLanes()));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), processors);
   }
 }
 
