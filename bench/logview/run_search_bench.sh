@@ -88,7 +88,7 @@ mkdir -p "$dir"
 timed="$dir/round-times"
 made=("$timed")
 spinners=()
-trap 'kill "${spinners[@]}" 2>/dev/null; rm -f "${made[@]}"' EXIT
+trap '[ ${#spinners[@]} -eq 0 ] || kill "${spinners[@]}"; rm -f "${made[@]}"' EXIT
 
 # Runs the commands given (each one shell command line, as eval reads it)
 # round-robin, one warm-up round and then $runs timed rounds, so that a
