@@ -62,8 +62,11 @@ constexpr std::size_t kStretch = 64;
 // The hardware's own prefetch stops at each page, and a mapped file's pages
 // lie anywhere: asked for a kilobyte ahead, the bytes are there when the
 // scan comes (one core, 1 GB read back: 65 -> 56 ms, ahead of 2 or 4 KiB).
-// A prefetch past the end of the bytes is only a hint, and never faults.
+// Never past the scan's limit: no address beyond the bytes is formed.
 constexpr std::size_t kFetchAhead = 1024;
+inline void FetchAhead(const char* data, std::size_t q, std::size_t limit) {
+  _mm_prefetch(data + std::min(q + kFetchAhead, limit), _MM_HINT_T0);
+}
 
 // The carriage returns before the first hit of a stretch whose hits and line
 // ends are given as bit masks.
@@ -105,7 +108,7 @@ std::size_t ScanSse2(const char* data, std::size_t from, std::size_t limit, cons
     __m128i endsA = _mm_setzero_si128();
     __m128i endsB = _mm_setzero_si128();
     for (; q < stop; q += kStretch) {
-      _mm_prefetch(data + q + kFetchAhead, _MM_HINT_T0);
+      FetchAhead(data, q, limit);
       __m128i b[4];
       __m128i hit[4];
       for (int i = 0; i < 4; ++i) {
@@ -170,7 +173,7 @@ ORVANTIS_AVX2 std::size_t ScanAvx2(const char* data, std::size_t from, std::size
     __m256i endsA = _mm256_setzero_si256();
     __m256i endsB = _mm256_setzero_si256();
     for (; q < stop; q += kStretch) {
-      _mm_prefetch(data + q + kFetchAhead, _MM_HINT_T0);
+      FetchAhead(data, q, limit);
       __m256i b0 = Load256(data + q);
       __m256i b1 = Load256(data + q + 32);
       ORVANTIS_KEEP(b0);
