@@ -487,8 +487,9 @@ class Follower {
   FollowConsole* screen_;
   FollowPrinter printer_;
   // Each name as the program's open would take it: the names alone, no DOS
-  // services.
-  HostNames names_;
+  // services. The same names are looked at again and again, mostly in
+  // directories that have not changed.
+  HostNames names_{HostNames::Listings::kWhileUnchanged};
   FileWatch watch_;
   std::vector<Followed> files_;
   std::size_t tailLines_ = 1;

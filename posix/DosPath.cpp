@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <memory>
 
 #include "base/AsciiCase.h"
@@ -102,17 +104,42 @@ bool HostListing::List(const std::string& path, const std::function<void(std::st
   return true;
 }
 
+bool HostListing::Stamp(const std::string& path, DirectoryStamp& stamp, std::uint64_t& seenNs) {
+  // Forced to the file system: a network client's copy of the attributes
+  // may be older than the listing an open of the directory would read.
+  struct statx status {};
+  if (statx(AT_FDCWD, path.empty() ? "/" : path.c_str(), AT_STATX_FORCE_SYNC,
+            STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME, &status) != 0) {
+    return false;
+  }
+  constexpr unsigned kNeeded = STATX_TYPE | STATX_INO | STATX_MTIME | STATX_CTIME;
+  if ((status.stx_mask & kNeeded) != kNeeded || !S_ISDIR(status.stx_mode)) return false;
+  const auto ns = [](const statx_timestamp& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+  };
+  stamp.Device = (std::uint64_t{status.stx_dev_major} << 32) | status.stx_dev_minor;
+  stamp.Inode = status.stx_ino;
+  stamp.Size = (status.stx_mask & STATX_SIZE) != 0 ? status.stx_size : 0;
+  stamp.ModifiedNs = ns(status.stx_mtime);
+  stamp.ChangedNs = ns(status.stx_ctime);
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  seenNs = static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000 +
+           static_cast<std::uint64_t>(now.tv_nsec);
+  return true;
+}
+
 DosResult<std::string> ResolveDosName(const DriveMap& drives, std::string_view workingDirectory,
                                       char currentDrive, const DosName& name) {
   HostListing host;
   return ResolveDosName(host, drives, workingDirectory, currentDrive, name);
 }
 
-NameTrace ExplainDosName(const DriveMap& drives, std::string_view workingDirectory,
-                         char currentDrive, std::string_view dosName) {
-  HostListing host;
+NameTrace ExplainDosName(DirectoryListing& tree, const DriveMap& drives,
+                         std::string_view workingDirectory, char currentDrive,
+                         std::string_view dosName) {
   const DosName name = ParseDosName(dosName);
-  NameTrace trace = TraceDosName(host, drives, workingDirectory, currentDrive, name);
+  NameTrace trace = TraceDosName(tree, drives, workingDirectory, currentDrive, name);
   if (trace.Problem != NameProblem::kNone) return trace;
   const auto parts = name.Components();
   const auto blame = [&](NameProblem problem) {

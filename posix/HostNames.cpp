@@ -40,7 +40,7 @@ char HostNames::CurrentDrive(std::string_view working) {
 DosResult<std::string> HostNames::HostPath(std::string_view dosName) {
   char buffer[PATH_MAX];
   const std::string_view working = HostWorkingDirectory(buffer);
-  return ResolveDosName(Drives(), working, CurrentDrive(working), ParseDosName(dosName));
+  return ResolveDosName(Tree(), Drives(), working, CurrentDrive(working), ParseDosName(dosName));
 }
 
 bool HostNames::IsExactHostFileName(std::string_view dosName) {
@@ -62,7 +62,7 @@ NameTrace HostNames::ExplainName(std::string_view dosName) {
   if (IsExactHostFileName(dosName)) return asHostFile();
   char buffer[PATH_MAX];
   const std::string_view working = HostWorkingDirectory(buffer);
-  NameTrace trace = ExplainDosName(Drives(), working, CurrentDrive(working), dosName);
+  NameTrace trace = ExplainDosName(Tree(), Drives(), working, CurrentDrive(working), dosName);
   if (trace.Problem != NameProblem::kNone && IsHostFileName(dosName)) return asHostFile();
   return trace;
 }

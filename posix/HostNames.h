@@ -1,11 +1,15 @@
 #pragma once
 
 #include <climits>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "dos/Dos.h"
 #include "dos/DosResolver.h"
+#include "dos/ListingCache.h"
+#include "posix/DosPath.h"
 
 // The host working directory in `buffer`; kUnnamedDirectory when the host
 // cannot name it (removed, or its path is longer than the host allows).
@@ -23,6 +27,16 @@ bool IsHostFileName(std::string_view name);
 // and what the host's files and children resolve through.
 class HostNames {
  public:
+  // How the directories on a name's way are read: listed at each look, or
+  // (for a follower that looks at the same names again and again) listed
+  // again only once their stamp changes.
+  enum class Listings : std::uint8_t { kEachLook, kWhileUnchanged };
+  explicit HostNames(Listings listings = Listings::kEachLook)
+      : kept_(listings == Listings::kWhileUnchanged ? std::make_unique<ListingCache>(host_)
+                                                    : nullptr) {}
+  HostNames(const HostNames&) = delete;
+  HostNames& operator=(const HostNames&) = delete;
+
   const DriveMap& Drives();
   // The drive last made current: it shows the working directory when other
   // drives hold it as closely ('\0' before any change).
@@ -42,6 +56,12 @@ class HostNames {
   NameTrace ExplainName(std::string_view dosName);
 
  private:
+  DirectoryListing& Tree() {
+    return kept_ != nullptr ? static_cast<DirectoryListing&>(*kept_) : host_;
+  }
+
+  HostListing host_;
+  std::unique_ptr<ListingCache> kept_;  // over host_
   DriveMap drives_;
   bool drivesLoaded_ = false;
   char chosenDrive_ = '\0';
