@@ -3,10 +3,12 @@
 // folder removed and made again, missing and then there, rotated, written
 // to while the follower starts, not a file at first, a great deal at once,
 // and many logs together. The scenarios are those coreutils' `tail -F` is
-// tested against; each runs on the notified and on the polling path, several
-// times: every line once, in order, under its own file's tag.
+// tested against, and a rotation in the second of the last look; each runs
+// on the notified and on the polling path, several times: every line once,
+// in order, under its own file's tag.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -69,6 +71,15 @@ class Scene {
     std::filesystem::rename(Path(from), Path(to));
   }
   void Cut(const std::string& name) const { std::filesystem::resize_file(Path(name), 0); }
+  // What `change` does to the folder, its modification time then set back
+  // to what it was (as touch -d does), to the nanosecond.
+  void KeepFolderTime(const std::function<void()>& change) const {
+    struct stat before {};
+    ASSERT_EQ(stat(root_.c_str(), &before), 0);
+    change();
+    const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, root_.c_str(), times, 0), 0);
+  }
 
   // `count` numbered lines, to be shown under the tag of `followed` (-1:
   // shown nowhere); Append writes them to the log in one write.
@@ -304,6 +315,29 @@ const std::vector<Scenario>& Scenarios() {
            s.Append("fd.log", 3);  // the last of them right before the rename
            s.Rename("fd.log", "fd.log." + std::to_string(rotation));
            s.Append("fd.log", 1);
+           ASSERT_TRUE(s.Seen());
+         }
+       }},
+      {"rotate in the second of the last look: a DOS name, each new log in another case, the "
+       "folder's modification time set back",
+       {"FD.LOG"},
+       [](Scene& s) {
+         // The name as the board types it finds the log in any case; the
+         // folder looks unchanged but for its change time.
+         const char* const spellings[] = {"fd.log", "Fd.Log", "fd.LOG", "Fd.log", "fD.lOg"};
+         s.Append(spellings[0], 2);
+         s.Start();
+         ASSERT_TRUE(s.Seen());
+         for (int rotation = 1; rotation < 5; ++rotation) {
+           // Long enough for the folder's listing to be kept; then a look
+           // (the line shown) and the rotation right after it.
+           std::this_thread::sleep_for(300ms);
+           s.Append(spellings[rotation - 1], 1);
+           ASSERT_TRUE(s.Seen());
+           ASSERT_NO_FATAL_FAILURE(s.KeepFolderTime([&] {
+             s.Rename(spellings[rotation - 1], "fd.old" + std::to_string(rotation));
+             s.Append(spellings[rotation], 2);
+           }));
            ASSERT_TRUE(s.Seen());
          }
        }},
