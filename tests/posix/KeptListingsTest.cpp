@@ -1,4 +1,4 @@
-// The follower's names on the host's own file system: a resolver that keeps
+// The follower's names on the host's file systems: a resolver that keeps
 // listings answers every name as one that lists afresh at each look, while
 // a board and a sysop make, remove, rotate and rename logs and folders, one
 // change right after another (within one tick of the host's clock) or after
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,18 +20,31 @@
 
 #include "posix/HostNames.h"
 #include "tests/e2e/TempFolder.h"
+#ifdef ORVANTIS_COARSE_STAMP_FS
+#include "tests/posix/CoarseStampFs.h"
+#endif
 
 namespace {
 
 using namespace std::chrono_literals;
 
 // Longer than any stamp of this host's file systems takes to settle (whole
-// nanoseconds; a second for one that stamps whole seconds).
+// nanoseconds; two seconds for one that stamps whole seconds), and, on one
+// that stamps whole seconds, until the start of a second: the changes and
+// looks that follow fall within it.
 void WaitForTheListingsToBeKept(const std::string& folder) {
   struct stat status {};
   ASSERT_EQ(stat(folder.c_str(), &status), 0);
   const bool wholeSeconds = status.st_mtim.tv_nsec == 0 && status.st_ctim.tv_nsec == 0;
-  std::this_thread::sleep_for(wholeSeconds ? 2100ms : 250ms);
+  if (!wholeSeconds) {
+    std::this_thread::sleep_for(250ms);
+    return;
+  }
+  std::this_thread::sleep_for(2100ms);
+  // The clock that stamps files may lag a tick behind the one read here.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::this_thread::sleep_for(std::chrono::nanoseconds(1'000'000'000 - now.tv_nsec) + 30ms);
 }
 
 class Folder {
@@ -63,10 +77,10 @@ struct Step {
   bool Settle;  // the listings kept before the change
 };
 
-TEST(KeptListings, EveryNameResolvesAsThroughFreshListings) {
-  const TempFolder temp("kept");
-  ASSERT_FALSE(temp.Path().empty());
-  const Folder folder(temp.Path());
+// The steps made in the folder `changed`, every name looked at in `looked`
+// (the same folder, or the same seen through another file system).
+void ExpectSameAnswers(const std::string& changed, const std::string& looked) {
+  const Folder folder(changed);
   folder.MakeFolder("node");
   folder.Make("fd.log");
   folder.Make("node/FD.LOG");
@@ -116,7 +130,7 @@ TEST(KeptListings, EveryNameResolvesAsThroughFreshListings) {
   HostNames kept(HostNames::Listings::kWhileUnchanged);
   const auto compare = [&](const std::string& when) {
     for (const std::string& name : names) {
-      const std::string dosName = temp.Path() + "/" + name;
+      const std::string dosName = looked + "/" + name;
       const NameTrace cached = kept.ExplainName(dosName);
       HostNames fresh;
       const NameTrace listed = fresh.ExplainName(dosName);
@@ -127,13 +141,35 @@ TEST(KeptListings, EveryNameResolvesAsThroughFreshListings) {
   compare("at the start");
   for (const Step& step : steps) {
     if (step.Settle) {
-      ASSERT_NO_FATAL_FAILURE(WaitForTheListingsToBeKept(temp.Path()));
+      ASSERT_NO_FATAL_FAILURE(WaitForTheListingsToBeKept(looked));
       compare(std::string("before: ") + step.Shows);
     }
     ASSERT_NO_FATAL_FAILURE(step.Change(folder));
     compare(step.Shows);
+    // Past a host clock tick, still within the second of the change.
+    std::this_thread::sleep_for(150ms);
     compare(std::string(step.Shows) + ", looked at again");
   }
+}
+
+TEST(KeptListings, EveryNameResolvesAsThroughFreshListings) {
+  const TempFolder temp("kept");
+  ASSERT_FALSE(temp.Path().empty());
+  ExpectSameAnswers(temp.Path(), temp.Path());
+}
+
+// Where a change within the second of the last look leaves the folder's
+// stamp as it was: a listing kept at that look would miss it.
+TEST(KeptListings, OnAFileSystemThatStampsWholeSecondsToo) {
+#ifdef ORVANTIS_COARSE_STAMP_FS
+  const TempFolder temp("kept");
+  ASSERT_FALSE(temp.Path().empty());
+  CoarseStampFs coarse(temp.Path());
+  if (!coarse.Mount()) GTEST_SKIP() << "FUSE cannot be mounted here";
+  ExpectSameAnswers(temp.Path(), coarse.Directory());
+#else
+  GTEST_SKIP() << "built without FUSE";
+#endif
 }
 
 }  // namespace
