@@ -16,8 +16,8 @@ std::int64_t UnitOf(std::int64_t ns) {
   static constexpr std::array<std::int64_t, 12> kUnits = {
       60 * kSecondNs, 2 * kSecondNs, kSecondNs, 100'000'000, 10'000'000, 1'000'000,
       100'000,        10'000,        1'000,     100,         10,         1};
-  const auto unit = std::find_if(kUnits.begin(), kUnits.end(),
-                                 [ns](std::int64_t each) { return ns % each == 0; });
+  const auto* const unit = std::find_if(kUnits.begin(), kUnits.end(),
+                                        [ns](std::int64_t each) { return ns % each == 0; });
   return unit == kUnits.end() ? 1 : *unit;
 }
 

@@ -104,6 +104,7 @@ Run Once(const std::string& program, const std::string& folder, int logs, int id
     arguments.push_back(folder + name);
   }
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (std::string& word : arguments) argv.push_back(word.data());
   argv.push_back(nullptr);
   setenv("ORVANTIS_FOLLOW_POLL", "1", 1);

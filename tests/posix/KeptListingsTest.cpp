@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "posix/HostNames.h"
@@ -49,7 +50,7 @@ void WaitForTheListingsToBeKept(const std::string& folder) {
 
 class Folder {
  public:
-  explicit Folder(const std::string& root) : root_(root) {}
+  explicit Folder(std::string root) : root_(std::move(root)) {}
   std::string Path(const std::string& name) const { return root_ + "/" + name; }
   void Make(const std::string& name) const { std::ofstream(Path(name)) << "line\r\n"; }
   void MakeFolder(const std::string& name) const { std::filesystem::create_directory(Path(name)); }
