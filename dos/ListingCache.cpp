@@ -24,6 +24,9 @@ std::int64_t UnitOf(std::int64_t ns) {
 }  // namespace
 
 std::uint64_t StampSettleNs(const DirectoryStamp& stamp) {
+  // No times at all: a file system that keeps none (some FUSE servers)
+  // would leave the stamp as it is whatever changes.
+  if (stamp.ModifiedNs == 0 && stamp.ChangedNs == 0) return kNeverSettles;
   const std::int64_t unit = std::max(UnitOf(stamp.ModifiedNs), UnitOf(stamp.ChangedNs));
   // Twice the tick: the clocks that stamp and that time the looks are not
   // one, and only their pace is shared.
@@ -54,7 +57,8 @@ bool ListingCache::List(const std::string& path,
   // Begun after the stamp was read: what changed before it is in the
   // listing, and what changes after it shows in a later stamp once the
   // stamp's tick is over.
-  const bool keep = nowNs >= listed.FirstSeenNs + StampSettleNs(stamp);
+  const bool keep =
+      nowNs >= listed.FirstSeenNs && nowNs - listed.FirstSeenNs >= StampSettleNs(stamp);
   std::vector<std::string> names;
   const bool read = tree_.List(path, [&](std::string_view name) {
     if (keep) names.emplace_back(name);

@@ -37,7 +37,9 @@ class StampedListing : public DirectoryListing {
 // the file system's clock share a stamp, so a listing taken within the tick
 // of the last change may miss the next change made in that tick. The tick
 // is at least the coarsest unit both times are whole multiples of (a whole
-// second, two on FAT, a minute), and never less than a host clock tick.
+// second, two on FAT, a minute), and never less than a host clock tick. A
+// stamp without times never settles.
+inline constexpr std::uint64_t kNeverSettles = ~std::uint64_t{0};
 std::uint64_t StampSettleNs(const DirectoryStamp& stamp);
 
 // A directory's names taken again from the last listing while its stamp is

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -259,6 +260,29 @@ TEST(ListingCacheTest, AnUnchangedFolderIsListedOnlyUntilItsStampSettles) {
   }
 }
 
+// A file system that keeps no times stamps every directory alike, changed
+// or not: it is listed at every look, however long unchanged.
+TEST(ListingCacheTest, AFolderWithoutTimesIsListedAtEveryLook) {
+  TickingTree tree(std::numeric_limits<std::int64_t>::max());  // no tick ever ends
+  tree.Make("/c/fd.log");
+  ASSERT_EQ(tree.StampOf("/c").ChangedNs, 0);
+  ListingCache kept(tree);
+  DriveMap drives;
+  drives.SetRoot('C', "/c");
+  const auto opens = [&](const char* name) {
+    return TraceDosName(kept, drives, "/c", 'C', ParseDosName(name)).HostPath;
+  };
+  EXPECT_EQ(opens("FD.LOG"), "/c/fd.log");
+  tree.Wait(3600 * kSecond);
+  EXPECT_EQ(opens("FD.LOG"), "/c/fd.log");
+  tree.Rename("/c/fd.log", "/c/fd.old");
+  tree.Make("/c/Fd.Log");
+  EXPECT_EQ(opens("FD.LOG"), "/c/Fd.Log");
+  const int before = tree.Listings();
+  opens("FD.LOG");
+  EXPECT_EQ(tree.Listings(), before + 1);
+}
+
 // A directory that cannot be stamped or listed is asked at each look, as
 // without the cache.
 TEST(ListingCacheTest, WhatCannotBeStampedGoesToTheTree) {
@@ -289,6 +313,7 @@ TEST(ListingCacheTest, AStampSettlesByTheCoarsestUnitOfItsTimes) {
       {base + 120 * kSecond, base + 180 * kSecond, 120 * kSecond, "whole minutes"},
       {base + 120 * kSecond, base + 181 * kSecond, 120 * kSecond, "the coarser of the two"},
       {-2 * kSecond, 0, 120 * kSecond, "before the epoch, or at it"},
+      {0, 0, kNeverSettles, "no times: a file system that keeps none"},
   };
   for (const Case& c : cases) {
     DirectoryStamp stamp;
