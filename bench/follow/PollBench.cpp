@@ -39,25 +39,13 @@ void Append(const std::string& path, const std::string& text) {
   close(fd);
 }
 
-// User and system time of a process so far, in seconds (/proc/PID/stat).
+// The time a process has run on a processor so far, in seconds
+// (/proc/PID/schedstat: nanoseconds, where /proc/PID/stat counts ticks).
 double CpuSeconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const std::size_t close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::vector<std::string> fields;
-  std::string field;
-  for (const char c : text.substr(close + 2)) {
-    if (c == ' ') {
-      fields.push_back(field);
-      field.clear();
-    } else {
-      field += c;
-    }
-  }
-  // Fields 14 and 15 of the whole line: the 12th and 13th after the name.
-  const double ticks = std::stod(fields.at(11)) + std::stod(fields.at(12));
-  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+  std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+  unsigned long long ns = 0;
+  schedstat >> ns;
+  return static_cast<double>(ns) / 1e9;
 }
 
 // The program's output, read as it comes.
@@ -186,7 +174,7 @@ int main(int argc, char** argv) {
   for (std::size_t p = 0; p < programs.size(); ++p) {
     const auto [cpuLow, cpuHigh] = std::minmax_element(cpu[p].begin(), cpu[p].end());
     const auto [latLow, latHigh] = std::minmax_element(latency[p].begin(), latency[p].end());
-    std::printf("| %-44s | %8.3f | %7.3f - %7.3f | %8.1f | %7.1f - %7.1f |\n", programs[p].c_str(),
+    std::printf("| %-44s | %8.4f | %7.4f - %7.4f | %8.1f | %7.1f - %7.1f |\n", programs[p].c_str(),
                 Median(cpu[p]), *cpuLow, *cpuHigh, Median(latency[p]), *latLow, *latHigh);
   }
   return 0;
