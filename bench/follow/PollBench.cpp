@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,6 +76,7 @@ class Output {
 
 struct Run {
   double IdleCpu = 0;           // seconds over the idle spell
+  int FolderChanges = 0;        // of the logs' folder and those above it, meanwhile
   std::vector<double> Latency;  // ms, one a rotation
 };
 
@@ -105,7 +107,27 @@ Run Once(const std::string& program, const std::string& folder, int logs, int id
   // Past the first looks and their listings.
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const double before = CpuSeconds(child.Pid);
-  std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+  // A folder on the way that changes (another program's files in /tmp) is
+  // listed again at the looks that follow: counted, to read the spread by.
+  std::vector<std::string> folders;
+  for (std::filesystem::path up = folder; up != up.root_path(); up = up.parent_path()) {
+    folders.push_back(up);
+  }
+  folders.emplace_back("/");
+  std::vector<timespec> changed(folders.size());
+  const auto idleEnd = Clock::now() + std::chrono::seconds(idleSeconds);
+  for (bool first = true; Clock::now() < idleEnd; first = false) {
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+      struct stat status {};
+      stat(folders[i].c_str(), &status);
+      if (!first && (status.st_ctim.tv_sec != changed[i].tv_sec ||
+                     status.st_ctim.tv_nsec != changed[i].tv_nsec)) {
+        ++run.FolderChanges;
+      }
+      changed[i] = status.st_ctim;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   run.IdleCpu = CpuSeconds(child.Pid) - before;
   std::mt19937 random(static_cast<unsigned>(round));
   std::uniform_int_distribution<int> pause(300, 700);
@@ -153,29 +175,34 @@ int main(int argc, char** argv) {
   const std::string folder = std::string(base != nullptr ? base : "/tmp") + "/follow-poll-logs";
   std::vector<std::vector<double>> cpu(programs.size());
   std::vector<std::vector<double>> latency(programs.size());
+  std::vector<std::vector<double>> changes(programs.size());
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t p = 0; p < programs.size(); ++p) {
       const Run run = Once(programs[p], folder, logs, idleSeconds, rotations, round);
       cpu[p].push_back(run.IdleCpu);
+      changes[p].push_back(run.FolderChanges);
       latency[p].insert(latency[p].end(), run.Latency.begin(), run.Latency.end());
-      std::fprintf(stderr, "round %d, %s: %.3f s CPU\n", round, programs[p].c_str(), run.IdleCpu);
+      std::fprintf(stderr, "round %d, %s: %.4f s CPU, %d folder changes\n", round,
+                   programs[p].c_str(), run.IdleCpu, run.FolderChanges);
     }
   }
   std::filesystem::remove_all(folder);
   std::printf(
-      "--follow, polling: %d logs in one folder, idle %d s (CPU s, N=%d rounds), then\n"
-      "a log renamed away and begun again, rename to line shown (ms, %d a round)\n\n",
+      "--follow, polling: %d logs in one folder, idle %d s (CPU s, N=%d rounds; the changes\n"
+      "of the folders on the way meanwhile, by other programs), then a log renamed away and\n"
+      "begun again, rename to line shown (ms, %d a round)\n\n",
       logs, idleSeconds, rounds, rotations);
-  std::printf("| %-44s | %8s | %17s | %8s | %17s |\n", "program", "CPU med", "CPU min-max",
-              "rot. med", "rot. min-max");
-  std::printf("|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(10, '-').c_str(),
-              std::string(19, '-').c_str(), std::string(10, '-').c_str(),
-              std::string(19, '-').c_str());
+  std::printf("| %-44s | %8s | %17s | %9s | %8s | %17s |\n", "program", "CPU med", "CPU min-max",
+              "changes", "rot. med", "rot. min-max");
+  std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(10, '-').c_str(),
+              std::string(19, '-').c_str(), std::string(11, '-').c_str(),
+              std::string(10, '-').c_str(), std::string(19, '-').c_str());
   for (std::size_t p = 0; p < programs.size(); ++p) {
     const auto [cpuLow, cpuHigh] = std::minmax_element(cpu[p].begin(), cpu[p].end());
     const auto [latLow, latHigh] = std::minmax_element(latency[p].begin(), latency[p].end());
-    std::printf("| %-44s | %8.4f | %7.4f - %7.4f | %8.1f | %7.1f - %7.1f |\n", programs[p].c_str(),
-                Median(cpu[p]), *cpuLow, *cpuHigh, Median(latency[p]), *latLow, *latHigh);
+    std::printf("| %-44s | %8.4f | %7.4f - %7.4f | %9.0f | %8.1f | %7.1f - %7.1f |\n",
+                programs[p].c_str(), Median(cpu[p]), *cpuLow, *cpuHigh, Median(changes[p]),
+                Median(latency[p]), *latLow, *latHigh);
   }
   return 0;
 }
