@@ -4,14 +4,17 @@
 // takes to show. Each program given is run in turn, round after round, so
 // that the machine's other load falls on all alike.
 //
-//   follow_poll_bench ROUNDS LOGS IDLE-SECONDS ROTATIONS PROGRAM...
+//   follow_poll_bench ROUNDS LOGS IDLE-SECONDS ROTATIONS NAMES PROGRAM...
+//
+// NAMES "dos": the logs named as the board names them, DOS names from its
+// folder (NODE000.LOG), which each look resolves; "host": by their host
+// paths, which a look takes as they stand.
 //
 // The logs go under $ORVANTIS_BENCH_DIR (else /tmp), in a folder of their
 // own that is removed at the end.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +26,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -76,29 +80,32 @@ class Output {
 
 struct Run {
   double IdleCpu = 0;           // seconds over the idle spell
-  int FolderChanges = 0;        // of the logs' folder and those above it, meanwhile
   std::vector<double> Latency;  // ms, one a rotation
 };
 
 Run Once(const std::string& program, const std::string& folder, int logs, int idleSeconds,
-         int rotations, int round) {
+         int rotations, bool dosNames, int round) {
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   std::vector<std::string> arguments = {program, "--follow"};
   for (int i = 0; i < logs; ++i) {
     char name[32];
-    std::snprintf(name, sizeof name, "/node%03d.log", i);
+    std::snprintf(name, sizeof name, "/NODE%03d.LOG", i);
     char line[32];
     std::snprintf(line, sizeof line, "started %03d\r\n", i);
     Append(folder + name, line);
-    arguments.push_back(folder + name);
+    arguments.push_back(dosNames ? std::string(std::string_view(name).substr(1)) : folder + name);
   }
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 1);
   for (std::string& word : arguments) argv.push_back(word.data());
   argv.push_back(nullptr);
   setenv("ORVANTIS_FOLLOW_POLL", "1", 1);
+  // Started in the logs' folder, as on the board.
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
   const PipedChild child = StartPiped(argv.data());
+  std::filesystem::current_path(here);
   Output out(child.Out);
   Run run;
   char last[64];
@@ -107,27 +114,7 @@ Run Once(const std::string& program, const std::string& folder, int logs, int id
   // Past the first looks and their listings.
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const double before = CpuSeconds(child.Pid);
-  // A folder on the way that changes (another program's files in /tmp) is
-  // listed again at the looks that follow: counted, to read the spread by.
-  std::vector<std::string> folders;
-  for (std::filesystem::path up = folder; up != up.root_path(); up = up.parent_path()) {
-    folders.push_back(up);
-  }
-  folders.emplace_back("/");
-  std::vector<timespec> changed(folders.size());
-  const auto idleEnd = Clock::now() + std::chrono::seconds(idleSeconds);
-  for (bool first = true; Clock::now() < idleEnd; first = false) {
-    for (std::size_t i = 0; i < folders.size(); ++i) {
-      struct stat status {};
-      stat(folders[i].c_str(), &status);
-      if (!first && (status.st_ctim.tv_sec != changed[i].tv_sec ||
-                     status.st_ctim.tv_nsec != changed[i].tv_nsec)) {
-        ++run.FolderChanges;
-      }
-      changed[i] = status.st_ctim;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
   run.IdleCpu = CpuSeconds(child.Pid) - before;
   std::mt19937 random(static_cast<unsigned>(round));
   std::uniform_int_distribution<int> pause(300, 700);
@@ -135,7 +122,7 @@ Run Once(const std::string& program, const std::string& folder, int logs, int id
   for (int r = 0; r < rotations; ++r) {
     std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
     char name[32];
-    std::snprintf(name, sizeof name, "/node%03d.log", which(random));
+    std::snprintf(name, sizeof name, "/NODE%03d.LOG", which(random));
     const std::string log = folder + name;
     char line[64];
     std::snprintf(line, sizeof line, "rotated %d of round %d", r, round);
@@ -161,48 +148,46 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 6) {
-    std::fprintf(stderr,
-                 "usage: follow_poll_bench ROUNDS LOGS IDLE-SECONDS ROTATIONS PROGRAM...\n");
+  if (argc < 7 || (std::string_view(argv[5]) != "dos" && std::string_view(argv[5]) != "host")) {
+    std::fprintf(
+        stderr,
+        "usage: follow_poll_bench ROUNDS LOGS IDLE-SECONDS ROTATIONS dos|host PROGRAM...\n");
     return 2;
   }
   const int rounds = std::atoi(argv[1]);
   const int logs = std::atoi(argv[2]);
   const int idleSeconds = std::atoi(argv[3]);
   const int rotations = std::atoi(argv[4]);
-  const std::vector<std::string> programs(argv + 5, argv + argc);
+  const bool dosNames = std::string_view(argv[5]) == "dos";
+  const std::vector<std::string> programs(argv + 6, argv + argc);
   const char* base = std::getenv("ORVANTIS_BENCH_DIR");
   const std::string folder = std::string(base != nullptr ? base : "/tmp") + "/follow-poll-logs";
   std::vector<std::vector<double>> cpu(programs.size());
   std::vector<std::vector<double>> latency(programs.size());
-  std::vector<std::vector<double>> changes(programs.size());
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t p = 0; p < programs.size(); ++p) {
-      const Run run = Once(programs[p], folder, logs, idleSeconds, rotations, round);
+      const Run run = Once(programs[p], folder, logs, idleSeconds, rotations, dosNames, round);
       cpu[p].push_back(run.IdleCpu);
-      changes[p].push_back(run.FolderChanges);
       latency[p].insert(latency[p].end(), run.Latency.begin(), run.Latency.end());
-      std::fprintf(stderr, "round %d, %s: %.4f s CPU, %d folder changes\n", round,
-                   programs[p].c_str(), run.IdleCpu, run.FolderChanges);
+      std::fprintf(stderr, "round %d, %s: %.4f s CPU\n", round, programs[p].c_str(), run.IdleCpu);
     }
   }
   std::filesystem::remove_all(folder);
   std::printf(
-      "--follow, polling: %d logs in one folder, idle %d s (CPU s, N=%d rounds; the changes\n"
-      "of the folders on the way meanwhile, by other programs), then a log renamed away and\n"
-      "begun again, rename to line shown (ms, %d a round)\n\n",
-      logs, idleSeconds, rounds, rotations);
-  std::printf("| %-44s | %8s | %17s | %9s | %8s | %17s |\n", "program", "CPU med", "CPU min-max",
-              "changes", "rot. med", "rot. min-max");
-  std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(10, '-').c_str(),
-              std::string(19, '-').c_str(), std::string(11, '-').c_str(),
-              std::string(10, '-').c_str(), std::string(19, '-').c_str());
+      "--follow, polling: %d logs in one folder, named by %s, idle %d s (CPU s, N=%d rounds),\n"
+      "then a log renamed away and begun again, rename to line shown (ms, %d a round)\n\n",
+      logs, dosNames ? "DOS names from the folder" : "their host paths", idleSeconds, rounds,
+      rotations);
+  std::printf("| %-44s | %8s | %17s | %8s | %17s |\n", "program", "CPU med", "CPU min-max",
+              "rot. med", "rot. min-max");
+  std::printf("|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(10, '-').c_str(),
+              std::string(19, '-').c_str(), std::string(10, '-').c_str(),
+              std::string(19, '-').c_str());
   for (std::size_t p = 0; p < programs.size(); ++p) {
     const auto [cpuLow, cpuHigh] = std::minmax_element(cpu[p].begin(), cpu[p].end());
     const auto [latLow, latHigh] = std::minmax_element(latency[p].begin(), latency[p].end());
-    std::printf("| %-44s | %8.4f | %7.4f - %7.4f | %9.0f | %8.1f | %7.1f - %7.1f |\n",
-                programs[p].c_str(), Median(cpu[p]), *cpuLow, *cpuHigh, Median(changes[p]),
-                Median(latency[p]), *latLow, *latHigh);
+    std::printf("| %-44s | %8.4f | %7.4f - %7.4f | %8.1f | %7.1f - %7.1f |\n", programs[p].c_str(),
+                Median(cpu[p]), *cpuLow, *cpuHigh, Median(latency[p]), *latLow, *latHigh);
   }
   return 0;
 }

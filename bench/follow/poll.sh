@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds the program in the release tree and times --follow's polling path
 # with it: the CPU time over an idle spell with many logs, and a rotated
-# log's latency. Other programs given (an older build, say) run in turn with
-# it, round after round.
+# log's latency, the logs named as the board names them (DOS names from
+# their folder) and by their host paths. Other programs given (an older
+# build, say) run in turn with it, round after round.
 #
 #   bench/follow/poll.sh [ROUNDS [LOGS [IDLE-SECONDS [ROTATIONS]]]] [-- PROGRAM...]
 set -eu
@@ -16,5 +17,8 @@ rounds=5 logs=300 idle=5 rotations=10
 [ $# -gt 0 ] && [ "$1" = -- ] && shift
 bench/configure-release.sh
 cmake --build build/release --target orvantis follow_poll_bench >/dev/null
-exec build/release/bench/follow/follow_poll_bench "$rounds" "$logs" "$idle" "$rotations" \
-  "$root/build/release/app/orvantis" "$@"
+for names in dos host; do
+  build/release/bench/follow/follow_poll_bench "$rounds" "$logs" "$idle" "$rotations" "$names" \
+    "$root/build/release/app/orvantis" "$@"
+  echo
+done
