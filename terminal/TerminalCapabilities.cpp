@@ -105,20 +105,10 @@ std::optional<TerminalCapabilities> LoadTerminalCapabilities(const char* termTyp
   caps.KeypadOn = String("smkx");
   caps.KeypadOff = String("rmkx");
 
-  // The PC numbers its colours blue 1, green 2, red 4; ANSI red 1, green 2,
-  // blue 4. The strings are kept in the PC's order, as attributes index them.
-  constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  if (const char* setaf = Raw("setaf")) {
-    const int count = caps.Colours >= 16 ? 16 : (caps.Colours >= 8 ? 8 : 0);
-    for (int colour = 0; colour < count; ++colour) {
-      caps.Foreground[colour] = Expand(tiparm(setaf, kAnsiOfPc[colour & 7] + (colour & 8)));
-    }
-  }
-  if (const char* setab = Raw("setab")) {
-    const int count = caps.Colours >= 16 ? 16 : (caps.Colours >= 8 ? 8 : 0);
-    for (int colour = 0; colour < count; ++colour) {
-      caps.Background[colour] = Expand(tiparm(setab, kAnsiOfPc[colour & 7] + (colour & 8)));
-    }
+  // A frame asks for a few of the 32 colour strings; each is expanded then.
+  if (const int count = caps.Colours >= 16 ? 16 : (caps.Colours >= 8 ? 8 : 0); count > 0) {
+    if (const char* setaf = Raw("setaf")) caps.Foregrounds = CapabilityGrid(setaf, count, 1);
+    if (const char* setab = Raw("setab")) caps.Backgrounds = CapabilityGrid(setab, count, 1);
   }
   if (const char* cup = Raw("cup")) {
     caps.CursorTo = CapabilityGrid(cup, TerminalCapabilities::kCursorRows,
@@ -143,6 +133,15 @@ std::optional<TerminalCapabilities> LoadTerminalCapabilities(const char* termTyp
   // Everything is copied out; the description itself is not needed again.
   del_curterm(cur_term);
   return caps;
+}
+
+const std::string& TerminalCapabilities::ColourOf(const CapabilityGrid& grid, int colour) {
+  // The PC numbers its colours blue 1, green 2, red 4; ANSI red 1, green 2,
+  // blue 4.
+  constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  static const std::string kNone;
+  const int ansi = kAnsiOfPc[colour & 7] + (colour & 8);
+  return ansi < grid.Rows() ? grid.At(ansi, 0) : kNone;
 }
 
 bool ExpandsFromArgumentsAlone(const char* format) {

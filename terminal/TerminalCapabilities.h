@@ -68,11 +68,11 @@ struct TerminalCapabilities {
   std::string Bell;
   std::string KeypadOn;
   std::string KeypadOff;
-  // By the PC's colour number (an attribute's bits: blue 1, green 2, red 4,
-  // bright 8); empty where the terminal has none. The bright backgrounds
-  // only where it has 16 colours (for bit 7 as iCE colours use it).
-  std::array<std::string, 16> Foreground;
-  std::array<std::string, 16> Background;
+  // setaf and setab by the ANSI colour number (red 1, green 2, blue 4),
+  // count x 1: 16 where the terminal has 16 colours, 8 where it has 8, else
+  // empty. Read by the PC's number through Foreground and Background.
+  CapabilityGrid Foregrounds;
+  CapabilityGrid Backgrounds;
   CapabilityGrid CursorTo;  // kCursorRows x kCursorColumns
 
   // For a view that uses the whole window (--follow's console), up to
@@ -89,10 +89,18 @@ struct TerminalCapabilities {
   // with their characters.
   std::vector<KeySequence> Keys;
 
+  // By the PC's colour number (an attribute's bits: blue 1, green 2, red 4,
+  // bright 8); empty where the terminal has none. The bright backgrounds
+  // only where it has 16 colours (for bit 7 as iCE colours use it).
+  const std::string& Foreground(int colour) const { return ColourOf(Foregrounds, colour); }
+  const std::string& Background(int colour) const { return ColourOf(Backgrounds, colour); }
   const std::string& Cup(int row, int column) const { return CursorTo.At(row, column); }
   const std::string& RowStart(int row) const { return RowStarts.At(row, 0); }
   const std::string& ScrollRegion(int lastRow) const { return ScrollRegions.At(0, lastRow); }
   bool CanDraw() const { return !Clear.empty() && !CursorTo.Empty(); }
+
+ private:
+  static const std::string& ColourOf(const CapabilityGrid& grid, int colour);
 };
 
 // nullopt when the terminal type is unknown. termType null: $TERM.

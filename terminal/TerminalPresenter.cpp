@@ -11,10 +11,10 @@ constexpr std::uint8_t kMonochromeReverse = 0x70;
 TerminalPresenter::TerminalPresenter(const TerminalCapabilities& caps, bool colour,
                                      const Charset& charset)
     : caps_(caps),
-      colour_(colour && caps.Colours >= 8 && !caps.Foreground[7].empty() &&
-              !caps.Background[7].empty()),
-      sixteenColours_(caps.Colours >= 16 && !caps.Foreground[15].empty() &&
-                      !caps.Background[15].empty()),
+      colour_(colour && caps.Colours >= 8 && !caps.Foreground(7).empty() &&
+              !caps.Background(7).empty()),
+      sixteenColours_(caps.Colours >= 16 && !caps.Foreground(15).empty() &&
+                      !caps.Background(15).empty()),
       charset_(charset) {}
 
 std::uint8_t TerminalPresenter::Visible(std::uint8_t attribute) const {
@@ -76,8 +76,8 @@ void TerminalPresenter::SetAttribute(std::uint8_t attribute, std::string& out) {
   const int background = (visible >> 4) & 0x0F;
   bool known = attribute_ >= 0;
   if (sixteenColours_) {
-    if (!known || (attribute_ & 0x0F) != foreground) out += caps_.Foreground[foreground];
-    if (!known || ((attribute_ >> 4) & 0x0F) != background) out += caps_.Background[background];
+    if (!known || (attribute_ & 0x0F) != foreground) out += caps_.Foreground(foreground);
+    if (!known || ((attribute_ >> 4) & 0x0F) != background) out += caps_.Background(background);
   } else {
     // Eight colours: bright is bold, and only sgr0 takes bold away.
     const bool bright = foreground >= 8;
@@ -87,9 +87,9 @@ void TerminalPresenter::SetAttribute(std::uint8_t attribute, std::string& out) {
     }
     if (bright && (!known || (attribute_ & 0x08) == 0)) out += caps_.Bold;
     if (!known || (attribute_ & 0x07) != (foreground & 0x07)) {
-      out += caps_.Foreground[foreground & 7];
+      out += caps_.Foreground(foreground & 7);
     }
-    if (!known || ((attribute_ >> 4) & 0x07) != background) out += caps_.Background[background];
+    if (!known || ((attribute_ >> 4) & 0x07) != background) out += caps_.Background(background);
   }
   attribute_ = visible;
 }

@@ -189,6 +189,37 @@ TEST(TerminalTypeTest, EveryCursorMoveAndRegionIsTheDescriptionsOwn) {
   }
 }
 
+// The colours by the PC's numbers, each the description's setaf or setab of
+// the ANSI number: 16 where the terminal has 16, the first 8 where it has
+// 8, none where it has none; asked for in any order, another description
+// loaded meanwhile.
+TEST(TerminalTypeTest, EveryColourIsTheDescriptionsOwnByThePcsNumber) {
+  const struct {
+    const char* Type;
+    int Colours;
+  } kCases[] = {{"xterm-256color", 16}, {"xterm", 8}, {"linux", 8}, {"vt100", 0}};
+  // The PC's blue 1, green 2, red 4 are ANSI's 4, 2, 1.
+  constexpr int kAnsiOfPc[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Type);
+    const auto caps = LoadTerminalCapabilities(c.Type, -1);
+    ASSERT_TRUE(caps.has_value());
+    const std::vector<std::string> foregrounds = Expected(c.Type, "setaf", 16, 1);
+    const std::vector<std::string> backgrounds = Expected(c.Type, "setab", 16, 1);
+    const OtherTerminal loaded("vt52");
+    for (int colour = 15; colour >= 0; --colour) {
+      const auto ansi = static_cast<std::size_t>(kAnsiOfPc[colour]);
+      const bool has = kAnsiOfPc[colour] < c.Colours;
+      EXPECT_EQ(caps->Foreground(colour), has ? foregrounds.at(ansi) : "") << colour;
+      EXPECT_EQ(caps->Background(colour), has ? backgrounds.at(ansi) : "") << colour;
+    }
+  }
+  const auto xterm = LoadTerminalCapabilities("xterm-256color", -1);
+  ASSERT_TRUE(xterm.has_value());
+  EXPECT_EQ(xterm->Foreground(1), "\x1b[34m") << "blue";
+  EXPECT_EQ(xterm->Background(12), "\x1b[101m") << "bright red";
+}
+
 // The grids expand on demand only what tiparm alone gives the same bytes
 // of at any time; the rest is expanded with the description loaded.
 TEST(TerminalTypeTest, WhichCapabilitiesExpandFromTheirArgumentsAlone) {
