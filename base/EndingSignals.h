@@ -29,8 +29,10 @@ void ForEachEndingSignal(Visit visit) {
 
 // A signal the program was started with ignored (SIGHUP under nohup) stays
 // ignored: whoever started it asked for that.
+inline bool Ignored(const struct sigaction& action) {
+  return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_IGN;
+}
 inline bool InheritedIgnored(int signal) {
   struct sigaction current {};
-  return sigaction(signal, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
-         current.sa_handler == SIG_IGN;
+  return sigaction(signal, nullptr, &current) == 0 && Ignored(current);
 }

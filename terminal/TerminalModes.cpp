@@ -129,13 +129,25 @@ void OnStop(int signal) {
   errno = savedErrno;
 }
 
+// One call a signal: the one found is put back where it was ignored and is
+// to stay so. InstallAll holds every signal meanwhile, and one that came is
+// discarded when ignored again.
 void Install(int signal, const struct sigaction& action, bool keepIgnored) {
-  if (keepIgnored && InheritedIgnored(signal)) return;
   const auto index = static_cast<std::size_t>(signal);
-  if (sigaction(signal, &action, &saved.action[index]) == 0) saved.installed.set(index);
+  struct sigaction& found = saved.action[index];
+  if (sigaction(signal, &action, &found) != 0) return;
+  if (keepIgnored && Ignored(found)) {
+    sigaction(signal, &found, nullptr);
+    return;
+  }
+  saved.installed.set(index);
 }
 
 void InstallAll() {
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
   Install(SIGINT, ActionOf(OnNotice, 0), true);
   Install(SIGWINCH, ActionOf(OnNotice, 0), false);
   Install(SIGCONT, ActionOf(OnNotice, 0), false);
@@ -148,6 +160,7 @@ void InstallAll() {
   // while SIGTTOU is held.
   for (const int signal : kStopSignals) sigaddset(&stop.sa_mask, signal);
   for (const int signal : kStopSignals) Install(signal, stop, true);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void UninstallAll() {

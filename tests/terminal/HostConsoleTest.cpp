@@ -412,17 +412,26 @@ TEST_F(HostConsoleTest, SignalsRestoreTheModesAndLeaveThePictureAbove) {
   }
 }
 
+// SIGHUP as nohup starts a program; the others as any parent may: an ending
+// signal, a real-time one, Ctrl-Break's and a stop. Still ignored once the
+// console is gone.
 TEST_F(HostConsoleTest, ASignalStartedIgnoredStaysIgnored) {
-  const int status = InChild([&] {
-    signal(SIGHUP, SIG_IGN);  // as nohup starts a program
-    HostConsole console(slave, slave);
-    raise(SIGHUP);
-    console.WriteText("on");
-    console.PauseMs(1);
-    _exit(7);
-  });
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 7);
+  for (const int ignored : {SIGHUP, SIGTERM, SIGRTMIN + 3, SIGINT, SIGTSTP}) {
+    const int status = InChild([&] {
+      signal(ignored, SIG_IGN);
+      {
+        HostConsole console(slave, slave);
+        raise(ignored);
+        console.WriteText("on");
+        console.PauseMs(1);
+      }
+      struct sigaction after {};
+      sigaction(ignored, nullptr, &after);
+      _exit(after.sa_handler == SIG_IGN ? 7 : 8);
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << ignored;
+    EXPECT_EQ(WEXITSTATUS(status), 7) << ignored;
+  }
 }
 
 // A stop from outside gives the shell its modes; the continue takes the
