@@ -9,13 +9,18 @@
 
 namespace {
 
-// "14:05:33", the clock's time now.
+// "14:05:33", the clock's time now: worked out again when the second
+// changes, as a backlog's lines, or a burst's, come within one.
 std::string ClockText() {
+  static std::time_t shownSecond = -1;
+  static char text[16];
   const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+  if (now != shownSecond) {
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+    shownSecond = now;
+  }
   return text;
 }
 

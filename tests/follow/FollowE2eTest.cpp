@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -648,6 +649,44 @@ TEST(FollowConsole, UsesTheWholeWindowContinuesAWideLineAndFollowsAResize) {
   ASSERT_TRUE(session.WaitForText("fd 100")) << session.ScreenText();
   session.Settle();
   EXPECT_EQ(session.Row(23), "fd 100") << "a line that came while the window was too small";
+  session.Type("q");
+  EXPECT_EQ(session.WaitForExit(), 0);
+}
+
+// The clock's second, "14:05:33" as the status line gives it.
+std::string ClockSecond(std::time_t second) {
+  std::tm local{};
+  localtime_r(&second, &local);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
+}
+
+// The status line's time is the clock's when the last line came: each line,
+// a second or more after the one before it, shows its own.
+TEST(FollowConsole, TheStatusLineGivesTheSecondTheLastLineCameIn) {
+  ScreenBoard board;
+  Append(board.FrontDoor, "fd first\r\n");
+  RunOptions options = board.Options();
+  options.Arguments = {"--follow", "FD.LOG"};
+  TerminalSession session(options);
+  ASSERT_TRUE(session.WaitForText("fd first")) << session.ScreenText();
+  for (const char* line : {"fd second", "fd third", "fd fourth"}) {
+    // Just after a second begins, so that the line comes within it.
+    const auto now = std::chrono::system_clock::now();
+    std::this_thread::sleep_until(std::chrono::ceil<std::chrono::seconds>(now) + 50ms);
+    const std::time_t before = std::time(nullptr);
+    Append(board.FrontDoor, std::string(line) + "\r\n");
+    ASSERT_TRUE(session.WaitForText(line)) << session.ScreenText();
+    session.Settle();
+    const std::time_t after = std::time(nullptr);
+    const std::string status = session.Row(24);
+    bool shown = false;
+    for (std::time_t second = before; second <= after; ++second) {
+      shown = shown || status.find(ClockSecond(second)) != std::string::npos;
+    }
+    EXPECT_TRUE(shown) << line << ": " << status << " at " << ClockSecond(before);
+  }
   session.Type("q");
   EXPECT_EQ(session.WaitForExit(), 0);
 }
