@@ -30,7 +30,8 @@ class CapabilityGrid {
   const std::string& At(int row, int column) const;
 
  private:
-  bool onDemand_ = false;  // false: every pair was expanded at the load
+  bool onDemand_ = false;      // false: every pair was expanded at the load
+  bool plainNumbers_ = false;  // expanded here, not by tiparm
   std::string format_;
   int rows_ = 0;
   int columns_ = 0;
