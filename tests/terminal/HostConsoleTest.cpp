@@ -385,9 +385,10 @@ TEST_F(HostConsoleTest, CtrlBreakEmptiesTheTerminalsPendingInput) {
 TEST_F(HostConsoleTest, SignalsRestoreTheModesAndLeaveThePictureAbove) {
   // Every signal whose default ends the program; those that do not dump
   // core end it by the same signal.
-  for (const int signal : {SIGTERM,   SIGHUP,    SIGQUIT, SIGSEGV,  SIGABRT,      SIGUSR1, SIGUSR2,
-                           SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU,  SIGXFSZ,      SIGSYS,  SIGTRAP,
-                           SIGSTKFLT, SIGPWR,    SIGIO,   SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
+  for (const int signal :
+       {SIGTERM,   SIGHUP,   SIGQUIT,      SIGSEGV,  SIGABRT, SIGUSR1, SIGUSR2,   SIGALRM,
+        SIGVTALRM, SIGPROF,  SIGXCPU,      SIGXFSZ,  SIGSYS,  SIGTRAP, SIGSTKFLT, SIGPWR,
+        SIGIO,     SIGRTMIN, SIGRTMIN + 5, SIGRTMAX, SIGPIPE, SIGBUS,  SIGFPE,    SIGILL}) {
     const int status = InChild([&] {
       const rlimit noCore{0, 0};
       setrlimit(RLIMIT_CORE, &noCore);  // a crash here leaves no core file behind
@@ -398,7 +399,9 @@ TEST_F(HostConsoleTest, SignalsRestoreTheModesAndLeaveThePictureAbove) {
       _exit(0);  // not reached
     });
     EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "signal " << signal;
-    if (signal != SIGSEGV && signal != SIGABRT) {  // those two the sanitizer may report
+    // The faults the sanitizer may report, ending otherwise.
+    if (signal != SIGSEGV && signal != SIGABRT && signal != SIGBUS && signal != SIGFPE &&
+        signal != SIGILL) {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
     }
     FakeTerminal terminal(25, 80);
