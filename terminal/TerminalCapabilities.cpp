@@ -4,7 +4,6 @@
 #include <term.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -151,53 +150,11 @@ bool ExpandsFromArgumentsAlone(const char* format) {
                               [format](const char* mark) { return std::strstr(format, mark); });
 }
 
-namespace {
-
-// A format of literal bytes, %p1%d, %p2%d, %% and one %i alone (the cursor moves
-// and scroll regions of nearly every terminal) put together here, as tiparm
-// would: tiparm reads the format anew at each call, some 2,600
-// instructions a string. False, with `bytes` undefined, for any other.
-bool ExpandPlainNumbers(std::string_view format, int first, int second, std::string& bytes) {
-  bytes.clear();
-  const auto number = [&bytes](int value) {
-    char digits[16];
-    bytes.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-  };
-  bool incremented = false;
-  for (std::size_t i = 0; i < format.size(); ++i) {
-    const std::string_view rest = format.substr(i);
-    if (rest[0] != '%') {
-      bytes += rest[0];
-    } else if (rest.starts_with("%%")) {
-      bytes += '%';
-      i += 1;
-    } else if (rest.starts_with("%i") && !incremented) {
-      incremented = true;  // a second %i is tiparm's to judge
-      ++first;
-      ++second;
-      i += 1;
-    } else if (rest.starts_with("%p1%d")) {
-      number(first);
-      i += 4;
-    } else if (rest.starts_with("%p2%d")) {
-      number(second);
-      i += 4;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
 CapabilityGrid::CapabilityGrid(const char* format, int rowCount, int columnCount)
     : rows_(rowCount), columns_(columnCount) {
   if (ExpandsFromArgumentsAlone(format)) {
     onDemand_ = true;
     format_ = format;
-    std::string bytes;
-    plainNumbers_ = ExpandPlainNumbers(format_, 0, 0, bytes);
     return;
   }
   // Only now is the description there for tputs to pad by.
@@ -216,7 +173,7 @@ const std::string& CapabilityGrid::At(int row, int column) const {
   if (!onDemand_) return strings_[index];
   const auto [at, added] = expanded_.try_emplace(index);
   // Nothing to pad: tiparm's bytes are the terminal's.
-  if (added && !(plainNumbers_ && ExpandPlainNumbers(format_, row, column, at->second))) {
+  if (added) {
     if (const char* bytes = tiparm(format_.c_str(), row, column)) at->second = bytes;
   }
   return at->second;

@@ -30,8 +30,7 @@ class CapabilityGrid {
   const std::string& At(int row, int column) const;
 
  private:
-  bool onDemand_ = false;      // false: every pair was expanded at the load
-  bool plainNumbers_ = false;  // expanded here, not by tiparm
+  bool onDemand_ = false;  // false: every pair was expanded at the load
   std::string format_;
   int rows_ = 0;
   int columns_ = 0;

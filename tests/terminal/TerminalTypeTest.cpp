@@ -220,38 +220,6 @@ TEST(TerminalTypeTest, EveryColourIsTheDescriptionsOwnByThePcsNumber) {
   EXPECT_EQ(xterm->Background(12), "\x1b[101m") << "bright red";
 }
 
-// Whatever a format asks for, a grid that expands it on demand gives what
-// tiparm does for each pair: the plain numbers in any order, with %i (once
-// or twice) and %% among them, and the formats with more in them (widths,
-// arithmetic, hexadecimal, a second parameter alone).
-TEST(TerminalTypeTest, AGridGivesTiparmsBytesForEveryPairOfEveryFormat) {
-  const char* const kFormats[] = {
-      "\x1b[%i%p1%d;%p2%dH",
-      "\x1b[%p2%d;%p1%dR",
-      "%%%i%i%p1%d|%p2%d%%",
-      "\x1b[%i%p1%dd",
-      "\x1b[%p1%02d;%p2%03dH",
-      "\x1b[%p1%{1}%+%d;%p2%dH",
-      "%p1%x",
-      "\x1b[%p2%dG",
-      "\x1b[H",
-  };
-  constexpr int kRows = 512;
-  constexpr int kColumns = 132;
-  for (const char* format : kFormats) {
-    SCOPED_TRACE(format);
-    ASSERT_TRUE(ExpandsFromArgumentsAlone(format));
-    const CapabilityGrid grid(format, kRows, kColumns);
-    for (const int row : {511, 100, 99, 10, 9, 1, 0}) {
-      for (const int column : {131, 100, 99, 10, 9, 1, 0}) {
-        const char* expected = tiparm(format, row, column);
-        ASSERT_NE(expected, nullptr);
-        EXPECT_EQ(grid.At(row, column), expected) << row << ", " << column;
-      }
-    }
-  }
-}
-
 // The grids expand on demand only what tiparm alone gives the same bytes
 // of at any time; the rest is expanded with the description loaded.
 TEST(TerminalTypeTest, WhichCapabilitiesExpandFromTheirArgumentsAlone) {
