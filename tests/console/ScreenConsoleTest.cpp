@@ -561,6 +561,7 @@ TEST(ScreenModelRuns, WhatComesBetweenWritesFindsThemPutIn) {
        [](ScreenModel& m) {
          m.SetCell(24, 79, Cell{'#', 0x70});
        }},
+      {"a scrolled window", [](ScreenModel& m) { m.ScrollWindow(0x2a); }},
   };
   for (const auto& [what, between] : kBetween) {
     ScreenModel deferred;

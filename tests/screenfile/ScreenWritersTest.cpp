@@ -177,6 +177,11 @@ TEST(ScreenWriters, TextIsTheSameWithTheColoursPassedBy) {
       "\x1b[44mabc\x1b[K\r\n\x1b[41mdef\x1b[2Jghi\x1b[1J\r\n\x1b[45;1mjkl\x1b[2K",
       "\x1b[8mhidden\x1b[0m \x1b[7mreversed\x1b[27m \x1b[5;47mblink",
       "\x1b[38;5;1mA\x1b[1;31mB\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;32mC\x1b[31",
+      // Sequences whose digits and separators fill sixteen bytes, or end
+      // within them, between runs of a row: colour changes, a cursor move,
+      // and one that is neither, with an "m" after it that is a glyph.
+      std::string("ab\x1b[1;2;3;4;5;6;7;8xmcd\x1b[1;1;1;1;1;1;1;31mef\x1b[1;1;1;1;1;1;1;1mgh") +
+          "\x1b[0000000000000002;0000000000000005Hij\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13Kmkl",
   };
   // Whole, and in pieces that cut sequences too.
   for (const std::size_t piece : {std::size_t{1} << 20, std::size_t{7}}) {
