@@ -38,6 +38,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The folder the files were made in: a run that fails takes it away too.
+std::string madeFolder;
+[[noreturn]] void Fail() {
+  if (!madeFolder.empty()) std::filesystem::remove_all(madeFolder);
+  std::exit(1);
+}
+
 // The last line of the log: the first frame is on the pty once it shows.
 constexpr const char* kLastLine = "Connect 33600 of Marsh Creek, last";
 
@@ -60,7 +67,7 @@ double TimeToFirstFrame(const std::vector<std::string>& command) {
   const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
   if (pid < 0) {
     std::perror("forkpty");
-    std::exit(1);
+    Fail();
   }
   if (pid == 0) {
     std::vector<char*> argv;
@@ -95,7 +102,7 @@ double TimeToFirstFrame(const std::vector<std::string>& command) {
   close(master);
   if (ms < 0) {
     std::fprintf(stderr, "%s: the last line never showed\n", command[0].c_str());
-    std::exit(1);
+    Fail();
   }
   return ms;
 }
@@ -128,6 +135,7 @@ int main(int argc, char** argv) {
     std::perror("mkdtemp");
     return 1;
   }
+  madeFolder = pattern;
   const std::string log = pattern + "/FD.LOG";
   {
     std::ofstream out(log, std::ios::binary);

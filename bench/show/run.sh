@@ -18,11 +18,21 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 runs=${1:-51}
+# Each tool and the Debian package it comes in (aha is timed where it is
+# installed).
+for pair in iconv:libc-bin taskset:util-linux; do
+  tool="${pair%%:*}"
+  command -v "$tool" >/dev/null ||
+    { echo "missing: $tool (apt-get install ${pair#*:})" >&2; exit 1; }
+done
 bench/configure-release.sh
 cmake --build build/release --target orvantis pipe_time >/dev/null
 orvantis=build/release/app/orvantis
 
-work=$(mktemp -d)
+# Under $ORVANTIS_BENCH_DIR where one is given, as the other benches.
+bench_dir="${ORVANTIS_BENCH_DIR:-${TMPDIR:-/tmp}}"
+mkdir -p "$bench_dir"
+work=$(mktemp -d "$bench_dir/orvantis-show-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 file="$work/big.ans"
 # Rows of 80 cells: runs of glyphs in one colour, blocks and shades (bytes
@@ -100,12 +110,17 @@ printf 'load average before: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
 for cores in all 2; do
   pin=""
   [ "$cores" = all ] || pin="taskset -c 0,1"
-  mapfile -t a < <(measure "$file")
-  mapfile -t t < <(measure "$text")
+  # Each run's lines taken whole first: a failed run then ends the script
+  # with its status, where a process substitution would hide it.
+  lines=$(measure "$file")
+  mapfile -t a <<<"$lines"
+  lines=$(measure "$text")
+  mapfile -t t <<<"$lines"
   set -- "$orvantis" --show "$work/empty.ans" --next iconv -f CP437 -t UTF-8 "$work/empty.ans"
   [ -z "$before" ] || set -- "$@" --next "$before" --show "$work/empty.ans"
   # shellcheck disable=SC2086 # the pinning splits at blanks
-  mapfile -t e < <($pin build/release/bench/show/pipe_time "$runs" "$@")
+  lines=$($pin build/release/bench/show/pipe_time "$runs" "$@")
+  mapfile -t e <<<"$lines"
   printf '\n1 MB screen files to a pipe, %s cores: ms, median [fastest-slowest] of %s alternating runs\n' \
     "$cores" "$runs"
   printf '%-30s %26s %26s\n' "" "ANSI art" "lines of text"
