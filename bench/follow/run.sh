@@ -11,5 +11,6 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 bench/configure-release.sh
 cmake --build build/release --target orvantis >/dev/null
+[ -f build/dev/build.ninja ] || cmake --preset dev >/dev/null
 cmake --build build/dev --target follow_bench >/dev/null
 ORVANTIS_BINARY="$root/build/release/app/orvantis" exec build/dev/bench/follow/follow_bench "$@"
