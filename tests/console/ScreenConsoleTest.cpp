@@ -597,6 +597,51 @@ TEST(ScreenModelRuns, AScrollBlanksTheFreedRowInTheTextColour) {
   }
 }
 
+// Many scrolls of the whole screen, past any number a row index could be
+// kept for, then scrolls of a window of fewer rows, then of the whole
+// screen again: each row shows the line it should, and the rows outside
+// the window are left alone. Each line is put on the bottom row and
+// scrolled up, as a screen file's drawing does.
+TEST(ScreenModelRuns, RowsStayInOrderThroughManyScrollsAndThenInAWindow) {
+  constexpr int kBottom = ScreenModel::kRows - 1;
+  const auto line = [](std::string_view form, int number) {
+    return std::string(form) + " " + std::to_string(number);
+  };
+  const auto scrollIn = [&](ScreenModel& model, std::string_view form, int lines) {
+    for (int number = 0; number < lines; ++number) {
+      model.SetCells(kBottom, 0, line(form, number), 0x07);
+      model.ScrollWindow(0x07);
+    }
+  };
+  for (const int lines : {24, 25, 26, 74, 75, 76, 99, 100, 101, 1000, 1003}) {
+    SCOPED_TRACE(lines);
+    ScreenModel model;
+    scrollIn(model, "line", lines);
+    for (int row = 0; row < kBottom; ++row) {
+      const int number = lines - kBottom + row;
+      EXPECT_EQ(model.RowText(row), number >= 0 ? line("line", number) : "") << row;
+    }
+    EXPECT_EQ(model.RowText(kBottom), "");
+
+    // Rows 5 to 25, full width: rows 1 to 4 keep their lines.
+    const std::string kept[] = {model.RowText(0), model.RowText(1), model.RowText(2),
+                                model.RowText(3)};
+    ASSERT_TRUE(model.SetWindow(1, 5, 80, 25));
+    scrollIn(model, "window", 30);
+    for (int row = 0; row < 4; ++row) EXPECT_EQ(model.RowText(row), kept[row]) << row;
+    for (int row = 4; row < kBottom; ++row) {
+      EXPECT_EQ(model.RowText(row), line("window", 30 - kBottom + row)) << row;
+    }
+
+    // The whole screen again, scrolled on from there.
+    ASSERT_TRUE(model.SetWindow(1, 1, 80, 25));
+    scrollIn(model, "again", 77);
+    for (int row = 0; row < kBottom; ++row) {
+      EXPECT_EQ(model.RowText(row), line("again", 77 - kBottom + row)) << row;
+    }
+  }
+}
+
 // Cells set a run at a time: each glyph whatever its code (controls too),
 // cut at the row's end, written text put in first, the cursor left alone.
 TEST(ScreenModelRuns, SetCellsPutsARunIntoOneRow) {
