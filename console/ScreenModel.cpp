@@ -80,12 +80,17 @@ std::uint64_t CountBells(std::string_view text) {
   return bells;
 }
 
-// Cells of one value, four to a 64-bit store.
+// Cells of one value, eight to a 128-bit store where the processor has
+// them (a scroll blanks a whole row each line), then four to a 64-bit one.
 void FillCells(Cell* cells, int count, Cell value) {
   const std::uint64_t pair = value.Glyph | std::uint64_t{value.Attribute} << 8;
   const std::uint64_t pattern = pair * 0x0001000100010001;
   auto* bytes = reinterpret_cast<unsigned char*>(cells);
   int i = 0;
+#if defined(__SSE2__)
+  const __m128i wide = _mm_set1_epi64x(static_cast<long long>(pattern));
+  for (; i + 8 <= count; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 2 * i), wide);
+#endif
   for (; i + 4 <= count; i += 4) std::memcpy(bytes + 2 * i, &pattern, 8);
   for (; i < count; ++i) cells[i] = value;
 }
@@ -333,12 +338,6 @@ void ScreenModel::SetCells(int row, int column, std::string_view glyphs, std::ui
   const auto count = std::min(glyphs.size(), static_cast<std::size_t>(kColumns - column));
   PutGlyphs(rows_[order_[first_ + row]].data() + column, glyphs.data(), count, attribute);
   dirty_.set(row);
-}
-
-void ScreenModel::SetCursor(int row, int column) {
-  Settle();
-  cursorRow_ = std::clamp(row, 0, kRows - 1);
-  cursorColumn_ = std::clamp(column, 0, kColumns - 1);
 }
 
 bool ScreenModel::SetWindow(int left, int top, int right, int bottom) {

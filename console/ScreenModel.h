@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cstdint>
@@ -59,7 +60,11 @@ class ScreenModel {
   // Cells of a row from `column` on, one for each glyph (whatever its code),
   // as far as the row holds them; the cursor stays where it is.
   void SetCells(int row, int column, std::string_view glyphs, std::uint8_t attribute);
-  void SetCursor(int row, int column);
+  void SetCursor(int row, int column) {
+    Settle();
+    cursorRow_ = std::clamp(row, 0, kRows - 1);
+    cursorColumn_ = std::clamp(column, 0, kColumns - 1);
+  }
   // The window's rows up one and its bottom row blank in `attribute`, the
   // cursor where it is: a line feed on the bottom row, without the text.
   void ScrollWindow(std::uint8_t attribute) {
