@@ -284,19 +284,16 @@ void ScreenModel::ScrollUp(std::uint8_t attribute) const {
   const int left = window_.Left - 1;
   const int right = window_.Right - 1;
   if (left == 0 && right == kColumns - 1) {
-    std::uint8_t* const rows = order_.data() + first_;
-    const std::uint8_t freed = rows[top];
+    const std::uint8_t freed = order_[top];
     if (top == 0 && bottom == kRows - 1) {
-      if (first_ + kRows == kOrderSlots) {
-        std::memmove(order_.data(), rows, kRows);
-        first_ = 0;
-      }
-      ++first_;
-      order_[first_ + bottom] = freed;
+      // The whole screen, the common case: a move of a size known here,
+      // which the compiler makes a few register moves instead of a call.
+      std::memmove(order_.data(), order_.data() + 1, kRows - 1);
     } else {
-      std::memmove(rows + top, rows + top + 1, static_cast<std::size_t>(bottom - top));
-      rows[bottom] = freed;
+      std::memmove(order_.data() + top, order_.data() + top + 1,
+                   static_cast<std::size_t>(bottom - top));
     }
+    order_[bottom] = freed;
   } else {
     for (int row = top; row < bottom; ++row) {
       std::copy_n(RowCells(row + 1) + left, right - left + 1, RowCells(row) + left);
@@ -329,14 +326,14 @@ void ScreenModel::SetCell(int row, int column, Cell cell) {
   Settle();
   // Indexed through the arrays, so that a checked build (the fuzz target's)
   // catches a cell outside the screen.
-  rows_[order_[first_ + row]][column] = cell;
+  rows_[order_[row]][column] = cell;
   dirty_.set(row);
 }
 
 void ScreenModel::SetCells(int row, int column, std::string_view glyphs, std::uint8_t attribute) {
   Settle();
   const auto count = std::min(glyphs.size(), static_cast<std::size_t>(kColumns - column));
-  PutGlyphs(rows_[order_[first_ + row]].data() + column, glyphs.data(), count, attribute);
+  PutGlyphs(rows_[order_[row]].data() + column, glyphs.data(), count, attribute);
   dirty_.set(row);
 }
 

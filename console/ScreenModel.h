@@ -52,7 +52,7 @@ class ScreenModel {
   }
   const Cell& At(int row, int column) const {
     Settle();
-    return rows_[order_[first_ + row]][column];
+    return rows_[order_[row]][column];
   }
   // For a screen drawn cell by cell (an ANSI screen file): one cell set, and
   // the cursor put anywhere on the screen, clamped to it.
@@ -115,17 +115,12 @@ class ScreenModel {
   void Put(std::uint8_t glyph, std::uint8_t attribute) const;
   void LineFeed(std::uint8_t attribute) const;
   void ScrollUp(std::uint8_t attribute) const;
-  Cell* RowCells(int row) const { return rows_[order_[first_ + row]].data(); }
+  Cell* RowCells(int row) const { return rows_[order_[row]].data(); }
 
   // Rows are reached through order_, so that scrolling a full-width window
-  // moves indices, not cells: a long listing scrolls once per line. The
-  // screen's rows are the kRows indices from first_ on; a scroll of the
-  // whole screen steps first_ on by one and moves them back to the front
-  // only when the slots run out, so that most scrolls move no index at all.
-  static constexpr int kOrderSlots = 4 * kRows;
+  // moves indices, not cells: a long listing scrolls once per line.
   mutable std::array<std::array<Cell, kColumns>, kRows> rows_{};
-  mutable std::array<std::uint8_t, kOrderSlots> order_{};
-  mutable int first_ = 0;
+  mutable std::array<std::uint8_t, kRows> order_{};
   WindowCorners window_{};
   mutable int cursorRow_ = 0;
   mutable int cursorColumn_ = 0;
