@@ -1,6 +1,7 @@
 #include "logview/PlainLines.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -27,6 +28,29 @@ struct Stretch {
   bool Fails = false;
 };
 
+// The stretches are looked at four at a time, with one branch on their
+// failures and their line lengths together: a look that branched every two
+// stretches took a fifth longer.
+constexpr std::size_t kGroup = 4;
+
+// What the look needs of four stretches in a row and the two bytes after
+// them.
+struct StretchGroup {
+  std::array<std::uint64_t, kGroup> CarriageReturns = {};
+  bool Fails = false;  // one of the stretches fails
+};
+
+template <Stretch (*Classify)(const char*)>
+[[gnu::always_inline]] inline StretchGroup ClassifyEach(const char* at) {
+  StretchGroup group;
+  for (std::size_t i = 0; i < kGroup; ++i) {
+    const Stretch stretch = Classify(at + kStretch * i);
+    group.CarriageReturns[i] = stretch.CarriageReturns;
+    group.Fails |= stretch.Fails;
+  }
+  return group;
+}
+
 // Where the lines are counted.
 struct PlainCount {
   std::size_t Base = 0;       // the next stretch
@@ -41,7 +65,7 @@ struct PlainCount {
 // at the first stretch that is not such a one, or that has fewer than two
 // bytes after it, or whose lines could reach `maxLines`. Lines average some
 // fifty bytes, so nearly every stretch is such a one.
-template <Stretch (*Classify)(const char*)>
+template <Stretch (*Classify)(const char*), StretchGroup (*ClassifyGroup)(const char*)>
 [[gnu::always_inline]] inline void CountPlainStretches(const char* from, std::size_t available,
                                                        std::size_t maxLines, PlainCount& count) {
   std::size_t base = count.Base;
@@ -59,27 +83,29 @@ template <Stretch (*Classify)(const char*)>
   constexpr std::size_t kMostLines = kStretch / 2;
   const std::size_t end = base + kStretch * std::min((available - base - 2) / kStretch,
                                                      (maxLines - lines - 1) / kMostLines);
-  // Two stretches a round, their failures looked at together; where one of
-  // them fails, the stretch loop below takes them one by one.
-  while (end - base >= 2 * kStretch) {
-    const Stretch first = Classify(from + base);
-    const Stretch second = Classify(from + base + kStretch);
-    const std::uint64_t firstEnds = first.CarriageReturns;
-    const std::uint64_t secondEnds = second.CarriageReturns;
-    const std::size_t firstLast =
-        base + kStretch - 1 - static_cast<std::size_t>(std::countl_zero(firstEnds));
-    const std::size_t secondStart = firstEnds != 0 ? firstLast + 2 : lineStart;
-    const std::size_t firstFirst = base + static_cast<std::size_t>(std::countr_zero(firstEnds));
-    const std::size_t secondFirst =
-        base + kStretch + static_cast<std::size_t>(std::countr_zero(secondEnds));
-    const bool tooLong =
-        (firstFirst > lineStart + kKeptCharacters) | (secondFirst > secondStart + kKeptCharacters);
-    if (first.Fails | second.Fails | tooLong) break;
-    const std::size_t secondLast =
-        base + 2 * kStretch - 1 - static_cast<std::size_t>(std::countl_zero(secondEnds));
-    lineStart = secondEnds != 0 ? secondLast + 2 : secondStart;
-    lines += static_cast<std::size_t>(std::popcount(firstEnds) + std::popcount(secondEnds));
-    base += 2 * kStretch;
+  // Without a test of the line so far a stretch: the distance back from a
+  // stretch's first byte to the carriage return before it is the count of
+  // the high bits clear in the stretch before, or where that has none, 64
+  // more than its own. A line is too long where that and the count of the
+  // stretch's low bits clear come to more than the line and its carriage
+  // return: the same test as the stretch loop's, so that a group fails at
+  // a stretch that fails there.
+  constexpr std::size_t kLongestGap = kKeptCharacters + 1;
+  while (end - base >= kGroup * kStretch) {
+    const StretchGroup group = ClassifyGroup(from + base);
+    std::size_t distance = base + 1 - lineStart;
+    bool tooLong = false;
+    std::size_t groupLines = 0;
+    for (const std::uint64_t ends : group.CarriageReturns) {
+      tooLong |= distance + static_cast<std::size_t>(std::countr_zero(ends)) > kLongestGap;
+      distance = ends != 0 ? static_cast<std::size_t>(std::countl_zero(ends)) : distance + kStretch;
+      groupLines += static_cast<std::size_t>(std::popcount(ends));
+    }
+    // Where the group fails, the stretch loop below takes it one by one.
+    if (group.Fails | tooLong) break;
+    base += kGroup * kStretch;
+    lineStart = base + 1 - distance;
+    lines += groupLines;
   }
   while (base < end) {
     const Stretch stretch = Classify(from + base);
@@ -98,12 +124,13 @@ template <Stretch (*Classify)(const char*)>
   count = {base, lineStart, lines, count.Bells};
 }
 
-template <Stretch (*Classify)(const char*)>
+template <Stretch (*Classify)(const char*),
+          StretchGroup (*ClassifyGroup)(const char*) = ClassifyEach<Classify>>
 [[gnu::always_inline]] inline PlainRun FindPlainLines(const char* from, std::size_t available,
                                                       std::size_t maxLines) {
   PlainCount count;
   while (count.Base < available) {
-    CountPlainStretches<Classify>(from, available, maxLines, count);
+    CountPlainStretches<Classify, ClassifyGroup>(from, available, maxLines, count);
     if (count.Base >= available) break;
     // The stretch where that stops, line by line, as far as its lines stay
     // plain. The file ends at a Ctrl-Z: the lines stop short of it, and of
@@ -186,34 +213,50 @@ PlainRun FindPlainLinesScalar(const char* from, std::size_t available, std::size
 // stretch would cost more than the compares.
 #define ORVANTIS_SSE2 __attribute__((target("popcnt")))
 
-ORVANTIS_SSE2 inline Stretch ClassifySse2(const char* at) {
-  Stretch stretch;
+// The carriage returns of the stretch at `at`, a bit a byte, with its
+// failures added to `fails` (a byte a byte).
+ORVANTIS_SSE2 inline std::uint64_t LookAtStretchSse2(const char* at, __m128i& fails) {
   const __m128i cr = _mm_set1_epi8(kCarriageReturn);
   const __m128i lf = _mm_set1_epi8(kLineFeed);
   const __m128i eof = _mm_set1_epi8(kEndOfFile);
   const __m128i bell = _mm_set1_epi8('\a');
-  __m128i fails = _mm_setzero_si128();
-  __m128i bells = _mm_setzero_si128();
+  std::uint64_t carriageReturns = 0;
   for (int i = 0; i < 4; ++i) {
     const char* const sixteen = at + 16 * i;
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sixteen));
     const __m128i ends = _mm_cmpeq_epi8(bytes, cr);
-    bells = _mm_or_si128(bells, _mm_cmpeq_epi8(bytes, bell));
     const __m128i feeds =
         _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sixteen + 1)), lf);
     const __m128i endsOfFile =
         _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sixteen + 2)), eof);
-    stretch.CarriageReturns |=
+    carriageReturns |=
         static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(ends))) << (16 * i);
-    fails = _mm_or_si128(fails, _mm_or_si128(_mm_andnot_si128(feeds, ends), endsOfFile));
+    fails =
+        _mm_or_si128(fails, _mm_or_si128(_mm_or_si128(_mm_andnot_si128(feeds, ends), endsOfFile),
+                                         _mm_cmpeq_epi8(bytes, bell)));
   }
-  stretch.Fails = _mm_movemask_epi8(_mm_or_si128(fails, bells)) != 0;
-  return stretch;
+  return carriageReturns;
+}
+
+ORVANTIS_SSE2 inline Stretch ClassifySse2(const char* at) {
+  __m128i fails = _mm_setzero_si128();
+  const std::uint64_t ends = LookAtStretchSse2(at, fails);
+  return {ends, _mm_movemask_epi8(fails) != 0};
+}
+
+ORVANTIS_SSE2 inline StretchGroup ClassifyGroupSse2(const char* at) {
+  StretchGroup group;
+  __m128i fails = _mm_setzero_si128();
+  for (std::size_t i = 0; i < kGroup; ++i) {
+    group.CarriageReturns[i] = LookAtStretchSse2(at + kStretch * i, fails);
+  }
+  group.Fails = _mm_movemask_epi8(fails) != 0;
+  return group;
 }
 
 ORVANTIS_SSE2 PlainRun FindPlainLinesSse2(const char* from, std::size_t available,
                                           std::size_t maxLines) {
-  return FindPlainLines<ClassifySse2>(from, available, maxLines);
+  return FindPlainLines<ClassifySse2, ClassifyGroupSse2>(from, available, maxLines);
 }
 
 #define ORVANTIS_AVX2 __attribute__((target("avx2,bmi,popcnt")))
@@ -222,7 +265,9 @@ ORVANTIS_AVX2 inline __m256i Load256(const char* at) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 }
 
-ORVANTIS_AVX2 inline Stretch ClassifyAvx2(const char* at) {
+// The carriage returns of the stretch at `at`, a bit a byte, with its
+// failures added to `fails` (a byte a byte).
+ORVANTIS_AVX2 inline std::uint64_t LookAtStretchAvx2(const char* at, __m256i& fails) {
   const __m256i cr = _mm256_set1_epi8(kCarriageReturn);
   const __m256i lf = _mm256_set1_epi8(kLineFeed);
   const __m256i eof = _mm256_set1_epi8(kEndOfFile);
@@ -233,21 +278,40 @@ ORVANTIS_AVX2 inline Stretch ClassifyAvx2(const char* at) {
   const __m256i highEnds = _mm256_cmpeq_epi8(high, cr);
   const __m256i bells =
       _mm256_or_si256(_mm256_cmpeq_epi8(low, bell), _mm256_cmpeq_epi8(high, bell));
-  const __m256i fails = _mm256_or_si256(
-      _mm256_or_si256(_mm256_andnot_si256(_mm256_cmpeq_epi8(Load256(at + 1), lf), lowEnds),
-                      _mm256_andnot_si256(_mm256_cmpeq_epi8(Load256(at + 33), lf), highEnds)),
-      _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(Load256(at + 2), eof),
-                                      _mm256_cmpeq_epi8(Load256(at + 34), eof)),
-                      bells));
-  const std::uint64_t ends =
-      static_cast<std::uint32_t>(_mm256_movemask_epi8(lowEnds)) |
-      static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(highEnds))) << 32;
+  fails = _mm256_or_si256(
+      fails,
+      _mm256_or_si256(
+          _mm256_or_si256(_mm256_andnot_si256(_mm256_cmpeq_epi8(Load256(at + 1), lf), lowEnds),
+                          _mm256_andnot_si256(_mm256_cmpeq_epi8(Load256(at + 33), lf), highEnds)),
+          _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(Load256(at + 2), eof),
+                                          _mm256_cmpeq_epi8(Load256(at + 34), eof)),
+                          bells)));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(lowEnds)) |
+         static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(highEnds)))
+             << 32;
+}
+
+ORVANTIS_AVX2 inline Stretch ClassifyAvx2(const char* at) {
+  __m256i fails = _mm256_setzero_si256();
+  const std::uint64_t ends = LookAtStretchAvx2(at, fails);
   return {ends, _mm256_testz_si256(fails, fails) == 0};
+}
+
+// The failures of the four gathered before the one test: a byte mask's
+// move costs less than a test a stretch.
+ORVANTIS_AVX2 inline StretchGroup ClassifyGroupAvx2(const char* at) {
+  StretchGroup group;
+  __m256i fails = _mm256_setzero_si256();
+  for (std::size_t i = 0; i < kGroup; ++i) {
+    group.CarriageReturns[i] = LookAtStretchAvx2(at + kStretch * i, fails);
+  }
+  group.Fails = _mm256_movemask_epi8(fails) != 0;
+  return group;
 }
 
 ORVANTIS_AVX2 PlainRun FindPlainLinesAvx2(const char* from, std::size_t available,
                                           std::size_t maxLines) {
-  return FindPlainLines<ClassifyAvx2>(from, available, maxLines);
+  return FindPlainLines<ClassifyAvx2, ClassifyGroupAvx2>(from, available, maxLines);
 }
 
 #endif  // ORVANTIS_X86

@@ -58,7 +58,8 @@ std::string Lengthened(std::string bytes, std::size_t at, std::size_t length) {
 // Each look there is finds the lines that taking them one by one finds,
 // whatever stops them (a Ctrl-Z, a carriage return alone, a line too long,
 // the end of the bytes) and wherever that falls: in a stretch, on its edges,
-// in the two bytes after it; and a bell anywhere among them is told.
+// in the two bytes after it, on the edges of the stretches looked at
+// together; and a bell anywhere among them is told.
 TEST(PlainLines, EveryLookFindsTheLinesThatTakingThemOneByOneFinds) {
   using Change = std::function<std::string(const std::string&, std::size_t)>;
   const std::vector<std::pair<const char*, Change>> kChanges = {
@@ -96,12 +97,15 @@ TEST(PlainLines, EveryLookFindsTheLinesThatTakingThemOneByOneFinds) {
     if (find == nullptr) continue;
     for (const auto& [what, change] : kChanges) {
       // Lines of some forty bytes, short ones, and empty ones, 32 to a
-      // stretch, which reach the most lines within a few stretches.
-      for (std::size_t at = 0; at < 900; ++at) {
-        const std::string bytes = change(at < 300   ? Lines(640, 73)
-                                         : at < 600 ? Lines(900, 7)
-                                                    : EmptyLines(450),
-                                         at % 300);
+      // stretch, which reach the most lines within a few stretches; the
+      // changes fall in the first two groups of four stretches, which are
+      // looked at together.
+      constexpr std::size_t kPlaces = 600;
+      for (std::size_t at = 0; at < 3 * kPlaces; ++at) {
+        const std::string bytes = change(at < kPlaces       ? Lines(1000, 73)
+                                         : at < 2 * kPlaces ? Lines(1000, 7)
+                                                            : EmptyLines(500),
+                                         at % kPlaces);
         for (const std::size_t maxLines : {std::size_t{1}, std::size_t{2}, std::size_t{22},
                                            std::size_t{64}, std::size_t{100}, SIZE_MAX}) {
           const PlainRun expected = PlainLinesOneByOne(bytes, maxLines);
