@@ -16,6 +16,7 @@
 #include "dos/FakeWindows.h"
 #include "logview/LogReader.h"
 #include "logview/PlainLines.h"
+#include "tests/logview/PlainLinesOneByOne.h"
 
 namespace {
 
@@ -33,22 +34,6 @@ std::vector<std::string> PlainLines(std::string_view bytes) {
     lines.push_back(line);
     if (p >= end) return lines;
   }
-}
-
-// The lines at the start of `bytes` shown as they stand, taken one by one.
-PlainRun PlainLinesOneByOne(std::string_view bytes, std::size_t maxLines) {
-  PlainRun run;
-  while (run.Lines < maxLines) {
-    const std::size_t end = bytes.find(kCarriageReturn, run.Bytes);
-    if (end == std::string_view::npos) break;
-    const std::string_view text = bytes.substr(run.Bytes, end - run.Bytes);
-    if (text.size() > kKeptCharacters || text.find(kEndOfFile) != std::string_view::npos ||
-        end + 2 >= bytes.size() || bytes[end + 1] != kLineFeed || bytes[end + 2] == kEndOfFile) {
-      break;
-    }
-    run = {end + 2, run.Lines + 1};
-  }
-  return run;
 }
 
 bool Holds(const std::string& line, std::string_view needle) {

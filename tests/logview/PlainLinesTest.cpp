@@ -10,24 +10,9 @@
 #include <vector>
 
 #include "logview/LineScan.h"
+#include "tests/logview/PlainLinesOneByOne.h"
 
 namespace {
-
-// The lines shown as they stand, by what makes one, taken one by one.
-PlainRun PlainLinesOneByOne(std::string_view bytes, std::size_t maxLines) {
-  PlainRun run;
-  while (run.Lines < maxLines) {
-    const std::size_t end = bytes.find(kCarriageReturn, run.Bytes);
-    if (end == std::string_view::npos) break;
-    const std::string_view text = bytes.substr(run.Bytes, end - run.Bytes);
-    if (text.size() > kKeptCharacters || text.find(kEndOfFile) != std::string_view::npos ||
-        end + 2 >= bytes.size() || bytes[end + 1] != kLineFeed || bytes[end + 2] == kEndOfFile) {
-      break;
-    }
-    run = {end + 2, run.Lines + 1};
-  }
-  return run;
-}
 
 // Lines of many lengths up to `longest`, so that their ends fall on every
 // place of the 64-byte stretches the look takes at a time.
