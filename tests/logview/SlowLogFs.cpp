@@ -3,13 +3,8 @@
 
 #include <fcntl.h>
 #include <fuse.h>
-#include <signal.h>
 #include <sys/mman.h>
-#include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -79,9 +74,7 @@ struct SlowLogFsCalls {
     return static_cast<int>(bytes);
   }
 
-  // The server's whole life: mounts, tells the test, serves until unmounted.
-  [[noreturn]] static void Serve(SlowLogFs& fs, int ready) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
+  static const fuse_operations& Operations() {
     static const fuse_operations operations = [] {
       fuse_operations calls{};
       calls.getattr = GetAttributes;
@@ -90,18 +83,7 @@ struct SlowLogFsCalls {
       calls.read = Read;
       return calls;
     }();
-    char name[] = "orvantis-slowfs";
-    char* arguments[] = {name, nullptr};
-    fuse_args args = FUSE_ARGS_INIT(1, arguments);
-    fuse* const server = fuse_new(&args, &operations, sizeof operations, &fs);
-    fuse_opt_free_args(&args);
-    const bool mounted = server != nullptr && fuse_mount(server, fs.directory_.c_str()) == 0;
-    const char answer = mounted ? 'y' : 'n';
-    static_cast<void>(write(ready, &answer, 1));
-    close(ready);
-    // One read at a time, as one slow medium serves them.
-    if (mounted) fuse_loop(server);
-    _exit(0);
+    return operations;
   }
 };
 
@@ -112,48 +94,14 @@ SlowLogFs::SlowLogFs(std::string contents) : contents_(std::move(contents)) {
 }
 
 bool SlowLogFs::Mount() {
-#if defined(__SANITIZE_THREAD__)
-  // A child forked from a process that ThreadSanitizer runs may hang in the
-  // sanitizer's own locks, and a reader of a server that hangs waits for
-  // good: no slow medium under it.
-  return false;
-#endif
-  if (shared_ == nullptr || access("/dev/fuse", R_OK | W_OK) != 0) return false;
-  char pattern[] = "/tmp/orvantis-slowfs-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return false;
-  directory_ = pattern;
-  int ready[2];
-  if (pipe(ready) != 0) return false;
-  server_ = fork();
-  if (server_ == 0) {
-    close(ready[0]);
-    SlowLogFsCalls::Serve(*this, ready[1]);
-  }
-  close(ready[1]);
-  char answer = 'n';
-  if (server_ < 0 || read(ready[0], &answer, 1) != 1) answer = 'n';
-  close(ready[0]);
-  if (answer != 'y') {
-    if (server_ > 0) waitpid(server_, nullptr, 0);
-    server_ = -1;
-    rmdir(directory_.c_str());
-    directory_.clear();
-    return false;
-  }
-  return true;
+  return shared_ != nullptr && fuse_.Mount("orvantis-slowfs", SlowLogFsCalls::Operations(), this);
 }
 
 SlowLogFs::~SlowLogFs() {
-  if (server_ > 0) {
+  if (fuse_.Mounted()) {
+    // A read held back lets go, so that the unmount need not wait for it.
     shared_->Closing = true;
-    // The unmount ends the server's loop; should the file still be in use,
-    // it goes once the last user lets go, and the server is stopped here.
-    if (umount2(directory_.c_str(), 0) != 0) {
-      umount2(directory_.c_str(), MNT_DETACH);
-      kill(server_, SIGKILL);
-    }
-    waitpid(server_, nullptr, 0);
-    rmdir(directory_.c_str());
+    fuse_.Unmount();
   }
   if (shared_ != nullptr) {
     shared_->~Shared();

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <atomic>
 #include <cstdint>
 #include <string>
+
+#include "tests/fuse/FuseChild.h"
 
 // A file system of one read-only file, LOG, served from memory through FUSE
 // by a child process of the test, as a network share or a slow disk serves
@@ -23,7 +23,7 @@ class SlowLogFs {
   // Mounts at a fresh directory under /tmp; false where FUSE cannot be had
   // (no /dev/fuse, no right to mount).
   bool Mount();
-  const std::string& Directory() const { return directory_; }
+  const std::string& Directory() const { return fuse_.Directory(); }
 
   // The state the server and the test share.
   struct Shared {
@@ -46,7 +46,6 @@ class SlowLogFs {
   friend struct SlowLogFsCalls;  // the server's calls, in SlowLogFs.cpp
 
   std::string contents_;
-  std::string directory_;
   Shared* shared_ = nullptr;
-  pid_t server_ = -1;
+  FuseChild fuse_;
 };

@@ -4,11 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fuse.h>
-#include <signal.h>
-#include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -78,9 +74,7 @@ struct CoarseStampFsCalls {
     return 0;
   }
 
-  // The server's whole life: mounts, tells the test, serves until unmounted.
-  [[noreturn]] static void Serve(CoarseStampFs& fs, int ready) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
+  static const fuse_operations& Operations() {
     static const fuse_operations operations = [] {
       fuse_operations calls{};
       calls.init = Init;
@@ -92,59 +86,10 @@ struct CoarseStampFsCalls {
       calls.release = Release;
       return calls;
     }();
-    char name[] = "orvantis-coarsefs";
-    char* arguments[] = {name, nullptr};
-    fuse_args args = FUSE_ARGS_INIT(1, arguments);
-    fuse* const server = fuse_new(&args, &operations, sizeof operations, &fs);
-    fuse_opt_free_args(&args);
-    const bool mounted = server != nullptr && fuse_mount(server, fs.directory_.c_str()) == 0;
-    const char answer = mounted ? 'y' : 'n';
-    static_cast<void>(write(ready, &answer, 1));
-    close(ready);
-    if (mounted) fuse_loop(server);
-    _exit(0);
+    return operations;
   }
 };
 
 bool CoarseStampFs::Mount() {
-#if defined(__SANITIZE_THREAD__)
-  // A child forked from a process that ThreadSanitizer runs may hang in the
-  // sanitizer's own locks.
-  return false;
-#endif
-  if (access("/dev/fuse", R_OK | W_OK) != 0) return false;
-  char pattern[] = "/tmp/orvantis-coarsefs-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return false;
-  directory_ = pattern;
-  int ready[2];
-  if (pipe(ready) != 0) return false;
-  server_ = fork();
-  if (server_ == 0) {
-    close(ready[0]);
-    CoarseStampFsCalls::Serve(*this, ready[1]);
-  }
-  close(ready[1]);
-  char answer = 'n';
-  if (server_ < 0 || read(ready[0], &answer, 1) != 1) answer = 'n';
-  close(ready[0]);
-  if (answer != 'y') {
-    if (server_ > 0) waitpid(server_, nullptr, 0);
-    server_ = -1;
-    rmdir(directory_.c_str());
-    directory_.clear();
-    return false;
-  }
-  return true;
-}
-
-CoarseStampFs::~CoarseStampFs() {
-  if (server_ <= 0) return;
-  // The unmount ends the server's loop; should a file still be in use, it
-  // goes once the last user lets go, and the server is stopped here.
-  if (umount2(directory_.c_str(), 0) != 0) {
-    umount2(directory_.c_str(), MNT_DETACH);
-    kill(server_, SIGKILL);
-  }
-  waitpid(server_, nullptr, 0);
-  rmdir(directory_.c_str());
+  return fuse_.Mount("orvantis-coarsefs", CoarseStampFsCalls::Operations(), this);
 }

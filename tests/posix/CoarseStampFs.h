@@ -1,9 +1,9 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
+
 #include <utility>
+#include "tests/fuse/FuseChild.h"
 
 // A folder of the host seen through FUSE as a file system whose clock stamps
 // whole seconds (as ext3, HFS+ or a share served from one do): every change
@@ -14,19 +14,17 @@
 class CoarseStampFs {
  public:
   explicit CoarseStampFs(std::string folder) : folder_(std::move(folder)) {}
-  ~CoarseStampFs();
   CoarseStampFs(const CoarseStampFs&) = delete;
   CoarseStampFs& operator=(const CoarseStampFs&) = delete;
 
   // Mounts at a fresh directory under /tmp; false where FUSE cannot be had
   // (no /dev/fuse, no right to mount).
   bool Mount();
-  const std::string& Directory() const { return directory_; }
+  const std::string& Directory() const { return fuse_.Directory(); }
 
  private:
   friend struct CoarseStampFsCalls;  // the server's calls, in CoarseStampFs.cpp
 
   std::string folder_;
-  std::string directory_;
-  pid_t server_ = -1;
+  FuseChild fuse_;
 };
