@@ -343,8 +343,5 @@ PlainLinesFunction PlainLinesOfKind(ScanKind kind) {
 }
 
 PlainLinesFunction FastestPlainLines() {
-  for (const ScanKind kind : {ScanKind::Avx2, ScanKind::Sse2}) {
-    if (const PlainLinesFunction find = PlainLinesOfKind(kind)) return find;
-  }
-  return PlainLinesOfKind(ScanKind::Scalar);
+  return FastestOfKinds(PlainLinesOfKind);
 }

@@ -282,11 +282,6 @@ ScanFunction ScanOfKind(ScanKind kind) {
 }
 
 ScanFunction FastestScan() {
-  static const ScanFunction fastest = [] {
-    for (const ScanKind kind : {ScanKind::Avx2, ScanKind::Sse2}) {
-      if (const ScanFunction scan = ScanOfKind(kind)) return scan;
-    }
-    return ScanOfKind(ScanKind::Scalar);
-  }();
+  static const ScanFunction fastest = FastestOfKinds(ScanOfKind);
   return fastest;
 }

@@ -44,6 +44,15 @@ using ScanFunction = std::size_t (*)(const char* data, std::size_t from, std::si
 
 enum class ScanKind { Scalar, Sse2, Avx2 };
 
+// The widest kind of `ofKind` this processor runs, the portable one else.
+template <typename Function>
+Function FastestOfKinds(Function (*ofKind)(ScanKind)) {
+  for (const ScanKind kind : {ScanKind::Avx2, ScanKind::Sse2}) {
+    if (const Function found = ofKind(kind)) return found;
+  }
+  return ofKind(ScanKind::Scalar);
+}
+
 // The scan of that kind, or nullptr when this processor cannot run it.
 ScanFunction ScanOfKind(ScanKind kind);
 // The fastest scan this processor runs, chosen once.
