@@ -45,8 +45,11 @@ DosResult<std::string> HostNames::HostPath(std::string_view dosName) {
 
 bool HostNames::IsExactHostFileName(std::string_view dosName) {
   char buffer[PATH_MAX];
-  return Drives().Root(CurrentDrive(HostWorkingDirectory(buffer))).empty() &&
-         IsHostFileName(dosName);
+  return IsExactHostFileName(dosName, CurrentDrive(HostWorkingDirectory(buffer)));
+}
+
+bool HostNames::IsExactHostFileName(std::string_view dosName, char drive) {
+  return Drives().Root(drive).empty() && IsHostFileName(dosName);
 }
 
 NameTrace HostNames::ExplainName(std::string_view dosName) {
@@ -59,10 +62,11 @@ NameTrace HostNames::ExplainName(std::string_view dosName) {
   // In the order an open takes them: an exact host name before any folder
   // is listed for the DOS name (the largest part of --follow's own start-up
   // was listing the folders above a log it then took as it stood).
-  if (IsExactHostFileName(dosName)) return asHostFile();
   char buffer[PATH_MAX];
   const std::string_view working = HostWorkingDirectory(buffer);
-  NameTrace trace = ExplainDosName(Tree(), Drives(), working, CurrentDrive(working), dosName);
+  const char drive = CurrentDrive(working);
+  if (IsExactHostFileName(dosName, drive)) return asHostFile();
+  NameTrace trace = ExplainDosName(Tree(), Drives(), working, drive, dosName);
   if (trace.Problem != NameProblem::kNone && IsHostFileName(dosName)) return asHostFile();
   return trace;
 }

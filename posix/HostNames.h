@@ -56,6 +56,8 @@ class HostNames {
   NameTrace ExplainName(std::string_view dosName);
 
  private:
+  // The same, with the current drive already known.
+  bool IsExactHostFileName(std::string_view dosName, char drive);
   DirectoryListing& Tree() {
     return kept_ != nullptr ? static_cast<DirectoryListing&>(*kept_) : host_;
   }
